@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The shipped program must need no DLL of ours: only system modules.
+set -euo pipefail
+bad=0
+for exe in "$@"; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+  for d in $dlls; do
+    case "$d" in
+      kernel32.dll|user32.dll|gdi32.dll|shell32.dll|advapi32.dll|comctl32.dll|ole32.dll|oleaut32.dll|msvcrt.dll) ;;
+      *) echo "$exe imports $d"; bad=1 ;;
+    esac
+  done
+  echo "$exe: $(echo $dlls)"
+done
+exit $bad

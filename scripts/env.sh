@@ -1,0 +1,7 @@
+# Shared settings for the build and test scripts (sourced).
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${LINKHORA_BUILD:-$ROOT/build}"
+JOBS="${JOBS:-$(nproc)}"
+WINE64="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -1,0 +1,33 @@
+#include "vcl/Backend.h"
+
+namespace {
+// Until a platform is installed nothing is realised and nothing runs.
+class TNullBackend : public TBackend {
+ public:
+  void TimerChanged(TTimer*) override {}
+  void TimerDestroyed(TTimer*) override {}
+  void ControlChanged(TControl*) override {}
+  void ControlDestroyed(TControl*) override {}
+  void FormShow(TForm*) override {}
+  void FormHide(TForm*) override {}
+  void FormBringToFront(TForm*) override {}
+  void TrayChanged(TRxTrayIcon*) override {}
+  void TrayDestroyed(TRxTrayIcon*) override {}
+  void PopupMenu(TPopupMenu*, int, int) override {}
+  int MessageBox(const std::string&, const std::string&, unsigned) override { return 1; }
+  void Run() override {}
+  void Terminate() override {}
+  void ProcessMessages() override {}
+};
+
+TNullBackend nullBackend;
+TBackend* backend_ = nullptr;
+}  // namespace
+
+TBackend& Backend() { return backend_ != nullptr ? *backend_ : nullBackend; }
+
+TBackend* SetBackend(TBackend* backend) {
+  TBackend* previous = backend_;
+  backend_ = backend;
+  return previous;
+}

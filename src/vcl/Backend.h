@@ -1,0 +1,44 @@
+// What the form library asks of the platform: realising controls, timers, the
+// tray, message boxes and the message loop. The Windows back end does it with
+// real windows; the headless one records it for tests.
+#pragma once
+
+#include <string>
+
+class TControl;
+class TForm;
+class TTimer;
+class TRxTrayIcon;
+class TPopupMenu;
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+
+  // A timer's Running() or Interval changed: start, restart or stop it.
+  virtual void TimerChanged(TTimer* timer) = 0;
+  virtual void TimerDestroyed(TTimer* timer) = 0;
+
+  // A property of a control changed (or the control is new).
+  virtual void ControlChanged(TControl* control) = 0;
+  virtual void ControlDestroyed(TControl* control) = 0;
+  virtual void FormShow(TForm* form) = 0;  // visible and in front
+  virtual void FormHide(TForm* form) = 0;
+  virtual void FormBringToFront(TForm* form) = 0;
+
+  // The tray icon's Active, tip or picture changed.
+  virtual void TrayChanged(TRxTrayIcon* tray) = 0;
+  virtual void TrayDestroyed(TRxTrayIcon* tray) = 0;
+  virtual void PopupMenu(TPopupMenu* menu, int x, int y) = 0;
+
+  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+
+  virtual void Run() = 0;        // until Terminate
+  virtual void Terminate() = 0;  // ends Run
+  virtual void ProcessMessages() = 0;
+};
+
+// The back end in force; a do-nothing one until a real one is set.
+TBackend& Backend();
+// Returns the back end it replaces (null for the built-in one).
+TBackend* SetBackend(TBackend* backend);

@@ -1,0 +1,238 @@
+#include "vcl/Controls.h"
+
+#include <algorithm>
+
+#include "vcl/Backend.h"
+#include "vcl/Forms.h"
+
+namespace {
+template <class E, class... A>
+void Fire(const E& event, A... args) {
+  if (!event) return;
+  if (Application != nullptr)
+    Application->Fire(event, args...);
+  else
+    event(args...);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- TTimer
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
+
+TTimer::~TTimer() { Backend().TimerDestroyed(this); }
+
+void TTimer::SetEnabled(bool value) {
+  if (value == enabled_) return;
+  enabled_ = value;
+  Update();
+}
+
+void TTimer::SetInterval(std::uint32_t value) {
+  if (value == interval_) return;
+  interval_ = value;
+  Update();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent value) {
+  onTimer_ = value;
+  Update();
+}
+
+void TTimer::Update() { Backend().TimerChanged(this); }
+
+void TTimer::Tick() { Fire(onTimer_, static_cast<TObject*>(this)); }
+
+// ---------------------------------------------------------------- TControl
+
+TControl::TControl(TComponent* AOwner, TControl* AParent) : TComponent(AOwner), parent_(AParent) {
+  if (parent_ != nullptr) {
+    parent_->children_.push_back(this);
+    font_ = parent_->font_;
+  }
+}
+
+TControl::~TControl() {
+  Backend().ControlDestroyed(this);
+  for (TControl* child : children_) child->parent_ = nullptr;
+  if (parent_ != nullptr) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+}
+
+TForm* TControl::ParentForm() {
+  for (TControl* c = this; c != nullptr; c = c->parent_)
+    if (auto* form = dynamic_cast<TForm*>(c)) return form;
+  return nullptr;
+}
+
+void TControl::Changed() { Backend().ControlChanged(this); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  Changed();
+}
+
+void TControl::SetCaption(const std::string& value) {
+  if (value == caption_) return;
+  caption_ = value;
+  Changed();
+}
+
+void TControl::SetVisible(bool value) {
+  if (value == visible_) return;
+  visible_ = value;
+  Changed();
+}
+
+void TControl::SetEnabled(bool value) {
+  if (value == enabled_) return;
+  enabled_ = value;
+  Changed();
+}
+
+void TControl::SetAlign(TAlign value) {
+  if (value == align_) return;
+  align_ = value;
+  Changed();
+}
+
+void TControl::SetColor(TColor value) {
+  if (value == color_) return;
+  color_ = value;
+  Changed();
+}
+
+void TControl::SetFont(const TFont& value) {
+  parentFont_ = false;
+  if (value == font_) return;
+  font_ = value;
+  Changed();
+  for (TControl* child : children_)
+    if (child->parentFont_) child->InheritFont(value);
+}
+
+void TControl::InheritFont(const TFont& font) {
+  if (font == font_) return;
+  font_ = font;
+  Changed();
+  for (TControl* child : children_)
+    if (child->parentFont_) child->InheritFont(font);
+}
+
+void TControl::Click() { Fire(onClick_, static_cast<TObject*>(this)); }
+
+TPanel::TPanel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
+TLabel::TLabel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
+TGroupBox::TGroupBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
+TBitBtn::TBitBtn(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
+TRxSpeedButton::TRxSpeedButton(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
+
+// ---------------------------------------------------------------- menus
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+
+TMenuItem::~TMenuItem() {
+  if (menu_ != nullptr) menu_->Remove(this);
+}
+
+void TMenuItem::SetCaption(const std::string& value) { caption_ = value; }
+
+void TMenuItem::Click() { Fire(onClick_, static_cast<TObject*>(this)); }
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner) {}
+
+TPopupMenu::~TPopupMenu() {
+  for (TMenuItem* item : items_) item->menu_ = nullptr;
+}
+
+void TPopupMenu::Add(TMenuItem* item) {
+  if (item->menu_ != nullptr) item->menu_->Remove(item);
+  items_.push_back(item);
+  item->menu_ = this;
+}
+
+void TPopupMenu::Remove(TMenuItem* item) {
+  items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+  item->menu_ = nullptr;
+}
+
+void TPopupMenu::Popup(int x, int y) { Backend().PopupMenu(this, x, y); }
+
+// ---------------------------------------------------------------- tray icon
+
+TRxTrayIcon::TRxTrayIcon(TComponent* AOwner) : TComponent(AOwner) {
+  animationTimer_ = new TTimer(this);
+  animationTimer_->SetEnabled(false);
+  animationTimer_->SetInterval(200);
+  animationTimer_->SetOnTimer(MakeMethod<&TRxTrayIcon::AnimationTick>(this));
+}
+
+TRxTrayIcon::~TRxTrayIcon() {
+  animationTimer_->SetEnabled(false);
+  Backend().TrayDestroyed(this);
+}
+
+void TRxTrayIcon::Changed() { Backend().TrayChanged(this); }
+
+void TRxTrayIcon::SetActive(bool value) {
+  if (value == active_) return;
+  active_ = value;
+  Changed();
+}
+
+void TRxTrayIcon::SetHint(const std::string& value) {
+  if (value == hint_) return;
+  hint_ = value;
+  Changed();
+}
+
+void TRxTrayIcon::SetIcon(int resourceId) {
+  icon_ = resourceId;
+  Changed();
+}
+
+void TRxTrayIcon::SetIcons(std::vector<int> resourceIds) {
+  icons_ = std::move(resourceIds);
+  frame_ = 0;
+  Changed();
+}
+
+std::uint32_t TRxTrayIcon::Interval() const { return animationTimer_->Interval(); }
+
+void TRxTrayIcon::SetInterval(std::uint32_t ms) { animationTimer_->SetInterval(ms); }
+
+void TRxTrayIcon::SetAnimated(bool value) {
+  animated_ = value;
+  frame_ = 0;
+  // Off then on, so the frame count starts again from now.
+  animationTimer_->SetEnabled(false);
+  animationTimer_->SetEnabled(value && !icons_.empty());
+  Changed();
+}
+
+int TRxTrayIcon::CurrentIcon() const {
+  if (animated_ && !icons_.empty()) return icons_[static_cast<std::size_t>(frame_)];
+  return icon_;
+}
+
+void TRxTrayIcon::AnimationTick(TObject*) {
+  if (icons_.empty()) return;
+  frame_ = (frame_ + 1) % static_cast<int>(icons_.size());
+  Changed();
+}
+
+void TRxTrayIcon::DblClick() { Fire(onDblClick_, static_cast<TObject*>(this)); }
+
+void TRxTrayIcon::RightButtonUp(int x, int y) {
+  if (popupMenu_ == nullptr) return;
+  if (Application != nullptr)
+    Application->Dispatch([&] { popupMenu_->Popup(x, y); });
+  else
+    popupMenu_->Popup(x, y);
+}

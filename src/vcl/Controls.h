@@ -1,0 +1,257 @@
+// Timers, visual controls, menus and the tray icon. Every property lives in
+// the portable object; setters tell the back end, which realises the change
+// (real windows on Windows, nothing in the headless one). Reading a property
+// never asks the back end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vcl/Classes.h"
+
+using TColor = std::uint32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clBlue = 0xFF0000;  // 0x00BBGGRR
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clSystemColor = 0x80000000;
+constexpr TColor clBtnFace = clSystemColor | 15;
+constexpr TColor clWindowText = clSystemColor | 8;
+constexpr TColor clWindow = clSystemColor | 5;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TBevelCut { bvNone, bvLowered, bvRaised };
+
+struct TFont {
+  std::string Name = "MS Sans Serif";
+  int Height = -11;
+  TColor Color = clWindowText;
+  bool Bold = false;
+  bool operator==(const TFont&) const = default;
+};
+
+class TControl;
+class TForm;
+class TTimer;
+class TRxTrayIcon;
+class TPopupMenu;
+
+// ---------------------------------------------------------------- timer
+
+// Ticks from the message loop every Interval ms while Enabled, Interval > 0
+// and OnTimer is assigned. Changing any of the three restarts the count.
+class TTimer : public TComponent {
+ public:
+  explicit TTimer(TComponent* AOwner);
+  ~TTimer() override;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  std::uint32_t Interval() const { return interval_; }
+  void SetInterval(std::uint32_t value);
+  const TNotifyEvent& OnTimer() const { return onTimer_; }
+  void SetOnTimer(TNotifyEvent value);
+
+  // True while the back end should be running it.
+  bool Running() const { return enabled_ && interval_ > 0 && onTimer_.Assigned(); }
+  // Called by the back end at each tick; exceptions go to the application.
+  void Tick();
+
+ private:
+  void Update();
+  bool enabled_ = true;
+  std::uint32_t interval_ = 1000;
+  TNotifyEvent onTimer_;
+};
+
+// ---------------------------------------------------------------- controls
+
+class TControl : public TComponent {
+ public:
+  TControl(TComponent* AOwner, TControl* AParent);
+  ~TControl() override;
+
+  TControl* Parent() const { return parent_; }
+  const std::vector<TControl*>& Children() const { return children_; }
+  TForm* ParentForm();
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetBounds(int left, int top, int width, int height);
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& value);  // a no-op when unchanged
+  bool Visible() const { return visible_; }
+  virtual void SetVisible(bool value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign value);
+  TColor Color() const { return color_; }
+  void SetColor(TColor value);
+  const TFont& Font() const { return font_; }
+  void SetFont(const TFont& value);
+  bool ParentFont() const { return parentFont_; }
+
+  const TNotifyEvent& OnClick() const { return onClick_; }
+  void SetOnClick(TNotifyEvent value) { onClick_ = value; }
+  // A click as the user makes it: runs OnClick through the application.
+  virtual void Click();
+
+  // Back-end bookkeeping (a window handle on Windows).
+  void* Handle = nullptr;
+
+ protected:
+  void Changed();
+  void InheritFont(const TFont& font);
+  void SetVisibleField(bool value) { visible_ = value; }
+
+ private:
+  TControl* parent_ = nullptr;
+  std::vector<TControl*> children_;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  std::string caption_;
+  bool visible_ = true;
+  bool enabled_ = true;
+  TAlign align_ = alNone;
+  TColor color_ = clBtnFace;
+  TFont font_;
+  bool parentFont_ = true;
+  TNotifyEvent onClick_;
+};
+
+class TPanel : public TControl {
+ public:
+  TPanel(TComponent* AOwner, TControl* AParent);
+  TBevelCut BevelInner = bvNone;
+  TBevelCut BevelOuter = bvRaised;
+  TAlignment Alignment = taCenter;
+};
+
+class TLabel : public TControl {
+ public:
+  TLabel(TComponent* AOwner, TControl* AParent);
+  bool AutoSize = true;
+  bool Transparent = false;
+  TAlignment Alignment = taLeftJustify;
+};
+
+class TGroupBox : public TControl {
+ public:
+  TGroupBox(TComponent* AOwner, TControl* AParent);
+  int TabOrder = 0;
+};
+
+// A push button with a picture; Glyph is a bitmap resource id holding
+// NumGlyphs images side by side (normal, disabled).
+class TBitBtn : public TControl {
+ public:
+  TBitBtn(TComponent* AOwner, TControl* AParent);
+  int Glyph = 0;
+  int NumGlyphs = 1;
+  int TabOrder = 0;
+};
+
+// A flat button that shows a caption or a glyph.
+class TRxSpeedButton : public TControl {
+ public:
+  TRxSpeedButton(TComponent* AOwner, TControl* AParent);
+  bool Flat = true;
+  int Glyph = 0;  // bitmap resource id, 0 = none
+};
+
+// ---------------------------------------------------------------- menus
+
+class TMenuItem : public TComponent {
+ public:
+  explicit TMenuItem(TComponent* AOwner);
+  ~TMenuItem() override;
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& value);
+  const TNotifyEvent& OnClick() const { return onClick_; }
+  void SetOnClick(TNotifyEvent value) { onClick_ = value; }
+  void Click();
+  TPopupMenu* Menu() const { return menu_; }
+
+ private:
+  friend class TPopupMenu;
+  std::string caption_;
+  TNotifyEvent onClick_;
+  TPopupMenu* menu_ = nullptr;
+};
+
+class TPopupMenu : public TComponent {
+ public:
+  explicit TPopupMenu(TComponent* AOwner);
+  ~TPopupMenu() override;
+  void Add(TMenuItem* item);
+  void Remove(TMenuItem* item);
+  const std::vector<TMenuItem*>& Items() const { return items_; }
+  // Opens the menu at a screen position; the choice runs the item's OnClick.
+  void Popup(int x, int y);
+
+ private:
+  std::vector<TMenuItem*> items_;
+};
+
+// ---------------------------------------------------------------- tray icon
+
+// The program's icon in the notification area: a tip, a static icon, and
+// animation frames shown in turn while Animated. Icons are resource ids.
+class TRxTrayIcon : public TComponent {
+ public:
+  explicit TRxTrayIcon(TComponent* AOwner);
+  ~TRxTrayIcon() override;
+
+  static constexpr std::size_t kMaxTipShown = 63;
+
+  bool Active() const { return active_; }
+  void SetActive(bool value);
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& value);
+  int Icon() const { return icon_; }
+  void SetIcon(int resourceId);
+  const std::vector<int>& Icons() const { return icons_; }
+  void SetIcons(std::vector<int> resourceIds);
+  std::uint32_t Interval() const;
+  void SetInterval(std::uint32_t ms);
+  bool Animated() const { return animated_; }
+  void SetAnimated(bool value);  // every switch restarts at frame 0
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+  const TNotifyEvent& OnDblClick() const { return onDblClick_; }
+  void SetOnDblClick(TNotifyEvent value) { onDblClick_ = value; }
+
+  // The picture shown now: Icon, or the current frame while animated.
+  int CurrentIcon() const;
+  int Frame() const { return frame_; }
+  // The tip as the tray shows it (at most 63 characters).
+  std::string ShownTip() const { return hint_.substr(0, kMaxTipShown); }
+
+  // Input from the back end.
+  void DblClick();
+  void RightButtonUp(int x, int y);
+
+  void* Handle = nullptr;  // back-end bookkeeping
+
+ private:
+  void AnimationTick(TObject* Sender);
+  void Changed();
+
+  bool active_ = false;
+  std::string hint_;
+  int icon_ = 0;
+  std::vector<int> icons_;
+  bool animated_ = false;
+  int frame_ = 0;
+  TPopupMenu* popupMenu_ = nullptr;
+  TNotifyEvent onDblClick_;
+  TTimer* animationTimer_ = nullptr;
+};

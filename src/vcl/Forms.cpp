@@ -1,0 +1,110 @@
+#include "vcl/Forms.h"
+
+#include "vcl/Backend.h"
+
+TApplication* Application = nullptr;
+
+// ---------------------------------------------------------------- TForm
+
+TForm::TForm(TComponent* AOwner) : TControl(AOwner, nullptr) {
+  SetVisibleField(false);
+  SetFont(TFont{});
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetClientSize(int width, int height) { SetBounds(Left(), Top(), width, height); }
+
+void TForm::SetVisible(bool value) {
+  if (value == Visible()) return;
+  SetVisibleField(value);
+  if (value)
+    Backend().FormShow(this);
+  else
+    Backend().FormHide(this);
+}
+
+void TForm::Show() {
+  if (Visible())
+    BringToFront();
+  else
+    SetVisible(true);  // showing also brings it to the front
+}
+
+void TForm::Hide() { SetVisible(false); }
+
+void TForm::BringToFront() { Backend().FormBringToFront(this); }
+
+void TForm::Close() {
+  if (Application != nullptr && Application->MainForm() == this)
+    Application->Terminate();
+  else
+    Hide();
+}
+
+void TForm::DoCreate() {
+  if (!OnCreate) return;
+  if (Application != nullptr)
+    Application->Fire(OnCreate, static_cast<TObject*>(this));
+  else
+    OnCreate(this);
+}
+
+void TForm::BeforeDestruction() {
+  if (!OnDestroy) return;
+  if (Application != nullptr)
+    Application->Fire(OnDestroy, static_cast<TObject*>(this));
+  else
+    OnDestroy(this);
+}
+
+// ---------------------------------------------------------------- TApplication
+
+TApplication::TApplication() : TComponent(nullptr) {
+  if (Application == nullptr) Application = this;
+}
+
+TApplication::~TApplication() {
+  // The forms go first (last created first) while Application still answers.
+  DestroyComponents();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::Run() {
+  if (mainForm_ != nullptr && ShowMainForm) mainForm_->Show();
+  if (!terminated_) Backend().Run();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  Backend().Terminate();
+}
+
+void TApplication::ProcessMessages() { Backend().ProcessMessages(); }
+
+void TApplication::Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    HandleException(e);
+  } catch (...) {
+    ShowException("Unknown error");
+  }
+}
+
+void TApplication::HandleException(const std::exception& e) { ShowException(e.what()); }
+
+std::string TApplication::ErrorBoxText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+void TApplication::ShowException(const std::string& message) {
+  MessageBox(ErrorBoxText(message), Title, kMbOk | kMbIconStop);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  return Backend().MessageBox(text, caption, flags);
+}

@@ -1,0 +1,102 @@
+// Forms and the application object.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "vcl/Controls.h"
+#include "vcl/SysUtils.h"
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TPosition { poDesigned, poDefault, poScreenCenter };
+
+// A top-level window. Its constructor builds its components; OnCreate runs
+// after that, from TApplication::CreateForm, and OnDestroy runs before the
+// components are freed.
+class TForm : public TControl {
+ public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+
+  TFormBorderStyle BorderStyle = bsSizeable;
+  bool BorderIconMinimize = true;
+  bool BorderIconMaximize = true;
+  bool BorderIconSystemMenu = true;
+  TFormStyle FormStyle = fsNormal;
+  TPosition Position = poDefault;
+
+  int ClientWidth() const { return Width(); }
+  int ClientHeight() const { return Height(); }
+  void SetClientSize(int width, int height);
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+  // Makes it visible and brings it to the front.
+  void Show();
+  void Hide();
+  void SetVisible(bool value) override;
+  void BringToFront();
+  // Closing the main form ends the application; any other form only hides.
+  void Close();
+  // The user pressed the close box.
+  void CloseQuery() { Close(); }
+
+  void DoCreate();
+  void BeforeDestruction() override;
+};
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  std::string Title;
+  bool ShowMainForm = true;
+  TForm* MainForm() const { return mainForm_; }
+  bool Terminated() const { return terminated_; }
+
+  void Initialize();
+  // Creates a form owned by the application and stores it in *reference
+  // before its OnCreate runs; the first form created becomes the main form.
+  template <class T>
+  void CreateForm(T** reference) {
+    T* form = new T(this);
+    *reference = form;
+    if (mainForm_ == nullptr) mainForm_ = form;
+    form->DoCreate();
+  }
+  // Runs the message loop until Terminate; then frees the forms.
+  void Run();
+  void Terminate();
+  // Lets pending messages run; may be called from inside a handler.
+  void ProcessMessages();
+
+  // The one place where the events that the back end delivers run: an
+  // exception that leaves the handler is shown in the error box.
+  void Dispatch(const std::function<void()>& handler);
+  template <class E, class... A>
+  void Fire(const E& event, A&&... args) {
+    if (event) Dispatch([&] { event(std::forward<A>(args)...); });
+  }
+
+  void HandleException(const std::exception& e);
+  // The error box: caption = Title, stop icon, OK; a full stop is added when
+  // the text's last character sorts after ".".
+  void ShowException(const std::string& message);
+  static std::string ErrorBoxText(const std::string& message);
+
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+
+ private:
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+};
+
+extern TApplication* Application;
+
+// MessageBox flags and results (the Windows values).
+constexpr unsigned kMbOk = 0x0;
+constexpr unsigned kMbIconStop = 0x10;
+constexpr int kIdOk = 1;

@@ -1,0 +1,116 @@
+// The test back end: a virtual clock that the test advances, a message queue
+// that the test pumps, and records of what a user would have seen.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vcl/Backend.h"
+#include "vcl/SysUtils.h"
+
+namespace headless {
+
+struct MessageBoxRecord {
+  std::string Text;
+  std::string Caption;
+  unsigned Flags;
+};
+
+struct TrayRecord {
+  std::uint64_t AtMs;  // virtual time
+  bool Active;
+  int Icon;
+  std::string Tip;  // as shown: at most 63 characters
+};
+
+// Regional settings a test can set; installed by THeadlessBackend.
+class TTestRegionalSettings : public IRegionalSettings {
+ public:
+  TFormatSettings Settings;
+  TFormatSettings Read() override { return Settings; }
+  int CompareText(const std::string& a, const std::string& b) override;
+};
+
+class THeadlessBackend : public TBackend, public IClock {
+ public:
+  // Installs itself as the back end and the clock, with the virtual clock at
+  // `start`; the destructor puts the previous ones back.
+  explicit THeadlessBackend(TDateTime start = 38000.0);
+  ~THeadlessBackend() override;
+
+  // ---- virtual clock
+  TDateTime Now() override;
+  std::uint64_t ElapsedMs() const { return nowMs_; }
+  // Moves the clock forward, firing every timer tick that falls due, in
+  // order of due time, one at a time.
+  void AdvanceTime(std::uint64_t ms);
+  // Moves the clock without delivering anything: the ticks that fall due wait
+  // for the next ProcessMessages or AdvanceTime.
+  void SkipTime(std::uint64_t ms);
+  void SetDateTime(TDateTime value);  // wall clock; timers keep their schedule
+
+  // ---- message queue
+  void Post(std::function<void()> message);
+  // Runs posted messages and due timer ticks (what ProcessMessages does).
+  void PumpMessages();
+  // Called from inside Application.ProcessMessages, for tests of re-entrancy.
+  std::function<void()> OnProcessMessages;
+  int ProcessMessagesCalls = 0;
+
+  // ---- records
+  std::vector<MessageBoxRecord> MessageBoxes;
+  int MessageBoxResult = 1;
+  std::vector<TrayRecord> TrayHistory;
+  bool TrayPresent() const { return trayPresent_; }
+  std::vector<std::string> Popups;  // names of menus opened
+  bool Terminated() const { return terminated_; }
+
+  // ---- timers
+  bool IsRunning(const TTimer* timer) const;
+  std::uint64_t NextDue(const TTimer* timer) const;  // virtual ms
+
+  // ---- TBackend
+  void TimerChanged(TTimer* timer) override;
+  void TimerDestroyed(TTimer* timer) override;
+  void ControlChanged(TControl* control) override;
+  void ControlDestroyed(TControl* control) override;
+  void FormShow(TForm* form) override;
+  void FormHide(TForm* form) override;
+  void FormBringToFront(TForm* form) override;
+  void TrayChanged(TRxTrayIcon* tray) override;
+  void TrayDestroyed(TRxTrayIcon* tray) override;
+  void PopupMenu(TPopupMenu* menu, int x, int y) override;
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void Run() override;
+  void Terminate() override;
+  void ProcessMessages() override;
+
+  std::vector<TForm*> FrontOrder;  // shown forms; last = in front
+  TTestRegionalSettings Regional;
+
+ private:
+  bool FireNextDue(std::uint64_t limit);
+
+  TDateTime base_;
+  std::uint64_t nowMs_ = 0;
+  std::uint64_t sequence_ = 0;
+  struct Schedule {
+    std::uint64_t due;
+    std::uint64_t seq;  // registration order breaks ties
+  };
+  std::map<TTimer*, Schedule> timers_;
+  std::deque<std::function<void()>> queue_;
+  bool trayPresent_ = false;
+  bool terminated_ = false;
+  TBackend* previousBackend_ = nullptr;
+  IClock* previousClock_ = nullptr;
+  IRegionalSettings* previousRegional_ = nullptr;
+  TFormatSettings previousFormat_;
+};
+
+
+}  // namespace headless

@@ -1,0 +1,127 @@
+// Files in memory with the answers Windows gives: names without regard to
+// case, the open modes' sharing, the error codes, and a disk that keeps only
+// what was flushed when the power goes.
+//
+// Faults: a disk of limited size (a write that does not fit fails with 112
+// and writes nothing, as WriteFile on a full disk does: the space for the
+// whole write is allocated before any byte lands), a read-only directory,
+// a file held open by another process, a name that is a directory, and
+// "fail the next N calls of an operation with this code".
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "winapi/WinApi.h"
+
+namespace winapi::fakes {
+
+enum class FileOp { Open, Write, Read, Flush, Close, Exists, Delete, Rename, Any };
+
+struct FileCall {
+  FileOp op;
+  std::string name;  // the file the call was about (for handles, the file opened)
+  std::string to;    // Rename only
+  FileOpen mode;     // Open only
+  std::size_t size;  // bytes asked to write or read
+  long result;       // the answer (Exists: 0 for true, 2 for false)
+};
+
+std::ostream& operator<<(std::ostream& out, const FileCall& call);
+
+class FakeFiles final : public IFileApi {
+ public:
+  // ---- the disk as the test sets it up and reads it back
+  // Creates or replaces a file; its contents count as safely on the disk.
+  void SetFile(const std::string& name, std::string contents);
+  // Removes a file whatever holds it (the test's hand, not the program's).
+  void RemoveFile(const std::string& name);
+  bool HasFile(const std::string& name) const;
+  std::optional<std::string> Contents(const std::string& name) const;
+  std::vector<std::string> FileNames() const;  // files only, sorted by folded name
+  std::size_t UsedBytes() const;
+
+  // A name that is a directory: opening or deleting it gives 5.
+  void MakeDirectory(const std::string& name);
+  // Total bytes the files may hold; writes beyond fail with 112.
+  void SetDiskCapacity(std::optional<std::size_t> bytes) { capacity_ = bytes; }
+  // Nothing may be created, rewritten, appended to, deleted or renamed (5).
+  void SetReadOnlyDirectory(bool readOnly) { readOnly_ = readOnly; }
+  // Another process holds the file open without sharing: every open, delete
+  // or rename of it gives 32 (rename onto it, 5). Creates it empty if missing.
+  void LockFile(const std::string& name, bool locked = true);
+  // The next count calls of op (or of any operation) answer code and do nothing.
+  void FailNext(FileOp op, long code, int count = 1);
+  // The machine loses power: every handle is gone and every file holds what
+  // was last flushed (created and never flushed: empty). Creating, deleting
+  // and renaming count as done, as the file system journals them; so do the
+  // files the test set. Locks of other processes end too.
+  void PowerCut();
+
+  std::size_t OpenHandles() const { return handles_.size(); }
+  std::vector<std::string> OpenFileNames() const;
+
+  const std::vector<FileCall>& Calls() const { return calls_; }
+  // The calls as short lines, e.g. "rewrite Linkhora.tmp", "write Linkhora.tmp 30",
+  // "flush Linkhora.tmp", "close Linkhora.tmp", "rename Linkhora.tmp -> Linkhora.tvx";
+  // a failed call ends in " = <code>".
+  std::vector<std::string> Trace() const;
+  void ClearCalls() { calls_.clear(); }
+
+  // ---- IFileApi
+  long Open(const std::string& name, FileOpen mode, HFile* file) override;
+  long Write(HFile file, const void* data, std::size_t size) override;
+  long Read(HFile file, void* data, std::size_t size, std::size_t* got) override;
+  long Flush(HFile file) override;
+  long Close(HFile file) override;
+  bool Exists(const std::string& name) override;
+  long Delete(const std::string& name) override;
+  long Rename(const std::string& from, const std::string& to) override;
+
+ private:
+  struct File {
+    std::string name;
+    std::string data;
+    std::string durable;
+    bool directory = false;
+    bool locked = false;
+  };
+  struct Handle {
+    std::string key;
+    FileOpen mode;
+    std::size_t position;
+  };
+  struct Fault {
+    FileOp op;
+    long code;
+    int count;
+  };
+
+  File* Lookup(const std::string& name);
+  const File* Lookup(const std::string& name) const;
+  bool OpenByUs(const std::string& key) const;
+  long TakeFault(FileOp op);
+  long Record(FileOp op, std::string name, long result, std::size_t size = 0, FileOpen mode = FileOpen::Read,
+              std::string to = {});
+  std::string NameOf(HFile file) const;
+
+  long DoOpen(const std::string& name, FileOpen mode, HFile* file);
+  long DoWrite(HFile file, const void* data, std::size_t size);
+  long DoRead(HFile file, void* data, std::size_t size, std::size_t* got);
+  long DoDelete(const std::string& name);
+  long DoRename(const std::string& from, const std::string& to);
+
+  std::map<std::string, File> files_;  // by folded name
+  std::map<HFile, Handle> handles_;
+  HFile nextHandle_ = 0x100;
+  std::optional<std::size_t> capacity_;
+  bool readOnly_ = false;
+  std::vector<Fault> faults_;
+  std::vector<FileCall> calls_;
+};
+
+}  // namespace winapi::fakes

@@ -1,0 +1,43 @@
+// Platform id, the program's file name, WinExec and the Windows folder, all
+// settable; WinExec records what it was asked to start.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "winapi/WinApi.h"
+
+namespace winapi::fakes {
+
+class FakeSystem final : public ISystemApi {
+ public:
+  struct Launch {
+    std::string cmdLine;
+    int show;
+    friend bool operator==(const Launch&, const Launch&) = default;
+  };
+
+  void SetPlatformId(std::uint32_t id) { platformId_ = id; }
+  // The path GetModuleFileNameA reports for the program's own module.
+  void SetModuleFileName(std::string path) { moduleFileName_ = std::move(path); }
+  // What WinExec returns; 31 or less is a failure.
+  void SetWinExecResult(std::uint32_t result) { winExecResult_ = result; }
+  void SetWindowsDirectory(std::string path) { windowsDirectory_ = std::move(path); }
+
+  const std::vector<Launch>& Launches() const { return launches_; }
+  void ClearLaunches() { launches_.clear(); }
+
+  std::uint32_t PlatformId() override { return platformId_; }
+  std::uint32_t GetModuleFileNameA(HModule module, char* buffer, std::uint32_t size) override;
+  std::uint32_t WinExec(const char* cmdLine, int show) override;
+  std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) override;
+
+ private:
+  std::uint32_t platformId_ = kVerPlatformWin32Nt;
+  std::string moduleFileName_ = "C:\\Program Files\\Linkhora\\linkhora.exe";
+  std::uint32_t winExecResult_ = 33;
+  std::string windowsDirectory_ = "C:\\WINDOWS";
+  std::vector<Launch> launches_;
+};
+
+}  // namespace winapi::fakes
