@@ -1,13 +1,34 @@
 // The main block.
+#include "app/LinkhoraU.h"
+#include "dialup/DialUp.h"
+#include "speed/VelocidadeU.h"
 #include "vcl/Forms.h"
+#include "vcl/win32/Sdk.h"
 #include "vcl/win32/Win32Platform.h"
+
+#include <ole2.h>
+
+namespace {
+// The program imports OLEAUT32 and OLE32, so both are loaded before the main
+// block runs: the main window's creation drops one reference to each and its
+// destruction takes it back.
+[[maybe_unused]] void (*volatile keepOleAut)(BSTR) = &SysFreeString;
+[[maybe_unused]] void (*volatile keepOle)(LPVOID) = &CoTaskMemFree;
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   InstallWin32Platform(instance);
-  TApplication app;
-  Application->Initialize();
-  Application->Title = "Linkhora";
-  Application->ShowMainForm = false;
-  Application->Run();
+  {
+    TApplication application;
+    Application->Initialize();
+    Application->Title = "Linkhora";
+    Application->ShowMainForm = false;
+    Application->CreateForm(&FLinkhora);
+    Application->CreateForm(&FVelocidade);
+    Application->Run();
+  }  // the windows go here, the rate window first
+  FVelocidade = nullptr;
+  FLinkhora = nullptr;
+  DialUpFinalization();
   return 0;
 }

@@ -82,6 +82,14 @@ class TControl : public TComponent {
   int Width() const { return width_; }
   int Height() const { return height_; }
   void SetBounds(int left, int top, int width, int height);
+  // The bounds the back end gave the control (aligned, auto-sized, moved by
+  // the user), stored without telling the back end again.
+  void UpdateBounds(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+  }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& value);  // a no-op when unchanged

@@ -11,7 +11,9 @@ TForm::TForm(TComponent* AOwner) : TControl(AOwner, nullptr) {
   SetFont(TFont{});
 }
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+  if (Application != nullptr) Application->FormDestroyed(this);
+}
 
 void TForm::SetClientSize(int width, int height) { SetBounds(Left(), Top(), width, height); }
 
@@ -71,6 +73,10 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {}
+
+void TApplication::FormDestroyed(TForm* form) {
+  if (mainForm_ == form) mainForm_ = nullptr;
+}
 
 void TApplication::Run() {
   if (mainForm_ != nullptr && ShowMainForm) mainForm_->Show();

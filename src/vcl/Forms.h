@@ -89,6 +89,9 @@ class TApplication : public TComponent {
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
+  // A form going away stops being the main form.
+  void FormDestroyed(TForm* form);
+
  private:
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;

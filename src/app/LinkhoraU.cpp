@@ -1,0 +1,482 @@
+#include "app/LinkhoraU.h"
+
+#include "res/resource.h"
+#include "speed/VelocidadeU.h"
+#include "vcl/Registry.h"
+
+TFLinkhora* FLinkhora = nullptr;
+
+bool ConnectionSeen = false;
+bool SessionOpen = false;
+std::int32_t LetterIndex = 9;
+TTextFile LogFile;
+std::vector<TOwedLine> OwedLines;
+bool MarkerDeleteOwed = false;
+
+const char* const kMarkerFileName = "Linkhora Conectado.tvx";
+const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char* const kRunValue = "Tovri Linkhora";
+
+namespace {
+const char* const kConnectSuffix = " - Conectado";
+const char* const kDisconnectSuffix = " - Desconectado";
+const char* const kConnectedSince = "Conectado desde ";
+const char* const kDisconnectedAt = "Desconectado em ";
+// One minute as the totals count it (not quite 1/1440 of a day).
+constexpr double kDaysPerMinute = 0.00069444;
+
+const char* const kStartCaptionOff = "Inicializar com Windows";
+const char* const kButtonCaptionOff = "Inicializar";
+const char* const kStartCaptionOn = "N\xE3o inicializar com Windows";
+const char* const kButtonCaptionOn = "N\xE3o inicializar";
+
+// Closes LogFile on the way out, whatever happens.
+struct TLogFileGuard {
+  ~TLogFileGuard() {
+    if (!LogFile.IsOpen()) return;
+    try {
+      LogFile.CloseFile();
+    } catch (const EInOutError&) {
+      // an error is already on its way out, or the data was read in full
+    }
+  }
+};
+
+// Appends one line, creating the file when it is missing, and flushes it to
+// the disk before returning.
+void AppendLine(const std::string& fileName, const std::string& line) {
+  TLogFileGuard guard;
+  LogFile.AssignFile(fileName);
+  if (FileExists(fileName))
+    LogFile.Append();
+  else
+    LogFile.Rewrite();
+  LogFile.WriteLn(line);
+  LogFile.Flush();
+  LogFile.CloseFile();
+}
+
+bool IsConnectLine(const std::string& line) { return line.find("Conectado") != std::string::npos; }
+bool IsDisconnectLine(const std::string& line) { return line.find("Desconectado") != std::string::npos; }
+
+std::string ExecutablePath() {
+  char path[261] = {};
+  const std::uint32_t n = winapi::System().GetModuleFileNameA(nullptr, path, 260);
+  return std::string(path, n <= 260 ? n : 260);
+}
+
+struct TLetterLayout {
+  const char* caption;
+  int left;
+  int width;   // 0: fits its letter
+  int height;
+  bool centred;
+};
+
+const TLetterLayout kLetters[30] = {
+    {"T", 38, 36, 59, false}, {"o", 58, 0, 0, false},  {"v", 63, 0, 0, false},   {"r", 72, 0, 0, false},
+    {"i", 86, 12, 54, false}, {"D", 100, 43, 59, false}, {"e", 129, 0, 0, false}, {"s", 136, 0, 0, false},
+    {"e", 142, 0, 0, false},  {"n", 148, 0, 0, false},  {"v", 158, 0, 0, false},  {"o", 165, 0, 0, false},
+    {"l", 173, 18, 59, false}, {"v", 179, 0, 0, false}, {"i", 186, 0, 0, false},  {"m", 191, 0, 0, false},
+    {"e", 205, 0, 0, false},  {"n", 212, 0, 0, false},  {"t", 222, 0, 0, false},  {"o", 226, 0, 0, false},
+    {"d", 239, 18, 53, false}, {"e", 250, 0, 0, false}, {"S", 263, 39, 59, false}, {"o", 282, 0, 0, false},
+    {"f", 281, 24, 59, true}, {"t", 297, 0, 0, false},  {"w", 302, 0, 0, false},  {"a", 313, 0, 0, false},
+    {"r", 323, 0, 0, false},  {"e", 329, 0, 0, false},
+};
+}  // namespace
+
+std::string MonthLogFileName(TDateTime when) { return "Linkhora " + MonthKey(when) + ".tvx"; }
+
+void ResetLinkhoraModuleState() {
+  ConnectionSeen = false;
+  SessionOpen = false;
+  LetterIndex = 9;
+  if (LogFile.IsOpen()) LogFile.CloseFile();
+  OwedLines.clear();
+  MarkerDeleteOwed = false;
+}
+
+// ---------------------------------------------------------------- the window
+
+TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
+  Name = "FLinkhora";
+  SetCaption("FLinkhora");
+  BorderStyle = bsNone;
+  Position = poScreenCenter;
+  SetBounds(372, 201, 379, 269);
+  SetColor(clBtnFace);
+  OnCreate = MakeMethod<&TFLinkhora::FormCreate>(this);
+  OnDestroy = MakeMethod<&TFLinkhora::FormDestroy>(this);
+
+  auto panel = [this](const char* name, TControl* parent, int l, int t, int w, int h, TAlign align) {
+    auto* p = new TPanel(this, parent);
+    p->Name = name;
+    p->BevelInner = bvLowered;
+    p->BevelOuter = bvRaised;
+    p->SetBounds(l, t, w, h);
+    p->SetAlign(align);
+    return p;
+  };
+  auto button = [this](const char* name, const char* caption, int l, int t, int w, int h) {
+    auto* b = new TRxSpeedButton(this, Panel1);
+    b->Name = name;
+    b->SetCaption(caption);
+    b->SetBounds(l, t, w, h);
+    return b;
+  };
+  auto label = [this](const char* name, TControl* parent, const char* caption, int l, int t) {
+    auto* lb = new TLabel(this, parent);
+    lb->Name = name;
+    lb->SetCaption(caption);
+    lb->SetBounds(l, t, 0, 0);
+    return lb;
+  };
+
+  Panel1 = panel("Panel1", this, 0, 0, 379, 269, alClient);
+  RxSpeedButton1 = button("RxSpeedButton1", kButtonCaptionOff, 2, 54, 125, 25);
+  RxSpeedButton2 = button("RxSpeedButton2", "Esconder", 127, 54, 125, 25);
+  RxSpeedButton3 = button("RxSpeedButton3", "Arquivo", 252, 54, 125, 25);
+  RxSpeedButton4 = button("RxSpeedButton4", "Sobre", 127, 79, 125, 25);
+  RxSpeedButton5 = button("RxSpeedButton5", "Fechar", 252, 79, 125, 25);
+  RxSpeedButton6 = button("RxSpeedButton6", "", 2, 197, 187, 50);
+  RxSpeedButton7 = button("RxSpeedButton7", "", 189, 197, 188, 50);
+  RxSpeedButton8 = button("RxSpeedButton8", "Velocidade", 2, 79, 125, 25);
+  RxSpeedButton6->Glyph = IDB_ARROW_LEFT;
+  RxSpeedButton7->Glyph = IDB_ARROW_RIGHT;
+  RxSpeedButton1->SetOnClick(MakeMethod<&TFLinkhora::InicializarClick>(this));
+  RxSpeedButton2->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton2Click>(this));
+  RxSpeedButton3->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton3Click>(this));
+  RxSpeedButton5->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton5Click>(this));
+  RxSpeedButton6->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton6Click>(this));
+  RxSpeedButton8->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton8Click>(this));
+
+  Panel2 = panel("Panel2", Panel1, 2, 247, 375, 20, alBottom);
+  Panel2->Alignment = taLeftJustify;
+  Panel2->SetCaption(" Aguarde...");
+
+  Panel4 = panel("Panel4", Panel1, 2, 2, 375, 52, alTop);
+  Panel4->SetColor(clBlack);
+  TFont letterFont;
+  letterFont.Name = "Cornet";
+  letterFont.Height = -35;
+  letterFont.Color = clBlue;
+  for (int i = 0; i < 30; ++i) {
+    const TLetterLayout& l = kLetters[i];
+    TLabel* letter = label(("Label" + std::to_string(i + 2)).c_str(), Panel4, l.caption, l.left, 3);
+    letter->SetFont(letterFont);
+    letter->Transparent = true;
+    letter->AutoSize = l.width == 0;
+    if (l.width != 0) letter->SetBounds(l.left, 3, l.width, l.height);
+    if (l.centred) letter->Alignment = taCenter;
+    letter->SetVisible(false);
+    Letters[i] = letter;
+  }
+
+  TFont bold = Font();
+  bold.Bold = true;
+  Panel3 = panel("Panel3", Panel1, 2, 104, 187, 93, alNone);
+  Label35 = label("Label35", Panel3, "M\xEAs Anterior", 9, 10);
+  Label36 = label("Label36", Panel3, "Minuto(s):", 10, 30);
+  Label37 = label("Label37", Panel3, "Hora(s):", 10, 50);
+  Label38 = label("Label38", Panel3, "Dia(s):", 10, 70);
+  Panel5 = panel("Panel5", Panel1, 189, 104, 188, 93, alNone);
+  Label1 = label("Label1", Panel5, "Minuto(s):", 10, 30);
+  Label32 = label("Label32", Panel5, "Hora(s):", 10, 50);
+  Label33 = label("Label33", Panel5, "Dia(s):", 10, 70);
+  Label34 = label("Label34", Panel5, "M\xEAs Atual", 9, 10);
+  for (TLabel* title : {Label35, Label34}) {
+    title->AutoSize = false;
+    title->Alignment = taCenter;
+    title->SetBounds(9, 10, 169, 13);
+    title->SetFont(bold);
+  }
+
+  DialUp = new TDialUp(this);
+  DialUp->Name = "DialUp";
+  DialUp->SetDialMode(dmAsync);
+  DialUp->SetLanguage(Portuguese);
+  DialUp->SetOnActiveConnection(MakeMethod<&TFLinkhora::DialUpActiveConnection>(this));
+
+  Timer1 = new TTimer(this);
+  Timer1->Name = "Timer1";
+  Timer1->SetInterval(15000);
+  Timer1->SetOnTimer(MakeMethod<&TFLinkhora::Timer1Timer>(this));
+
+  RxTrayIcon1 = new TRxTrayIcon(this);
+  RxTrayIcon1->Name = "RxTrayIcon1";
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->Name = "PopupMenu1";
+  Inicializar = new TMenuItem(this);
+  Inicializar->Name = "Inicializar";
+  Inicializar->SetCaption(kStartCaptionOff);
+  Inicializar->SetOnClick(MakeMethod<&TFLinkhora::InicializarClick>(this));
+  PopupMenu1->Add(Inicializar);
+  Fechar1 = new TMenuItem(this);
+  Fechar1->Name = "Fechar1";
+  Fechar1->SetCaption("Fechar");
+  Fechar1->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton5Click>(this));
+  PopupMenu1->Add(Fechar1);
+
+  Timer2 = new TTimer(this);
+  Timer2->Name = "Timer2";
+  Timer2->SetEnabled(false);
+  Timer2->SetInterval(100);
+  Timer2->SetOnTimer(MakeMethod<&TFLinkhora::Timer2Timer>(this));
+
+  // The tray icon enters the tray once everything is loaded.
+  RxTrayIcon1->SetHint("Linkhora");
+  RxTrayIcon1->SetIcon(IDI_TRAY_STATIC);
+  std::vector<int> frames;
+  for (int i = 0; i < IDI_TRAY_FRAME_COUNT; ++i) frames.push_back(IDI_TRAY_FRAME(i));
+  RxTrayIcon1->SetIcons(frames);
+  RxTrayIcon1->SetInterval(200);
+  RxTrayIcon1->SetPopupMenu(PopupMenu1);
+  RxTrayIcon1->SetOnDblClick(MakeMethod<&TFLinkhora::RxTrayIcon1DblClick>(this));
+  RxTrayIcon1->SetActive(true);
+}
+
+// ---------------------------------------------------------------- start and end
+
+void TFLinkhora::FormCreate(TObject*) {
+  // Drop the references taken by the imports; FormDestroy takes them back.
+  winapi::Modules().FreeLibrary(winapi::Modules().GetModuleHandleA("OLEAUT32"));
+  winapi::Modules().FreeLibrary(winapi::Modules().GetModuleHandleA("OLE32"));
+  ShowMonthTotals();
+  ShowStartupCaptions();
+  RecoverOpenSession();
+}
+
+void TFLinkhora::FormDestroy(TObject*) {
+  winapi::Modules().LoadLibraryA("OLEAUT32");
+  winapi::Modules().LoadLibraryA("OLE32");
+}
+
+// ---------------------------------------------------------------- the poll
+
+void TFLinkhora::Timer1Timer(TObject*) {
+  WriteOwedLines();
+  ConnectionSeen = false;
+  DialUp->ListActiveConnections();
+  UpdateSessionLog();
+}
+
+void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&, const char*,
+                                        int, const char*, int, const char*, int) {
+  ConnectionSeen = true;
+}
+
+void TFLinkhora::WriteOwedLines() {
+  while (!OwedLines.empty()) {
+    AppendLine(OwedLines.front().FileName, OwedLines.front().Line);
+    OwedLines.erase(OwedLines.begin());
+  }
+  if (MarkerDeleteOwed) {
+    MarkerDeleteOwed = false;
+    DeleteFile(kMarkerFileName);
+  }
+}
+
+void TFLinkhora::SetStateText(const std::string& text) {
+  RxTrayIcon1->SetHint(text);
+  Panel2->SetCaption(RxTrayIcon1->Hint());
+}
+
+void TFLinkhora::UpdateSessionLog() {
+  const std::string logName = MonthLogFileName(Now());
+  if (ConnectionSeen) {
+    const TDateTime beat = Now();
+    ReplaceFileAtomically(kMarkerFileName, TimeStamp(beat) + " - " + MonthKey(beat));
+    if (SessionOpen) return;
+    SessionOpen = true;
+    // A line that cannot be written now is owed; the session is open all the
+    // same, so the icon and the texts follow it and the error is reported last.
+    bool failed = false;
+    long error = 0;
+    const std::string line = TimeStamp(Now()) + kConnectSuffix;
+    try {
+      AppendLine(logName, line);
+    } catch (const EInOutError& e) {
+      OwedLines.push_back({logName, line});
+      failed = true;
+      error = e.ErrorCode;
+    }
+    RxTrayIcon1->SetAnimated(true);
+    SetStateText(kConnectedSince + TimeStamp(Now()));
+    if (failed) throw EInOutError(error);
+  } else if (SessionOpen) {
+    SessionOpen = false;
+    bool failed = false;
+    long error = 0;
+    const std::string line = TimeStamp(Now()) + kDisconnectSuffix;
+    try {
+      AppendLine(logName, line);
+      // The marker stands for an open session until its disconnect line is on file.
+      DeleteFile(kMarkerFileName);
+    } catch (const EInOutError& e) {
+      OwedLines.push_back({logName, line});
+      MarkerDeleteOwed = true;
+      failed = true;
+      error = e.ErrorCode;
+    }
+    RxTrayIcon1->SetAnimated(false);
+    SetStateText(kDisconnectedAt + TimeStamp(Now()));
+    if (failed) throw EInOutError(error);
+  }
+}
+
+// ---------------------------------------------------------------- recovery
+
+void TFLinkhora::RecoverOpenSession() {
+  if (!FileExists(kMarkerFileName)) return;
+  std::string marker;
+  {
+    TLogFileGuard guard;
+    LogFile.AssignFile(kMarkerFileName);
+    LogFile.Reset();
+    marker = LogFile.ReadLn();
+    LogFile.CloseFile();
+  }
+  const std::string key = marker.size() > 22 ? marker.substr(22, 6) : "";
+  const std::string logName = "Linkhora " + key + ".tvx";
+  if (!FileExists(logName)) return;
+
+  // Close the session only when the log still ends with its connect line: a
+  // log that ends otherwise already holds the disconnect (or never got the
+  // connect line), and a second one would count twice.
+  std::string last;
+  {
+    TLogFileGuard guard;
+    LogFile.AssignFile(logName);
+    LogFile.Reset();
+    while (!LogFile.Eof()) {
+      std::string line = LogFile.ReadLn();
+      if (!line.empty()) last = std::move(line);
+    }
+    LogFile.CloseFile();
+  }
+  if (IsConnectLine(last)) {
+    TLogFileGuard guard;
+    LogFile.AssignFile(logName);
+    LogFile.Append();
+    LogFile.WriteLn(marker.substr(0, 19) + kDisconnectSuffix);
+    LogFile.Flush();
+    LogFile.CloseFile();
+  }
+  DeleteFile(kMarkerFileName);
+}
+
+// ---------------------------------------------------------------- month totals
+
+void TFLinkhora::ShowMonthTotals() {
+  const TDateTime now = Now();
+  const std::string logName = MonthLogFileName(now);
+  if (!FileExists(logName)) return;
+  double minutes = 0;
+  {
+    TLogFileGuard guard;
+    LogFile.AssignFile(logName);
+    LogFile.Reset();
+    // A disconnect line counts with the connect line right before it; a file
+    // that begins with one closes a session carried over from last month.
+    bool first = true;
+    bool pending = false;
+    TDateTime since = 0;
+    while (!LogFile.Eof()) {
+      const std::string line = LogFile.ReadLn();
+      if (IsDisconnectLine(line) && (pending || first)) {
+        const TDateTime until = StrToDateTime(line.substr(0, 19));
+        if (!pending) {
+          const TDateTimeParts p = DecodeDateTime(now);
+          since = EncodeDate(p.Year, p.Month, 1);
+        }
+        minutes += (until - since) / kDaysPerMinute;
+        pending = false;
+      } else if (IsConnectLine(line)) {
+        since = StrToDateTime(line.substr(0, 19));
+        pending = true;
+      }
+      first = false;
+    }
+    LogFile.CloseFile();
+  }
+  Label1->SetCaption("Minuto(s): " + FormatNumber(minutes));
+  Label32->SetCaption("Horas(s): " + FormatNumber(minutes / 60));
+  Label33->SetCaption("Dias(s): " + FormatNumber(minutes / 60 / 24));
+}
+
+void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }
+
+// ---------------------------------------------------------------- buttons
+
+void TFLinkhora::RxSpeedButton3Click(TObject*) {
+  const std::string logName = MonthLogFileName(Now());
+  if (!FileExists(logName)) return;
+  // The system's own Notepad, by its full path: a Notepad.exe lying in the
+  // log folder is never the one started.
+  char dir[261] = {};
+  const std::uint32_t n = winapi::System().GetWindowsDirectoryA(dir, 260);
+  std::string notepad = "Notepad.exe";
+  if (n > 0 && n <= 260) {
+    std::string path(dir, n);
+    if (path.back() != '\\') path += '\\';
+    notepad = "\"" + path + "Notepad.exe\"";
+  }
+  winapi::System().WinExec((notepad + " Linkhora " + MonthKey(Now()) + ".tvx").c_str(), winapi::kSwShowNormal);
+}
+
+void TFLinkhora::RxSpeedButton5Click(TObject*) { Close(); }
+
+void TFLinkhora::RxSpeedButton8Click(TObject*) {
+  if (FVelocidade != nullptr) FVelocidade->Show();
+}
+
+// ---------------------------------------------------------------- tray and marquee
+
+void TFLinkhora::RxTrayIcon1DblClick(TObject*) {
+  if (FLinkhora->Visible()) {
+    RxSpeedButton2->Click();
+    return;
+  }
+  Timer2->SetEnabled(true);
+  Show();
+}
+
+void TFLinkhora::RxSpeedButton2Click(TObject*) {
+  Timer2->SetEnabled(false);
+  Hide();
+}
+
+void TFLinkhora::Timer2Timer(TObject*) {
+  auto* letter = static_cast<TControl*>(Components(LetterIndex + 2));
+  letter->SetVisible(!letter->Visible());
+  ++LetterIndex;
+  if (LetterIndex > 38) LetterIndex = 9;
+}
+
+// ---------------------------------------------------------------- start with Windows
+
+void TFLinkhora::InicializarClick(TObject*) {
+  TRegistry reg;
+  reg.RootKey = winapi::kHkeyLocalMachine;
+  reg.OpenKey(kRunKey, true);
+  if (reg.ReadString(kRunValue).find("exe") == std::string::npos) {
+    // Quoted, so a path with blanks cannot start another program.
+    reg.WriteString(kRunValue, "\"" + ExecutablePath() + "\"");
+    Inicializar->SetCaption(kStartCaptionOn);
+    RxSpeedButton1->SetCaption(kButtonCaptionOn);
+  } else {
+    reg.DeleteValue(kRunValue);
+    Inicializar->SetCaption(kStartCaptionOff);
+    RxSpeedButton1->SetCaption(kButtonCaptionOff);
+  }
+}
+
+void TFLinkhora::ShowStartupCaptions() {
+  TRegistry reg;
+  reg.RootKey = winapi::kHkeyLocalMachine;
+  reg.OpenKey(kRunKey, true);
+  if (reg.ReadString(kRunValue).find("exe") != std::string::npos) {
+    Inicializar->SetCaption(kStartCaptionOn);
+    RxSpeedButton1->SetCaption(kButtonCaptionOn);
+  }
+}

@@ -1,0 +1,102 @@
+// The main window: buttons, month totals, tray icon, banner marquee, and the
+// connection log (poll, session log files, start-up recovery, totals).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dialup/DialUp.h"
+#include "vcl/Controls.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+class TFLinkhora : public TForm {
+ public:
+  explicit TFLinkhora(TComponent* AOwner);
+
+  // Components, in creation order (the marquee addresses the letters by index).
+  TPanel* Panel1;
+  TRxSpeedButton* RxSpeedButton1;  // "Inicializar"
+  TRxSpeedButton* RxSpeedButton2;  // "Esconder"
+  TRxSpeedButton* RxSpeedButton3;  // "Arquivo"
+  TRxSpeedButton* RxSpeedButton4;  // "Sobre"
+  TRxSpeedButton* RxSpeedButton5;  // "Fechar"
+  TRxSpeedButton* RxSpeedButton6;  // left arrow: month totals again
+  TRxSpeedButton* RxSpeedButton7;  // right arrow
+  TRxSpeedButton* RxSpeedButton8;  // "Velocidade"
+  TPanel* Panel2;                  // status line
+  TPanel* Panel4;                  // banner
+  TLabel* Letters[30];             // Label2 .. Label31
+  TPanel* Panel3;                  // previous month
+  TLabel* Label35;
+  TLabel* Label36;
+  TLabel* Label37;
+  TLabel* Label38;
+  TPanel* Panel5;  // current month
+  TLabel* Label1;
+  TLabel* Label32;
+  TLabel* Label33;
+  TLabel* Label34;
+  TDialUp* DialUp;
+  TTimer* Timer1;
+  TRxTrayIcon* RxTrayIcon1;
+  TPopupMenu* PopupMenu1;
+  TMenuItem* Inicializar;
+  TMenuItem* Fechar1;
+  TTimer* Timer2;
+
+  // Handlers.
+  void FormCreate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+  void DialUpActiveConnection(TObject* Sender, std::int32_t Handle, TRasConnStatusA Status,
+                              const std::string& StatusString, const char* EntryName, int EntryNameHigh,
+                              const char* DeviceType, int DeviceTypeHigh, const char* DeviceName,
+                              int DeviceNameHigh);
+  void RxSpeedButton2Click(TObject* Sender);
+  void RxSpeedButton3Click(TObject* Sender);
+  void RxSpeedButton5Click(TObject* Sender);
+  void RxSpeedButton6Click(TObject* Sender);
+  void RxSpeedButton8Click(TObject* Sender);
+  void InicializarClick(TObject* Sender);
+  void RxTrayIcon1DblClick(TObject* Sender);
+  void Timer2Timer(TObject* Sender);
+
+  // Operations.
+  void UpdateSessionLog();
+  void RecoverOpenSession();
+  void ShowMonthTotals();
+  void ShowStartupCaptions();
+
+ private:
+  void WriteOwedLines();
+  void SetStateText(const std::string& text);
+};
+
+extern TFLinkhora* FLinkhora;
+
+// Module-level state of the connection log and the marquee.
+extern bool ConnectionSeen;
+extern bool SessionOpen;
+extern std::int32_t LetterIndex;
+extern TTextFile LogFile;
+
+// A connect or disconnect line that could not be appended yet: the next poll
+// writes it, in order, before anything else.
+struct TOwedLine {
+  std::string FileName;
+  std::string Line;
+};
+extern std::vector<TOwedLine> OwedLines;
+// The marker's session is closed in the program but its disconnect line is
+// still owed: the marker goes once that line is on file.
+extern bool MarkerDeleteOwed;
+
+// Back to the state at program start (for tests).
+void ResetLinkhoraModuleState();
+
+extern const char* const kMarkerFileName;
+extern const char* const kRunKey;
+extern const char* const kRunValue;
+std::string MonthLogFileName(TDateTime when);

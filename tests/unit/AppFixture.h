@@ -1,0 +1,132 @@
+// The whole program on the headless back end and the fakes: a virtual clock,
+// files in memory, a fake registry and a fake rasapi32.dll whose connections
+// the test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/LinkhoraU.h"
+#include "dialup/DialUp.h"
+#include "speed/VelocidadeU.h"
+#include "vcl/Forms.h"
+#include "vcl/headless/Headless.h"
+#include "winapi/fakes/InstalledFakes.h"
+
+namespace apptest {
+
+struct FakeConnection {
+  std::int32_t handle;
+  std::int32_t state;
+  std::uint32_t error;
+  std::string entry;
+};
+
+// What the fake rasapi32.dll answers.
+struct FakeRas {
+  std::vector<FakeConnection> connections;
+  std::uint32_t enumError = 0;
+  int enumCalls = 0;
+  int statusCalls = 0;
+};
+inline FakeRas* ras = nullptr;
+
+inline std::uint32_t RASAPI FakeEnum(TRasConnA* conns, std::uint32_t* cb, std::uint32_t* count) {
+  ++ras->enumCalls;
+  if (ras->enumError != 0) return ras->enumError;
+  const std::size_t n = ras->connections.size();
+  if (n * sizeof(TRasConnA) > *cb) {
+    *cb = static_cast<std::uint32_t>(n * sizeof(TRasConnA));
+    *count = 0;
+    return 603;  // ERROR_BUFFER_TOO_SMALL
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::memset(&conns[i], 0, sizeof(TRasConnA));
+    conns[i].dwSize = sizeof(TRasConnA);
+    conns[i].hrasconn = ras->connections[i].handle;
+    std::strncpy(conns[i].szEntryName, ras->connections[i].entry.c_str(), 256);
+  }
+  *count = static_cast<std::uint32_t>(n);
+  return 0;
+}
+
+inline std::uint32_t RASAPI FakeStatus(std::int32_t handle, TRasConnStatusA* status) {
+  ++ras->statusCalls;
+  for (const auto& c : ras->connections)
+    if (c.handle == handle) {
+      status->rasconnstate = c.state;
+      status->dwError = c.error;
+      return 0;
+    }
+  return 6;
+}
+
+inline std::uint32_t RASAPI FakeErrorString(std::uint32_t error, char* buffer, std::uint32_t size) {
+  std::snprintf(buffer, size, "RAS error %u", error);
+  return 0;
+}
+
+class AppFixture : public ::testing::Test {
+ protected:
+  // 5 January 2004, 21:00:00.
+  static constexpr TDateTime kStart = 37991.0 + 21.0 / 24.0;
+
+  AppFixture() : backend(kStart) {
+    ras = &rasState;
+    ResetDialUpModuleState();
+    ResetLinkhoraModuleState();
+    ResetVelocidadeModuleState();
+    fakes.modules.AddModule("rasapi32.dll")
+        .Export("RasEnumConnectionsA", &FakeEnum)
+        .Export("RasGetConnectStatusA", &FakeStatus)
+        .Export("RasGetErrorStringA", &FakeErrorString);
+    fakes.modules.AddModule("OLEAUT32.dll", 1);
+    fakes.modules.AddModule("OLE32.dll", 1);
+    fakes.system.SetModuleFileName("C:\\Program Files\\Linkhora\\linkhora.exe");
+    app = new TApplication;
+    app->Title = "Linkhora";
+    app->ShowMainForm = false;
+  }
+
+  ~AppFixture() override {
+    delete app;
+    FLinkhora = nullptr;
+    FVelocidade = nullptr;
+    ResetLinkhoraModuleState();
+    ResetDialUpModuleState();
+    ras = nullptr;
+  }
+
+  void CreateMainWindow() { app->CreateForm(&FLinkhora); }
+  void CreateBothWindows() {
+    app->CreateForm(&FLinkhora);
+    app->CreateForm(&FVelocidade);
+  }
+
+  void Connect(std::int32_t state = RASCS_Connected, std::int32_t handle = 1) {
+    rasState.connections.push_back({handle, state, 0, "Provedor"});
+  }
+  void Disconnect() { rasState.connections.clear(); }
+  // One poll: the 15-second timer falls due.
+  void Poll() { backend.AdvanceTime(15000); }
+
+  std::string File(const std::string& name) const {
+    auto contents = fakes.files.Contents(name);
+    return contents ? *contents : "<missing>";
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> texts;
+    for (const auto& b : backend.MessageBoxes) texts.push_back(b.Text);
+    return texts;
+  }
+
+  headless::THeadlessBackend backend;
+  winapi::fakes::InstalledFakes fakes;
+  FakeRas rasState;
+  TApplication* app = nullptr;
+};
+
+}  // namespace apptest
