@@ -374,14 +374,23 @@ std::string TTextFile::ReadLn() {
   // The line is the text up to CR or LF; then everything through the LF is
   // passed over.
   while (Fill()) {
-    const char c = buffer_[pos_];
-    if (c == '\r' || c == '\n') break;
-    line += c;
-    ++pos_;
+    const std::size_t end = buffer_.find_first_of("\r\n", pos_);
+    if (end == std::string::npos) {
+      line.append(buffer_, pos_, std::string::npos);
+      pos_ = buffer_.size();
+      continue;
+    }
+    line.append(buffer_, pos_, end - pos_);
+    pos_ = end;
+    break;
   }
   while (Fill()) {
-    const char c = buffer_[pos_++];
-    if (c == '\n') break;
+    const std::size_t lf = buffer_.find('\n', pos_);
+    if (lf != std::string::npos) {
+      pos_ = lf + 1;
+      break;
+    }
+    pos_ = buffer_.size();
   }
   return line;
 }

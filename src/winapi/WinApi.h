@@ -142,6 +142,8 @@ class IFileApi {
   // Flush to the disk, not just to the system's cache.
   virtual long Flush(HFile file) = 0;
   virtual long Close(HFile file) = 0;
+  // True for any name that is there, a folder too: a reader then fails on
+  // it and says so, rather than taking it for a missing file.
   virtual bool Exists(const std::string& name) = 0;
   virtual long Delete(const std::string& name) = 0;
   // Replaces an existing target in one step.

@@ -273,7 +273,7 @@ long FakeFiles::Close(HFile file) {
 
 bool FakeFiles::Exists(const std::string& name) {
   bool exists = false;
-  if (TakeFault(FileOp::Exists) == kErrorSuccess) exists = HasFile(name);
+  if (TakeFault(FileOp::Exists) == kErrorSuccess) exists = Lookup(name) != nullptr;
   Record(FileOp::Exists, name, exists ? kErrorSuccess : kErrorFileNotFound);
   return exists;
 }

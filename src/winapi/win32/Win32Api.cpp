@@ -187,7 +187,7 @@ class Win32Files final : public IFileApi {
 
   bool Exists(const std::string& name) override {
     const DWORD attributes = ::GetFileAttributesA(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return attributes != INVALID_FILE_ATTRIBUTES;
   }
 
   long Delete(const std::string& name) override {

@@ -1,0 +1,155 @@
+// The Windows back end: every control is a real window (labels too, so other
+// programs can read their text), timers run on one hidden window, the tray
+// icon goes through Shell_NotifyIconA. Only the A functions are used, so the
+// 32-bit build runs on Windows 95 as well.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "vcl/Backend.h"
+#include "vcl/Controls.h"
+#include "vcl/Forms.h"
+#include "vcl/win32/Sdk.h"
+#include "vcl/win32/Win32Paint.h"
+
+namespace win32 {
+
+enum class Kind { App, Util, Form, Panel, Label, GroupBox, BitBtn, SpeedButton, Other };
+
+// What we keep per window, found through GWLP_USERDATA.
+struct Node {
+  explicit Node(Kind k) : kind(k) {}
+  Kind kind;
+  TControl* control = nullptr;  // null once the control is gone
+  HWND hwnd = nullptr;
+  WNDPROC baseProc = nullptr;   // the BUTTON class's own, for the ones we subclass
+
+  // What the window shows now, so we touch it only when something changes.
+  RECT bounds{};
+  std::string caption;
+  bool visible = false;
+  bool enabled = true;
+  TFont font;
+  TColor color = 0;
+
+  // Speed buttons.
+  bool hot = false;
+  bool down = false;
+  bool tracking = false;
+
+  // Forms: the control that had the focus when the form lost activation.
+  HWND savedFocus = nullptr;
+};
+
+class TWin32Backend final : public TBackend {
+ public:
+  explicit TWin32Backend(HINSTANCE instance);
+  ~TWin32Backend() override;
+  TWin32Backend(const TWin32Backend&) = delete;
+  TWin32Backend& operator=(const TWin32Backend&) = delete;
+
+  void TimerChanged(TTimer* timer) override;
+  void TimerDestroyed(TTimer* timer) override;
+  void ControlChanged(TControl* control) override;
+  void ControlDestroyed(TControl* control) override;
+  void FormShow(TForm* form) override;
+  void FormHide(TForm* form) override;
+  void FormBringToFront(TForm* form) override;
+  void TrayChanged(TRxTrayIcon* tray) override;
+  void TrayDestroyed(TRxTrayIcon* tray) override;
+  void PopupMenu(TPopupMenu* menu, int x, int y) override;
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void Run() override;
+  void Terminate() override;
+  void ProcessMessages() override;
+
+  LRESULT HandleMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT CallBase(Node* node, UINT msg, WPARAM wp, LPARAM lp);
+
+  HWND AppWindow() const { return app_.hwnd; }
+
+ private:
+  struct Tray;
+
+  // Windows of the controls.
+  void RealizePending();
+  void RealizeForm(TForm* form);
+  void RealizeChildren(TControl* parent);
+  void RealizeControl(TControl* control);
+  void Layout(TControl* container);
+  void AutoSize(TControl* control);
+  void Apply(Node* node);
+  void ApplyForm(Node* node);
+  void InvalidateLabelArea(HWND parent, const RECT& a, const RECT& b);
+
+  // Messages per kind of window.
+  LRESULT AppMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT UtilMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT FormMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT SpeedButtonMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT GroupBoxMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
+  bool ContainerMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+
+  // Painting.
+  void PaintWindow(Node* node);
+  void PaintContent(Node* container, HDC dc);
+  void PaintLabelWindow(Node* node);
+  void PaintSpeedButton(Node* node, HDC dc);
+  void DrawBitBtn(Node* node, const DRAWITEMSTRUCT& dis);
+  HFONT FontOf(const TControl* control) { return fonts_.Get(control->Font()); }
+
+  // Speed button hover.
+  void TrackLeave(Node* node);
+
+  // Forms and the task-bar button.
+  void UpdateTaskbar();
+  void MinimizeApp();
+  void FocusForm(Node* form);
+  HWND ActiveFormWindow() const;
+  bool IsFormWindow(HWND hwnd) const;
+
+  // Tray.
+  void ShowTray(Tray* tray);
+  void RemoveTray(Tray* tray);
+  void TrayMessage(WPARAM id, LPARAM mouse);
+
+  void Deliver(MSG& msg);
+
+  HINSTANCE instance_;
+  TBackend* previous_ = nullptr;
+  Node app_{Kind::App};
+  Node util_{Kind::Util};
+  std::vector<Node*> forms_;
+  Node* lastActive_ = nullptr;
+  std::set<TControl*> pending_;
+  bool pendingPosted_ = false;
+  bool quit_ = false;
+  UINT taskbarCreated_ = 0;
+  int nextControlId_ = 100;
+
+  std::map<TTimer*, UINT_PTR> timerIds_;
+  std::map<UINT_PTR, TTimer*> timers_;
+  UINT_PTR nextTimerId_ = 1;
+
+  struct Tray {
+    Tray(TRxTrayIcon* o, UINT i) : owner(o), id(i) {}
+    TRxTrayIcon* owner;
+    UINT id;
+    bool shown = false;
+    HICON icon = nullptr;
+    std::string tip;
+  };
+  std::vector<Tray*> trays_;
+  UINT nextTrayId_ = 1;
+
+  TFontCache fonts_;
+  TResourceCache resources_;
+  using TrackMouseEventFn = BOOL(WINAPI*)(LPTRACKMOUSEEVENT);
+  TrackMouseEventFn trackMouseEvent_ = nullptr;
+};
+
+}  // namespace win32

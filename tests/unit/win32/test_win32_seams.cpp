@@ -1,0 +1,294 @@
+// The Win32 seams against the real system (under Wine here). The file and
+// registry scripts also run against the fakes: both must answer alike, so
+// the fakes the other tests trust behave like Windows.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "winapi/WinApi.h"
+#include "winapi/fakes/FakeFiles.h"
+#include "winapi/fakes/FakeRegistry.h"
+#include "winapi/win32/Win32Api.h"
+
+using winapi::FileOpen;
+using winapi::HFile;
+using winapi::HKey;
+
+namespace {
+
+// ---------------------------------------------------------------- files
+
+std::string Line(const std::string& what, long rc) { return what + " = " + std::to_string(rc); }
+
+// Every answer of a run of file operations, one line each.
+std::vector<std::string> FileScript(winapi::IFileApi& files, const std::function<void(const char*)>& makeDirectory) {
+  std::vector<std::string> log;
+  HFile a = winapi::kInvalidFile;
+  HFile b = winapi::kInvalidFile;
+  const auto open = [&](const char* name, FileOpen mode, HFile* file, const char* what) {
+    log.push_back(Line(std::string(what) + " " + name, files.Open(name, mode, file)));
+  };
+  const auto write = [&](HFile file, const std::string& text, const char* what) {
+    log.push_back(Line(what, files.Write(file, text.data(), text.size())));
+  };
+  const auto read = [&](HFile file, const char* what) {
+    char buffer[64];
+    std::size_t got = 99;
+    const long rc = files.Read(file, buffer, sizeof buffer, &got);
+    log.push_back(Line(std::string(what) + " '" + std::string(buffer, rc == 0 ? got : 0) + "'", rc));
+  };
+
+  log.push_back(files.Exists("a.tvx") ? "a exists" : "no a");
+  open("a.tvx", FileOpen::Read, &a, "read");
+  log.push_back(a == winapi::kInvalidFile ? "invalid" : "a handle");
+  open("a.tvx", FileOpen::Append, &a, "append");
+
+  open("a.tvx", FileOpen::Rewrite, &a, "rewrite");
+  write(a, "one\r\n", "write");
+  log.push_back(Line("flush", files.Flush(a)));
+  log.push_back(Line("close", files.Close(a)));
+  open("A.TVX", FileOpen::Append, &a, "append");
+  write(a, "two\r\n", "write");
+
+  // While a is open for writing.
+  open("a.tvx", FileOpen::Append, &b, "second writer");
+  open("a.tvx", FileOpen::Read, &b, "reader");
+  read(b, "read");
+  read(b, "read at end");
+  write(b, "x", "write on reader");
+  log.push_back(Line("flush reader", files.Flush(b)));
+  log.push_back(Line("close reader", files.Close(b)));
+  read(a, "read on writer");
+  log.push_back(Line("delete open", files.Delete("a.tvx")));
+  log.push_back(Line("rename open", files.Rename("a.tvx", "c.tvx")));
+  open("b.tvx", FileOpen::Rewrite, &b, "rewrite");
+  write(b, "bee", "write");
+  log.push_back(Line("close", files.Close(b)));
+  log.push_back(Line("rename onto open", files.Rename("b.tvx", "a.tvx")));
+  log.push_back(Line("close", files.Close(a)));
+
+  log.push_back(Line("rename over", files.Rename("b.tvx", "a.tvx")));
+  log.push_back(files.Exists("b.tvx") ? "b exists" : "no b");
+  open("a.tvx", FileOpen::Read, &a, "read");
+  read(a, "read");
+  log.push_back(Line("close", files.Close(a)));
+  log.push_back(Line("rename missing", files.Rename("b.tvx", "a.tvx")));
+  log.push_back(Line("delete", files.Delete("a.tvx")));
+  log.push_back(Line("delete again", files.Delete("a.tvx")));
+
+  makeDirectory("d.tvx");
+  log.push_back(files.Exists("d.tvx") ? "d exists" : "no d");
+  open("d.tvx", FileOpen::Read, &a, "read dir");
+  open("d.tvx", FileOpen::Rewrite, &a, "rewrite dir");
+  log.push_back(Line("delete dir", files.Delete("d.tvx")));
+  open("e.tvx", FileOpen::Rewrite, &a, "rewrite");
+  log.push_back(Line("close", files.Close(a)));
+  log.push_back(Line("rename onto dir", files.Rename("e.tvx", "d.tvx")));
+  log.push_back(Line("delete", files.Delete("e.tvx")));
+  return log;
+}
+
+class Win32SeamsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
+    dir_ = std::string(temp) + "linkhora-seams-" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
+    GetCurrentDirectoryA(sizeof temp, temp);
+    home_ = temp;
+    ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
+  }
+
+  void TearDown() override {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA("*", &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0) {
+            RemoveDirectoryA(found.cFileName);
+          }
+        } else {
+          DeleteFileA(found.cFileName);
+        }
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    SetCurrentDirectoryA(home_.c_str());
+    EXPECT_TRUE(RemoveDirectoryA(dir_.c_str())) << dir_;
+  }
+
+  std::string dir_, home_;
+};
+
+TEST_F(Win32SeamsFiles, AnswerAsTheFakeDoes) {
+  const std::vector<std::string> real =
+      FileScript(winapi::win32::FileApi(), [](const char* name) { CreateDirectoryA(name, nullptr); });
+  winapi::fakes::FakeFiles fake;
+  const std::vector<std::string> simulated = FileScript(fake, [&](const char* name) { fake.MakeDirectory(name); });
+  EXPECT_EQ(real, simulated);
+  EXPECT_EQ(fake.OpenHandles(), 0u);
+  // A few answers spelt out, so a fault common to both cannot hide.
+  ASSERT_GT(real.size(), 10u);
+  EXPECT_EQ(real[1], "read a.tvx = 2");
+  EXPECT_EQ(real[2], "invalid");
+  EXPECT_EQ(real[10], "second writer a.tvx = 32");
+  EXPECT_EQ(real[11], "reader a.tvx = 0");
+  EXPECT_EQ(real[12], "read 'one\r\ntwo\r\n' = 0");
+}
+
+TEST_F(Win32SeamsFiles, AnUnsetSeamIsTheWin32One) {
+  winapi::SetFiles(nullptr);
+  EXPECT_EQ(&winapi::Files(), &winapi::win32::FileApi());
+  HFile file = winapi::kInvalidFile;
+  ASSERT_EQ(winapi::Files().Open("x.tvx", FileOpen::Rewrite, &file), 0);
+  EXPECT_EQ(winapi::Files().Close(file), 0);
+  EXPECT_TRUE(winapi::Files().Exists("X.TVX"));
+}
+
+// ---------------------------------------------------------------- registry
+
+const char* const kTestKey = "Software\\LinkhoraTest";
+
+std::vector<std::string> RegistryScript(winapi::IRegistryApi& reg) {
+  using namespace winapi;
+  std::vector<std::string> log;
+  const std::string base = kTestKey;
+  HKey key = 0;
+  HKey sub = 0;
+  std::uint32_t disposition = 0;
+
+  log.push_back(Line("open missing", reg.RegOpenKeyExA(kHkeyCurrentUser, kTestKey, 0, kKeyRead, &key)));
+  long rc = reg.RegCreateKeyExA(kHkeyCurrentUser, (base + "\\Run").c_str(), kKeyAllAccess, &key, &disposition);
+  log.push_back(Line("create " + std::to_string(disposition), rc));
+  log.push_back(Line("close", reg.RegCloseKey(key)));
+  log.push_back(Line("close again", reg.RegCloseKey(key)));
+  rc = reg.RegCreateKeyExA(kHkeyCurrentUser, (base + "\\RUN").c_str(), kKeyAllAccess, &key, &disposition);
+  log.push_back(Line("create " + std::to_string(disposition), rc));
+
+  const char path[] = "C:\\Tovri\\linkhora.exe";
+  log.push_back(Line("set", reg.RegSetValueExA(key, "Tovri Linkhora", kRegSz,
+                                               reinterpret_cast<const std::uint8_t*>(path), sizeof path)));
+  std::uint8_t data[64] = {};
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  rc = reg.RegQueryValueExA(key, "tovri linkhora", &type, nullptr, &size);
+  log.push_back(Line("size " + std::to_string(size) + " type " + std::to_string(type), rc));
+  size = 4;
+  rc = reg.RegQueryValueExA(key, "Tovri Linkhora", &type, data, &size);
+  log.push_back(Line("small " + std::to_string(size), rc));
+  size = sizeof data;
+  rc = reg.RegQueryValueExA(key, "Tovri Linkhora", &type, data, &size);
+  log.push_back(Line("read " + std::to_string(size) + " " + reinterpret_cast<const char*>(data), rc));
+  size = sizeof data;
+  log.push_back(Line("missing value", reg.RegQueryValueExA(key, "Nope", &type, data, &size)));
+
+  for (const char* name : {"Bbb", "aaa", "Ccccccccccccccccc"}) {
+    rc = reg.RegCreateKeyExA(key, name, kKeyAllAccess, &sub, &disposition);
+    log.push_back(Line(std::string("create ") + name, rc));
+    reg.RegCloseKey(sub);
+  }
+  std::uint32_t count = 0;
+  rc = reg.RegQueryInfoKeyA(key, &count);
+  log.push_back(Line("subkeys " + std::to_string(count), rc));
+  for (std::uint32_t index = 0; index < 4; ++index) {
+    char name[33] = "";
+    std::uint32_t length = sizeof name;
+    rc = reg.RegEnumKeyExA(key, index, name, &length);
+    log.push_back(Line("enum " + std::to_string(index) + " " + name + " " + std::to_string(length), rc));
+  }
+  char name[8] = "";
+  std::uint32_t length = sizeof name;
+  rc = reg.RegEnumKeyExA(key, 2, name, &length);
+  log.push_back(Line("enum long " + std::to_string(length), rc));
+
+  HKey reader = 0;
+  log.push_back(Line("open read", reg.RegOpenKeyExA(kHkeyCurrentUser, (base + "\\Run").c_str(), 0, kKeyRead, &reader)));
+  log.push_back(Line("set on reader", reg.RegSetValueExA(reader, "x", kRegSz, data, 1)));
+  log.push_back(Line("delete on reader", reg.RegDeleteValueA(reader, "Tovri Linkhora")));
+  log.push_back(Line("close", reg.RegCloseKey(reader)));
+  log.push_back(Line("delete", reg.RegDeleteValueA(key, "Tovri Linkhora")));
+  log.push_back(Line("delete again", reg.RegDeleteValueA(key, "Tovri Linkhora")));
+  log.push_back(Line("close", reg.RegCloseKey(key)));
+  log.push_back(Line("bad path", reg.RegOpenKeyExA(kHkeyCurrentUser, "\\Software", 0, kKeyRead, &key)));
+  return log;
+}
+
+void DeleteTestKey() {
+  for (const char* leaf : {"\\Run\\Bbb", "\\Run\\aaa", "\\Run\\Ccccccccccccccccc", "\\Run", ""}) {
+    RegDeleteKeyA(HKEY_CURRENT_USER, (std::string(kTestKey) + leaf).c_str());
+  }
+}
+
+TEST(Win32SeamsRegistry, AnswersAsTheFakeDoes) {
+  DeleteTestKey();
+  const std::vector<std::string> real = RegistryScript(winapi::win32::RegistryApi());
+  DeleteTestKey();
+  HKEY left = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kTestKey, 0, KEY_READ, &left), ERROR_FILE_NOT_FOUND) << "cleaned up";
+
+  winapi::fakes::FakeRegistry fake;
+  const std::vector<std::string> simulated = RegistryScript(fake);
+  EXPECT_EQ(real, simulated);
+  EXPECT_EQ(fake.OpenHandles(), 0u);
+  ASSERT_GT(real.size(), 8u);
+  EXPECT_EQ(real[0], "open missing = 2");
+  EXPECT_EQ(real[1], "create 1 = 0");
+  EXPECT_EQ(real[7], "small 22 = 234");
+}
+
+TEST(Win32SeamsRegistry, PerformanceDataIsABlockOnceTheBufferIsBigEnough) {
+  auto& reg = winapi::win32::RegistryApi();
+  std::vector<std::uint8_t> buffer(8192);
+  std::uint32_t size = 50;
+  EXPECT_EQ(reg.RegQueryValueExA(winapi::kHkeyPerformanceData, "906", nullptr, buffer.data(), &size),
+            winapi::kErrorMoreData);
+  size = static_cast<std::uint32_t>(buffer.size());
+  ASSERT_EQ(reg.RegQueryValueExA(winapi::kHkeyPerformanceData, "906", nullptr, buffer.data(), &size), 0);
+  EXPECT_GE(size, 88u);
+  EXPECT_EQ(std::memcmp(buffer.data(), L"PERF", 8), 0);
+  std::uint32_t headerLength;
+  std::memcpy(&headerLength, buffer.data() + 24, 4);
+  EXPECT_LE(headerLength, size);
+}
+
+// ---------------------------------------------------------------- modules and system
+
+TEST(Win32SeamsModules, FindKernel32AndItsExports) {
+  auto& modules = winapi::win32::ModuleApi();
+  const winapi::HModule kernel = modules.GetModuleHandleA("kernel32");
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_NE(modules.GetProcAddress(kernel, "GetTickCount"), nullptr);
+  EXPECT_EQ(modules.GetProcAddress(kernel, "NoSuchExportAnywhere"), nullptr);
+  EXPECT_EQ(modules.LoadLibraryA("KERNEL32.DLL"), kernel);
+  EXPECT_TRUE(modules.FreeLibrary(kernel));
+  EXPECT_EQ(modules.LoadLibraryA("linkhora-no-such-module.dll"), nullptr);
+  EXPECT_FALSE(modules.FreeLibrary(nullptr));
+}
+
+TEST(Win32SeamsSystem, PlatformFileNameAndWindowsFolder) {
+  auto& system = winapi::win32::SystemApi();
+  EXPECT_EQ(system.PlatformId(), winapi::kVerPlatformWin32Nt);
+
+  char buffer[MAX_PATH];
+  const std::uint32_t length = system.GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  ASSERT_GT(length, 0u);
+  std::string path(buffer, length);
+  for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(path.ends_with("unit_tests.exe")) << path;
+
+  const std::uint32_t needed = system.GetWindowsDirectoryA(buffer, 2);
+  EXPECT_GT(needed, 2u);
+  EXPECT_EQ(system.GetWindowsDirectoryA(buffer, sizeof buffer), needed - 1);
+
+  EXPECT_LE(system.WinExec("linkhora-no-such-program.exe", winapi::kSwHide), 31u);
+}
+
+}  // namespace
