@@ -37,7 +37,7 @@ PerfObject& AddObject(PerfDataBuilder& b, std::uint32_t title, int counters, boo
 
 CounterValues Values(int counters, int seed) {
   CounterValues v;
-  for (int c = 0; c < counters; ++c) v.push_back(static_cast<std::uint64_t>(seed) * 131 + static_cast<std::uint64_t>(c));
+  for (int c = 0; c < counters; ++c) v.push_back(static_cast<std::uint64_t>(seed * 131 + c));
   return v;
 }
 

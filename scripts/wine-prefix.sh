@@ -8,6 +8,11 @@ if [ ! -f "$template/.ready" ]; then
   mkdir -p "$(dirname "$template")"
   WINEPREFIX="$template" "$WINE64" wineboot -i >/dev/null 2>&1 || true
   WINEPREFIX="$template" wineserver -w
+  # Wine's own fonts (MS Sans Serif and friends) are not found where Debian
+  # puts them: copy them into the prefix.
+  if [ -d /usr/share/wine/fonts ]; then
+    cp -n /usr/share/wine/fonts/* "$template/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
   touch "$template/.ready"
 fi
 echo "$template"

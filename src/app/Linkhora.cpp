@@ -12,8 +12,8 @@ namespace {
 // The program imports OLEAUT32 and OLE32, so both are loaded before the main
 // block runs: the main window's creation drops one reference to each and its
 // destruction takes it back.
-[[maybe_unused]] void (*volatile keepOleAut)(BSTR) = &SysFreeString;
-[[maybe_unused]] void (*volatile keepOle)(LPVOID) = &CoTaskMemFree;
+[[maybe_unused]] decltype(&SysFreeString) volatile keepOleAut = &SysFreeString;
+[[maybe_unused]] decltype(&CoTaskMemFree) volatile keepOle = &CoTaskMemFree;
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

@@ -138,6 +138,9 @@ HWND FindTop(const std::string& selector) {
   return hidden;
 }
 
+// Its own flag, whether or not its parents are shown.
+bool OwnVisible(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 // A child by its text, or "@x,y" for the deepest visible child of ours under
 // that point of the top window's client area.
 HWND FindChild(HWND top, const std::string& selector) {
@@ -152,7 +155,7 @@ HWND FindChild(HWND top, const std::string& selector) {
     for (HWND child : children) {
       RECT r;
       GetWindowRect(child, &r);
-      if (IsWindowVisible(child) && PtInRect(&r, p) && ClassOf(child) != "TLabel") best = child;
+      if (OwnVisible(child) && PtInRect(&r, p) && ClassOf(child) != "TLabel") best = child;
     }
     return best;
   }
@@ -168,9 +171,10 @@ std::string Describe(HWND hwnd, HWND origin) {
   if (origin != nullptr) ScreenToClient(origin, &p);
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
-  return Fmt("%p\tpid=%lu\tclass=%s\tid=%ld\tvisible=%d\trect=%ld,%ld,%ld,%ld\ttext=", static_cast<void*>(hwnd),
-             pid, Escape(ClassOf(hwnd)).c_str(), static_cast<long>(GetDlgCtrlID(hwnd)),
-             IsWindowVisible(hwnd) ? 1 : 0, p.x, p.y, r.right - r.left, r.bottom - r.top) +
+  return Fmt("%p\tpid=%lu\tclass=%s\tid=%ld\tvisible=%d\town=%d\trect=%ld,%ld,%ld,%ld\ttext=",
+             static_cast<void*>(hwnd), pid, Escape(ClassOf(hwnd)).c_str(), static_cast<long>(GetDlgCtrlID(hwnd)),
+             IsWindowVisible(hwnd) ? 1 : 0, OwnVisible(hwnd) ? 1 : 0, p.x, p.y, r.right - r.left,
+             r.bottom - r.top) +
          Escape(TextOf(hwnd));
 }
 
@@ -326,6 +330,7 @@ int Click(const std::string& topSelector, const std::string& childSelector) {
     Out("no control " + Escape(childSelector));
     return 2;
   }
+  Out("clicking " + Describe(child, top));
   RECT r;
   GetClientRect(child, &r);
   const LPARAM centre = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
@@ -335,7 +340,6 @@ int Click(const std::string& topSelector, const std::string& childSelector) {
     PostMessageA(child, WM_LBUTTONDOWN, MK_LBUTTON, centre);
     PostMessageA(child, WM_LBUTTONUP, 0, centre);
   }
-  Out("clicked " + Describe(child, top));
   return 0;
 }
 

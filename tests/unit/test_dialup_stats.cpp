@@ -2,6 +2,7 @@
 // Windows 9x dynamic data and NT performance data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -138,17 +139,18 @@ TEST_F(AdapterScan, TheConstructorListsTheDialUpAdaptersWithTheRegistryCallsInOr
 
   EXPECT_EQ(Duna(), (std::vector<std::string>{"Modem1", "modem2"}));
   EXPECT_EQ(dialUp->DUNA_Key(), "");
+  const std::string e = "HKLM\\System\\CurrentControlSet\\Control\\PerfStats\\Enum";
   EXPECT_EQ(Trace(), (std::vector<std::string>{
-                         "RegOpenKeyExA(HKLM\\System\\CurrentControlSet\\Control\\PerfStats\\Enum, access 0x20019) = 0",
+                         "RegOpenKeyExA(" + e + ", access 0x20019) = 0",
                          "RegOpenKeyExA(HKDD\\PerfStats\\StartStat, access 0x20019) = 0",
-                         "RegQueryInfoKeyA(HKLM\\System\\CurrentControlSet\\Control\\PerfStats\\Enum) = 0",
-                         "RegEnumKeyExA(HKLM\\System\\CurrentControlSet\\Control\\PerfStats\\Enum, index 0, capacity 33) = 0",
+                         "RegQueryInfoKeyA(" + e + ") = 0",
+                         "RegEnumKeyExA(" + e + ", index 0, capacity 33) = 0",
                          "RegQueryValueExA(HKDD\\PerfStats\\StartStat, \"0000\\ConnectSpeed\") = 2",
-                         "RegEnumKeyExA(HKLM\\System\\CurrentControlSet\\Control\\PerfStats\\Enum, index 1, capacity 33) = 0",
+                         "RegEnumKeyExA(" + e + ", index 1, capacity 33) = 0",
                          "RegQueryValueExA(HKDD\\PerfStats\\StartStat, \"Modem1\\ConnectSpeed\") = 0",
-                         "RegEnumKeyExA(HKLM\\System\\CurrentControlSet\\Control\\PerfStats\\Enum, index 2, capacity 33) = 0",
+                         "RegEnumKeyExA(" + e + ", index 2, capacity 33) = 0",
                          "RegQueryValueExA(HKDD\\PerfStats\\StartStat, \"modem2\\ConnectSpeed\") = 0",
-                         "RegCloseKey(HKLM\\System\\CurrentControlSet\\Control\\PerfStats\\Enum) = 0",
+                         "RegCloseKey(" + e + ") = 0",
                          "RegCloseKey(HKDD\\PerfStats\\StartStat) = 0",
                      }));
 }
@@ -310,7 +312,8 @@ struct SwitchFailure {
   const char* name;
   std::function<void(winapi::fakes::FakeRegistry&)> arrange;
   bool rescan;
-  bool reset;  // the baseline was taken all the same
+  int switchKeyOpens;  // attempts to open StartStat for the switch
+  bool reset;          // the baseline was taken all the same
 };
 void PrintTo(const SwitchFailure& c, std::ostream* out) { *out << c.name; }
 
@@ -332,20 +335,24 @@ TEST_P(Win9xStatisticsSwitchFailure, ReturnsFalse) {
   EXPECT_EQ(dialUp->BaseXmit, reset ? 1000u : 100u);
   EXPECT_EQ(dialUp->ConnectionSpeed(), 0u);
   EXPECT_EQ(registry().OpenHandles(), 0u);
+  const auto& calls = registry().Calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const RegCall& c) { return c.op == RegOp::Open && c.access == winapi::kKeyAllAccess; }),
+            GetParam().switchKeyOpens);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Win9xStatisticsSwitchFailure,
     ::testing::Values(
         SwitchFailure{"RescanFindsNoAdapter",
-                      [](auto& r) { r.RemoveValue(kHkeyDynData, kStartStat, "Modem1\\ConnectSpeed"); }, true, false},
+                      [](auto& r) { r.RemoveValue(kHkeyDynData, kStartStat, "Modem1\\ConnectSpeed"); }, true, 0, false},
         SwitchFailure{"StartStatCannotBeOpened",
-                      [](auto& r) { r.DenyAccess(kHkeyDynData, kStartStat, winapi::kKeyAllAccess); }, false, false},
+                      [](auto& r) { r.DenyAccess(kHkeyDynData, kStartStat, winapi::kKeyAllAccess); }, false, 1, false},
         SwitchFailure{"AStatisticIsMissing",
-                      [](auto& r) { r.RemoveValue(kHkeyDynData, kStartStat, "Modem1\\TotalBytesRecvd"); }, false,
+                      [](auto& r) { r.RemoveValue(kHkeyDynData, kStartStat, "Modem1\\TotalBytesRecvd"); }, false, 1,
                       false},
         SwitchFailure{"TheReadAfterTheStartFails",
-                      [](auto& r) { r.RemoveValue(kHkeyDynData, kStatData, "Modem1\\ConnectSpeed"); }, false, true}),
+                      [](auto& r) { r.RemoveValue(kHkeyDynData, kStatData, "Modem1\\ConnectSpeed"); }, false, 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Win9xStatistics, AMissingStatisticStopsTheTouchesThatFollowIt) {
@@ -606,7 +613,9 @@ TEST_F(NtStatistics, TheLargestInstanceWinsAndStaysUntilAReset) {
     PerfDataBuilder b;
     auto& o = b.AddObject(906).AddCounter(874, 4).AddCounter(872, 8);
     int n = 0;
-    for (std::uint64_t x : xmits) o.AddInstance(u"COM" + std::u16string(1, static_cast<char16_t>(u'1' + n++)), {recv, x});
+    for (std::uint64_t x : xmits) {
+      o.AddInstance(u"COM" + std::u16string(1, static_cast<char16_t>(u'1' + n++)), {recv, x});
+    }
     Serve(b);
   };
   serve({500, 1200, 700}, 40);

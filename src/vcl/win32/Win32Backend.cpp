@@ -665,7 +665,7 @@ void TWin32Backend::ControlChanged(TControl* control) {
     // Changes made while a form is being built come before its type is
     // complete; the windows are made from the message loop, once it is.
     if (control->Parent() == nullptr || control->Parent()->Handle != nullptr) {
-      pending_.insert(control);
+      if (std::find(pending_.begin(), pending_.end(), control) == pending_.end()) pending_.push_back(control);
       if (!pendingPosted_ && util_.hwnd != nullptr) {
         pendingPosted_ = true;
         PostMessageA(util_.hwnd, kRealizeMessage, 0, 0);
@@ -693,7 +693,7 @@ void TWin32Backend::ControlChanged(TControl* control) {
 }
 
 void TWin32Backend::ControlDestroyed(TControl* control) {
-  pending_.erase(control);
+  pending_.erase(std::remove(pending_.begin(), pending_.end(), control), pending_.end());
   HWND hwnd = static_cast<HWND>(control->Handle);
   if (hwnd == nullptr) return;
   control->Handle = nullptr;
@@ -710,8 +710,8 @@ void TWin32Backend::ControlDestroyed(TControl* control) {
 
 void TWin32Backend::RealizePending() {
   pendingPosted_ = false;
-  std::vector<TControl*> list(pending_.begin(), pending_.end());
-  pending_.clear();
+  std::vector<TControl*> list;
+  list.swap(pending_);
   for (TControl* c : list) {
     if (c->Handle != nullptr) continue;
     if (c->Parent() == nullptr) {
@@ -803,7 +803,7 @@ void TWin32Backend::Layout(TControl* container) {
 
 void TWin32Backend::RealizeForm(TForm* form) {
   if (form->Handle != nullptr) return;
-  pending_.erase(form);
+  pending_.erase(std::remove(pending_.begin(), pending_.end(), form), pending_.end());
 
   // Sizes first: auto-sized labels, then the aligned controls, top down.
   std::vector<TControl*> stack{form};
@@ -862,7 +862,7 @@ void TWin32Backend::RealizeControl(TControl* control) {
   if (control->Handle != nullptr || control->Parent() == nullptr) return;
   HWND parent = static_cast<HWND>(control->Parent()->Handle);
   if (parent == nullptr) return;
-  pending_.erase(control);
+  pending_.erase(std::remove(pending_.begin(), pending_.end(), control), pending_.end());
 
   const Kind kind = KindOf(control);
   auto* node = new Node(kind);

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -125,7 +124,7 @@ class TWin32Backend final : public TBackend {
   Node util_{Kind::Util};
   std::vector<Node*> forms_;
   Node* lastActive_ = nullptr;
-  std::set<TControl*> pending_;
+  std::vector<TControl*> pending_;  // in the order they asked
   bool pendingPosted_ = false;
   bool quit_ = false;
   UINT taskbarCreated_ = 0;

@@ -3,15 +3,17 @@
 // folder) named on the command line, then pseudo-random inputs from a fixed
 // seed, so a run can be repeated exactly.
 //
-//   fuzz_x [-runs=N] [-max_len=M] [-seed=S] [file-or-folder ...]
+//   fuzz_x [-runs=N] [-max_len=M] [-seed=S] [-timeout=SECONDS] [file-or-folder ...]
 //
-// FUZZ_RUNS, FUZZ_MAX_LEN and FUZZ_SEED in the environment set the same
-// figures; the command line wins. A crash or a sanitizer report ends the
-// process, as under libFuzzer; otherwise it prints one line and returns 0.
+// FUZZ_RUNS, FUZZ_MAX_LEN, FUZZ_SEED and FUZZ_TIMEOUT in the environment set
+// the same figures; the command line wins. A crash, a sanitizer report or an
+// input that runs longer than the timeout ends the process, as under
+// libFuzzer; otherwise it prints one line and returns 0.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -22,6 +24,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -47,12 +51,24 @@ std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::uint64_t timeoutSeconds = 25;
+
+// A hang is a failure too; the alarm's handler may only use what is safe in
+// a signal handler.
+extern "C" void OnTimeout(int) {
+  static const char message[] = "fuzz: an input ran longer than the timeout\n";
+  (void)!write(2, message, sizeof message - 1);
+  std::abort();
+}
+
 void Run(const std::vector<std::uint8_t>& input) {
   // libFuzzer hands over a buffer of exactly the input's size; a copy of
   // that size lets AddressSanitizer see a read past the end.
   auto copy = std::make_unique<std::uint8_t[]>(input.size());
   std::copy(input.begin(), input.end(), copy.get());
+  alarm(static_cast<unsigned>(timeoutSeconds));
   LLVMFuzzerTestOneInput(copy.get(), input.size());
+  alarm(0);
 }
 
 }  // namespace
@@ -63,10 +79,13 @@ int main(int argc, char** argv) {
   std::uint64_t runs = Number(std::getenv("FUZZ_RUNS"), 5000);
   std::uint64_t maxLen = Number(std::getenv("FUZZ_MAX_LEN"), 4096);
   std::uint64_t seed = Number(std::getenv("FUZZ_SEED"), 20040105);
+  timeoutSeconds = Number(std::getenv("FUZZ_TIMEOUT"), timeoutSeconds);
   std::vector<std::filesystem::path> inputs;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (Option(arg, "-runs=", runs) || Option(arg, "-max_len=", maxLen) || Option(arg, "-seed=", seed)) continue;
+    if (Option(arg, "-runs=", runs) || Option(arg, "-max_len=", maxLen) || Option(arg, "-seed=", seed) ||
+        Option(arg, "-timeout=", timeoutSeconds))
+      continue;
     if (arg.starts_with("-")) continue;  // other libFuzzer flags mean nothing here
     const std::filesystem::path path(arg);
     if (std::filesystem::is_directory(path)) {
@@ -77,6 +96,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::signal(SIGALRM, OnTimeout);
   std::size_t files = 0;
   for (const auto& path : inputs) {
     if (!std::filesystem::is_regular_file(path)) {
