@@ -29,11 +29,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__i386__)
-#define RASAPI __attribute__((stdcall))
-#else
-#define RASAPI
-#endif
+#include "dialup/RasRecords.h"
 
 #ifndef TEST_RAS_LIBRARY
 #define TEST_RAS_LIBRARY "rasapi32"
@@ -41,36 +37,8 @@
 
 namespace {
 
-#pragma pack(push, 4)
-struct RasConn {
-  std::uint32_t dwSize;
-  std::int32_t hrasconn;
-  char szEntryName[257];
-  char szDeviceType[17];
-  char szDeviceName[129];
-  char fill;
-};
-
-struct RasConnStatus {
-  std::uint32_t dwSize;
-  std::int32_t rasconnstate;
-  std::uint32_t dwError;
-  char szDeviceType[17];
-  char szDeviceName[129];
-  char fill[2];
-};
-#pragma pack(pop)
-
-static_assert(sizeof(RasConn) == 412);
-static_assert(offsetof(RasConn, hrasconn) == 4);
-static_assert(offsetof(RasConn, szEntryName) == 8);
-static_assert(offsetof(RasConn, szDeviceType) == 265);
-static_assert(offsetof(RasConn, szDeviceName) == 282);
-static_assert(sizeof(RasConnStatus) == 160);
-static_assert(offsetof(RasConnStatus, rasconnstate) == 4);
-static_assert(offsetof(RasConnStatus, dwError) == 8);
-static_assert(offsetof(RasConnStatus, szDeviceType) == 12);
-static_assert(offsetof(RasConnStatus, szDeviceName) == 29);
+using RasConn = TRasConnA;
+using RasConnStatus = TRasConnStatusA;
 
 constexpr std::uint32_t kErrorInvalidHandle = 6;
 constexpr std::uint32_t kErrorNotEnoughMemory = 8;
