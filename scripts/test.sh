@@ -27,6 +27,14 @@ nfail=$(echo "$out" | sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' | tai
 if [ -z "$total" ]; then count native 0 1; else count native $((total - nfail)) "$nfail"; fi
 [ $rc -eq 0 ] || status=1
 
+echo "== fuzz targets (a short fixed-seed run each)"
+fpass=0; ffail=0
+for f in "$BUILD"/native/fuzz_*; do
+  [ -x "$f" ] || continue
+  if timeout 600 "$f" -runs=5000; then fpass=$((fpass + 1)); else ffail=$((ffail + 1)); fi
+done
+count fuzz "$fpass" "$ffail"
+
 echo "== Windows program imports"
 if "$ROOT/scripts/check-imports.sh" "$BUILD/win32/linkhora.exe" "$BUILD/win64/linkhora.exe"; then
   count imports 1 0

@@ -2,6 +2,7 @@
 // no crash, no sanitizer report, and the file is always closed.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,7 +22,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)created;
 
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  // Half the inputs are raw text; the other half build a log of mostly
+  // well-formed lines, so the pairing and the stamps are reached often.
+  std::string text;
+  if (size > 0 && (data[0] & 1) != 0) {
+    const char* const suffixes[] = {" - Conectado", " - Desconectado", "", " - conectado"};
+    for (std::size_t i = 1; i + 3 < size; i += 4) {
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%02u/01/2004 %02u:%02u:%02u", 1 + data[i] % 31, data[i + 1] % 25,
+                    data[i + 2] % 61, data[i + 3] % 60);
+      text += stamp;
+      text += suffixes[(data[i] >> 5) % 4];
+      text += (data[i + 1] & 0x80) != 0 ? "\n" : "\r\n";
+    }
+  } else {
+    text.assign(reinterpret_cast<const char*>(data), size);
+  }
   TDateTime value;
   if (TryStrToDateTime(text.substr(0, 19), value)) {
     // What reads must survive a round trip through the writer's format.
