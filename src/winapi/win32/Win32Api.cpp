@@ -195,11 +195,18 @@ class Win32Files final : public IFileApi {
   }
 
   long Rename(const std::string& from, const std::string& to) override {
-    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return kErrorSuccess;
+    // Looked up at run time: an import that Windows 95 lacks would stop the
+    // program from loading at all.
+    using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+    static const auto moveFileEx = reinterpret_cast<MoveFileExFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "MoveFileExA")));
+    if (moveFileEx != nullptr) {
+      if (moveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return kErrorSuccess;
+      }
+      const long rc = LastError();
+      if (rc != ERROR_CALL_NOT_IMPLEMENTED) return rc;
     }
-    const long rc = LastError();
-    if (rc != ERROR_CALL_NOT_IMPLEMENTED) return rc;
     // Windows 95/98/ME have no MoveFileExA. Move first and delete the target
     // only when it stands in the way, so a missing source never costs the
     // old target.
