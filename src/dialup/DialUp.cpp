@@ -101,7 +101,14 @@ TDialUp::TDialUp(TComponent* AOwner) : TComponent(AOwner) {
   AsyncTimer->SetInterval(1);
   AsyncTimer->SetOnTimer(MakeMethod<&TDialUp::AsyncTimerTick>(this));
   FDUNA = new TStringList;
-  ScanAdapters();
+  try {
+    ScanAdapters();
+  } catch (...) {
+    // Only running out of memory gets here; the destructor will not run.
+    delete FEntries;
+    delete FDUNA;
+    throw;
+  }
 }
 
 TDialUp::~TDialUp() {

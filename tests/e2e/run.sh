@@ -650,8 +650,16 @@ banner_pattern() {
   probe texts FLinkhora | awk -F'\t' '$3 == "class=TLabel" && $7 ~ /^rect=[0-9]+,5,/ { sub(/^own=/, "", $6); printf "%s", $6 } END { print "" }'
 }
 
-# Sessions adding up to 1,500 minutes, shown in the main window.
-totals_scenario() {  # artefact name
+# Visible top-level windows of the program: class and text.
+program_windows() {
+  local pid
+  pid=$(app_pid)
+  probe windows | awk -F'\t' -v p="pid=$pid" '$2 == p { print $3 " " $8 }' | LC_ALL=C sort | paste -sd'|'
+}
+
+# Sessions adding up to 1,500 minutes, shown in the main window; hidden again
+# by a double-click on the tray icon or by "Esconder".
+totals_scenario() {  # artefact-name double-click|button
   local log
   log=$(month_log)
   write_log "$log" "1 00:00:00 C" "1 20:00:00 D" "2 08:00:00 C" "2 13:00:00 D"
@@ -683,16 +691,23 @@ totals_scenario() {  # artefact name
     "$(for xy in 11,114 12,134 12,154 12,174 198,114; do
       awk -F'\t' -v r="rect=$xy," 'index($7, r) == 1 { sub(/^text=/, "", $8); print $8; exit }' <<<"$texts"
     done | paste -sd'|')"
-  mouse_click FLinkhora Esconder
-  probe gone FLinkhora 5 >/dev/null || fail "\"Esconder\" did not hide the main window"
+  expect "the program's visible windows (the main window and the task-bar button's)" \
+    "class=TApplication text=Linkhora|class=TForm text=FLinkhora" "$(program_windows)"
+  if [ "$2" = double-click ]; then
+    tray_double_click
+  else
+    mouse_click FLinkhora Esconder
+  fi
+  probe gone FLinkhora 5 >/dev/null || fail "hiding the main window by $2: it is still shown"
+  expect "the program's visible windows after hiding the main window by $2" "" "$(program_windows)"
   expect_no_box "no error box"
 }
 s06() {
-  totals_scenario main-window
+  totals_scenario main-window double-click
 }
 s06b() {
   use_other_separators
-  totals_scenario main-window-other-separators
+  totals_scenario main-window-other-separators button
 }
 
 # An error box at start: one, with a stop icon; the program runs on and the
@@ -717,7 +732,7 @@ s07() {
   printf '05/01/2004 21:07:33 - 200401\r\n' >"$LOG/$MARKER"
   reg add "$RUNKEY" /v "Tovri Linkhora" /d '"C:\Linkhora\linkhora.exe"' /f >/dev/null
   (cd "$LOG" && "$WINE64" "$PROBE" lock "$(basename "$log")" 120 "$S/unlock" >"$S/lock.out" 2>&1) &
-  wait_until 10 grep -q '^locked' "$S/lock.out" || {
+  wait_until 10 grep -qs '^locked' "$S/lock.out" || {
     fail "probe could not hold the month log open: $(cat "$S/lock.out")"
     return
   }
@@ -901,7 +916,7 @@ s10() {
   # Both files held open with no sharing: nobody can write, replace or delete them.
   (cd "$LOG" && "$WINE64" "$PROBE" lock "$(basename "$log")" 120 "$S/unlock" >"$S/lock1.out" 2>&1) &
   (cd "$LOG" && "$WINE64" "$PROBE" lock "$MARKER" 120 "$S/unlock" >"$S/lock2.out" 2>&1) &
-  wait_until 10 eval 'grep -q "^locked" "$S/lock1.out" && grep -q "^locked" "$S/lock2.out"' || {
+  wait_until 10 eval 'grep -qs "^locked" "$S/lock1.out" && grep -qs "^locked" "$S/lock2.out"' || {
     fail "probe could not hold the files open: $(cat "$S"/lock*.out)"
     return
   }
@@ -922,7 +937,7 @@ s10() {
   [ -n "${b1:-}" ] && [ -n "${b2:-}" ] && expect_range "seconds between the two error boxes (one per poll)" $((b2 - b1)) 12 18
   expect_log "the month log while held open" "$log" "C:$s1"
   touch "$S/unlock"
-  wait_until 5 eval 'grep -q "^released" "$S/lock1.out" && grep -q "^released" "$S/lock2.out"'
+  wait_until 5 eval 'grep -qs "^released" "$S/lock1.out" && grep -qs "^released" "$S/lock2.out"'
   step "files released"
   set_control "conn 1 8192 0 Provedor"
   # Poll 4: the owed disconnect line, then a new session.

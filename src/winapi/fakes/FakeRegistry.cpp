@@ -355,7 +355,7 @@ long FakeRegistry::QueryPerfData(const char* valueName, std::uint32_t* type, std
   const PerfAnswer answer =
       perfSource_ ? perfSource_(valueName ? valueName : "", capacity) : AnswerWithin(WineBareBlock(), capacity);
   if (type) *type = kRegBinary;
-  if (answer.error == kErrorSuccess && data) {
+  if (answer.error == kErrorSuccess && data && !answer.data.empty()) {
     std::memcpy(data, answer.data.data(), std::min<std::size_t>(answer.data.size(), capacity));
   }
   if (cbData) *cbData = answer.size;
