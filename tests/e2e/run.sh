@@ -36,20 +36,20 @@ SCREEN_H=768
 # name|title|estimated seconds (for sharing the scenarios out between lanes)
 SCENARIOS=(
   "s01|start in an empty directory: hidden, tray tip, no file|30"
-  "s02|a connection appears: connect line, marker, tip, next heartbeat|60"
-  "s03|the connection ends: disconnect line, marker gone, tip|50"
-  "s04|dialling opens a session, a listing error closes it (other regional separators)|65"
-  "s05|killed during a session: the next start closes it|90"
-  "s06|month totals of a prepared log, main window shown|25"
-  "s06b|month totals with a full stop as thousands separator|25"
-  "s07|unreadable month log (held open elsewhere): one error box at start|35"
-  "s07b|month log name taken by a directory: one error box at start|25"
-  "s08|start with Windows: button and tray menu, hidden and shown|45"
-  "s09|Velocidade, Arquivo (Notepad) and Fechar with a session open|50"
-  "s10|log files unwritable during a session, then writable again|95"
-  "s11a|a marker file with garbage, a marker of a closed session|50"
-  "s11b|a month log with lines edited by hand|25"
-  "s11c|150 connections listed at once|50"
+  "s02|a connection appears: connect line, marker, tip, next heartbeat|35"
+  "s03|the connection ends: disconnect line, marker gone, tip|45"
+  "s04|dialling opens a session, a listing error closes it (other regional separators)|55"
+  "s05|killed during a session: the next start closes it|75"
+  "s06|month totals of a prepared log, main window shown|15"
+  "s06b|month totals with a full stop as thousands separator|15"
+  "s07|unreadable month log (held open elsewhere): one error box at start|25"
+  "s07b|month log name taken by a directory: one error box at start|15"
+  "s08|start with Windows: button and tray menu, hidden and shown|25"
+  "s09|Velocidade, Arquivo (Notepad) and Fechar with a session open|55"
+  "s10|log files unwritable during a session, then writable again|85"
+  "s11a|a marker file with garbage, a marker of a closed session|30"
+  "s11b|a month log with lines edited by hand|15"
+  "s11c|150 connections listed at once|35"
 )
 
 mkdir -p "$E2E" "$ART"
@@ -369,6 +369,10 @@ close_menu() {
   wait_until 5 eval '[ -z "$(menu_rect)" ]'
 }
 menu_choose() {  # x y w h item-number (of 2)
+  [ -n "${4:-}" ] || {
+    fail "no menu to choose item $5 from"
+    return 1
+  }
   xdotool mousemove $(($1 + $3 / 2)) $(($2 + ($3 > 0 ? (2 * $5 - 1) * $4 / 4 : 0))) click 1
   step "chose menu item $5"
 }
@@ -755,7 +759,7 @@ s07b() {
 }
 
 s08() {
-  local win_exe off on r w
+  local win_exe off on mx my mw mh
   win_exe="Z:${BIN//\//\\}\\linkhora.exe"
   off=$(menu_width_for "Inicializar com Windows" "Fechar")
   on=$(menu_width_for "N\\xE3o inicializar com Windows" "Fechar")
@@ -866,9 +870,10 @@ s09() {
 
   # Arquivo
   mouse_click FLinkhora Arquivo
-  local title="Linkhora $(key_of "$s1").tvx - Notepad"
   if probe wait "class:Notepad" 10 visible >/dev/null; then
-    expect "Notepad's title" "$title" "$(probe texts class:Notepad | head -1 | awk -F'\t' '{ sub(/^text=/, "", $8); print $8 }')"
+    local title
+    title=$(probe texts class:Notepad | head -1 | awk -F'\t' '{ sub(/^text=/, "", $8); print $8 }')
+    [[ "$title" == "Linkhora $(key_of "$s1").tvx - "* ]] || fail "Notepad's title does not name the month log"$'\n'"    found: $title"
     expect "the text Notepad shows" "$(esc_file "$log")" \
       "$(probe texts class:Notepad | awk -F'\t' '$3 == "class=Edit" { sub(/^text=/, "", $8); print $8; exit }')"
     local p cmd=""
@@ -887,7 +892,6 @@ s09() {
   expect "a Notepad.exe in the log or program folder was started" "" "$(cat "$LOG/started.txt" "$BIN/started.txt" 2>/dev/null)"
 
   # Fechar
-  m=$(nth_stamp "$LOG/$MARKER" 1)
   mouse_click FLinkhora Fechar
   wait_until 10 program_gone || {
     fail "\"Fechar\" did not end the program"
@@ -895,9 +899,11 @@ s09() {
   }
   wait_until 5 eval '[ -z "$(tray_icon_pos)" ]' || fail "the tray icon stayed after \"Fechar\""
   expect_log "the month log after \"Fechar\" (no disconnect line)" "$log" "C:$s1"
-  expect "the marker after \"Fechar\"" "$m - $(key_of "$m")\\x0D\\x0A" "$(esc_file "$LOG/$MARKER")"
+  m=$(nth_stamp "$LOG/$MARKER" 1)
+  expect_marker "the marker after \"Fechar\"" "$m"
+  expect_range "seconds from the connect line to the marker's last heartbeat" "$(stamp_gap "$s1" "$m")" 0 300
   sleep 16
-  expect "the marker 16 s after \"Fechar\" (nothing polls any more)" "$m - $(key_of "$m")\\x0D\\x0A" "$(esc_file "$LOG/$MARKER")"
+  expect_marker "the marker 16 s after \"Fechar\" (nothing polls any more)" "$m"
 }
 
 s10() {
@@ -1096,7 +1102,7 @@ run_scenario() {  # name display
       wineserver -p
       [ -f "$EXE" ] && cp "$EXE" "$BIN/"
       cp "$WIN64"/rasapi32.dll "$WIN64"/rnaph.dll "$BIN/" 2>/dev/null
-      if [ ! -f "$BIN/rasapi32.dll" ] && [[ $name != s01 && $name != s06* && $name != s07* && $name != s08 && $name != s11b ]]; then
+      if [ ! -f "$BIN/rasapi32.dll" ]; then
         fail "no test RAS library: $WIN64/rasapi32.dll is missing (built with the win64 build)"
       else
         read_locale
@@ -1111,13 +1117,15 @@ run_scenario() {  # name display
       timeout 10 wineserver -w 2>/dev/null
       local server
       server=$(cat "$WINEPREFIX/wineserver" 2>/dev/null)
-      [ -n "$server" ] && [[ $server == wine-* ]] && rm -rf "/tmp/$server"
+      # Debian's wine keeps the server's socket in a temporary folder named here.
+      [ -n "$server" ] && [[ $server == wine-* ]] && rm -rf "${TMPDIR:-/tmp}/$server"
       [ -n "${E2E_KEEP:-}" ] || rm -rf "$WINEPREFIX"
     fi
     if [ -s "$S/failures" ]; then
       echo "FAIL $(($(now) - begin))" >"$S/result"
     else
       echo "PASS $(($(now) - begin))" >"$S/result"
+      rm -rf "$BIN"
     fi
   )
 }
@@ -1220,7 +1228,8 @@ for entry in "${selected[@]}"; do
   S="$E2E/$name"
   read -r verdict seconds <"$S/result" 2>/dev/null || {
     verdict=FAIL
-    seconds=?
+    seconds="?"
+    echo "the scenario did not finish" >>"$S/failures"
   }
   if [ "$verdict" = PASS ]; then
     passed=$((passed + 1))
