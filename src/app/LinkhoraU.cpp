@@ -42,18 +42,30 @@ struct TLogFileGuard {
   }
 };
 
-// Appends one line, creating the file when it is missing, and flushes it to
-// the disk before returning.
-void AppendLine(const std::string& fileName, const std::string& line) {
+// Appends one line (creating the file first when asked and it is missing)
+// and flushes it to the disk before returning.
+void AppendLine(const std::string& fileName, const std::string& line, bool create) {
   TLogFileGuard guard;
   LogFile.AssignFile(fileName);
-  if (FileExists(fileName))
-    LogFile.Append();
-  else
+  if (create && !FileExists(fileName))
     LogFile.Rewrite();
+  else
+    LogFile.Append();
   LogFile.WriteLn(line);
   LogFile.Flush();
   LogFile.CloseFile();
+}
+
+// Appends the line, or keeps it owed when it cannot be written now. Returns
+// the error code, 0 when the line is on file.
+long AppendOrOwe(const std::string& fileName, const std::string& line) {
+  try {
+    AppendLine(fileName, line, true);
+    return 0;
+  } catch (const EInOutError& e) {
+    OwedLines.push_back({fileName, line});
+    return e.ErrorCode;
+  }
 }
 
 bool IsConnectLine(const std::string& line) { return line.find("Conectado") != std::string::npos; }
@@ -267,7 +279,7 @@ void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA,
 
 void TFLinkhora::WriteOwedLines() {
   while (!OwedLines.empty()) {
-    AppendLine(OwedLines.front().FileName, OwedLines.front().Line);
+    AppendLine(OwedLines.front().FileName, OwedLines.front().Line, true);
     OwedLines.erase(OwedLines.begin());
   }
   if (MarkerDeleteOwed) {
@@ -290,37 +302,21 @@ void TFLinkhora::UpdateSessionLog() {
     SessionOpen = true;
     // A line that cannot be written now is owed; the session is open all the
     // same, so the icon and the texts follow it and the error is reported last.
-    bool failed = false;
-    long error = 0;
-    const std::string line = TimeStamp(Now()) + kConnectSuffix;
-    try {
-      AppendLine(logName, line);
-    } catch (const EInOutError& e) {
-      OwedLines.push_back({logName, line});
-      failed = true;
-      error = e.ErrorCode;
-    }
+    const long error = AppendOrOwe(logName, TimeStamp(Now()) + kConnectSuffix);
     RxTrayIcon1->SetAnimated(true);
     SetStateText(kConnectedSince + TimeStamp(Now()));
-    if (failed) throw EInOutError(error);
+    if (error != 0) throw EInOutError(error);
   } else if (SessionOpen) {
     SessionOpen = false;
-    bool failed = false;
-    long error = 0;
-    const std::string line = TimeStamp(Now()) + kDisconnectSuffix;
-    try {
-      AppendLine(logName, line);
-      // The marker stands for an open session until its disconnect line is on file.
+    const long error = AppendOrOwe(logName, TimeStamp(Now()) + kDisconnectSuffix);
+    // The marker stands for an open session until its disconnect line is on file.
+    if (error == 0)
       DeleteFile(kMarkerFileName);
-    } catch (const EInOutError& e) {
-      OwedLines.push_back({logName, line});
+    else
       MarkerDeleteOwed = true;
-      failed = true;
-      error = e.ErrorCode;
-    }
     RxTrayIcon1->SetAnimated(false);
     SetStateText(kDisconnectedAt + TimeStamp(Now()));
-    if (failed) throw EInOutError(error);
+    if (error != 0) throw EInOutError(error);
   }
 }
 
@@ -354,14 +350,7 @@ void TFLinkhora::RecoverOpenSession() {
     }
     LogFile.CloseFile();
   }
-  if (IsConnectLine(last)) {
-    TLogFileGuard guard;
-    LogFile.AssignFile(logName);
-    LogFile.Append();
-    LogFile.WriteLn(marker.substr(0, 19) + kDisconnectSuffix);
-    LogFile.Flush();
-    LogFile.CloseFile();
-  }
+  if (IsConnectLine(last)) AppendLine(logName, marker.substr(0, 19) + kDisconnectSuffix, false);
   DeleteFile(kMarkerFileName);
 }
 
