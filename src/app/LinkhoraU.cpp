@@ -444,28 +444,37 @@ void TFLinkhora::Timer2Timer(TObject*) {
 
 // ---------------------------------------------------------------- start with Windows
 
-void TFLinkhora::InicializarClick(TObject*) {
-  TRegistry reg;
+namespace {
+// The Run key under HKEY_LOCAL_MACHINE, created when missing; the outcome is
+// not examined, as a key that will not open simply reads as empty.
+void OpenRunKey(TRegistry& reg) {
   reg.RootKey = winapi::kHkeyLocalMachine;
   reg.OpenKey(kRunKey, true);
-  if (reg.ReadString(kRunValue).find("exe") == std::string::npos) {
+}
+
+bool IsRegistered(TRegistry& reg) { return reg.ReadString(kRunValue).find("exe") != std::string::npos; }
+}  // namespace
+
+void TFLinkhora::SetSwitchCaptions(bool registered) {
+  Inicializar->SetCaption(registered ? kStartCaptionOn : kStartCaptionOff);
+  RxSpeedButton1->SetCaption(registered ? kButtonCaptionOn : kButtonCaptionOff);
+}
+
+void TFLinkhora::InicializarClick(TObject*) {
+  TRegistry reg;
+  OpenRunKey(reg);
+  if (!IsRegistered(reg)) {
     // Quoted, so a path with blanks cannot start another program.
     reg.WriteString(kRunValue, "\"" + ExecutablePath() + "\"");
-    Inicializar->SetCaption(kStartCaptionOn);
-    RxSpeedButton1->SetCaption(kButtonCaptionOn);
+    SetSwitchCaptions(true);
   } else {
     reg.DeleteValue(kRunValue);
-    Inicializar->SetCaption(kStartCaptionOff);
-    RxSpeedButton1->SetCaption(kButtonCaptionOff);
+    SetSwitchCaptions(false);
   }
 }
 
 void TFLinkhora::ShowStartupCaptions() {
   TRegistry reg;
-  reg.RootKey = winapi::kHkeyLocalMachine;
-  reg.OpenKey(kRunKey, true);
-  if (reg.ReadString(kRunValue).find("exe") != std::string::npos) {
-    Inicializar->SetCaption(kStartCaptionOn);
-    RxSpeedButton1->SetCaption(kButtonCaptionOn);
-  }
+  OpenRunKey(reg);
+  if (IsRegistered(reg)) SetSwitchCaptions(true);
 }

@@ -72,6 +72,7 @@ class TFLinkhora : public TForm {
  private:
   void WriteOwedLines();
   void SetStateText(const std::string& text);
+  void SetSwitchCaptions(bool registered);
 };
 
 extern TFLinkhora* FLinkhora;
