@@ -1068,6 +1068,12 @@ s11c() {
   fi
 }
 
+# Further scenarios, one file per area: each defines its functions and adds
+# its entries to SCENARIOS.
+for f in "$HERE"/scenarios/*.sh; do
+  [ -f "$f" ] && source "$f"
+done
+
 # ---------------------------------------------------------------- running a scenario
 
 # The template prefix, shared read-only: files are hard links, the registry
