@@ -654,35 +654,78 @@ TEST_F(DialUpComponent, WithoutRasapiTheListRaisesEachTime) {
 
 // ---- StateText
 
-struct StateTextCase {
-  TLanguage language;
+// Every state in every language, byte for byte: Czech in Windows-1250,
+// English and Portuguese in Windows-1252. Hex escapes are split from a
+// following hex digit ("\xE7" "ao").
+struct StateTextRow {
   std::int32_t state;
-  std::string text;
+  const char* english;
+  const char* czech;
+  const char* portuguese;
+};
+const StateTextRow kAllStateTexts[] = {
+    {0, "Opening port", "Otev\xEDr\xE1 se port", "Abrindo a porta"},
+    {1, "Port opened", "Port otev\xF8" "en", "Porta aberta"},
+    {2, "Connecting device", "Prob\xEDh\xE1 spojov\xE1n\xED", "Conectando componente"},
+    {3, "Device connected", "Nav\xE1z\xE1no spojen\xED", "Componente conenctado"},
+    {4, "All devices connected", "V\x9A" "echna za\xF8\xEDzen\xED spojena", "Todos componentes conectados"},
+    {5, "Start authenticating", "Za\xE8\xEDnaj\xED se ov\xEC\xF8ovat u\x9Eivatelsk\xE9 informace",
+     "Iniciando autentica\xE7" "ao"},
+    {6, "Authentication: notify", "Ov\xEC\xF8" "en\xED: ozn\xE1men\xED", "Autentica\xE7" "ao: enviando"},
+    {7, "Authentication: retry", "Ov\xEC\xF8" "en\xED: opakov\xE1n\xED", "Autentica\xE7" "ao: Reenviando"},
+    {8, "Authentication: callback", "Ov\xEC\xF8" "en\xED: zp\xECtn\xE9 vol\xE1n\xED",
+     "Autentica\xE7" "ao: Esperando"},
+    {9, "Authentication: change password", "Ov\xEC\xF8" "en\xED: zm\xECna hesla",
+     "Autentica\xE7" "ao: Senha incorreta"},
+    {10, "Authentication: projecting", "Ov\xEC\xF8" "en\xED: n\xE1vrh", "Autentica\xE7" "ao: enviando"},
+    {11, "Authentication: link speed", "Ov\xEC\xF8" "en\xED: spojovac\xED rychlost",
+     "Autentica\xE7" "ao: Velocidade da linha"},
+    {12, "Authentication: acknowledge", "Ov\xEC\xF8" "en\xED: potvrzen\xED", "Autentica\xE7" "ao: enviando"},
+    {13, "Authentication: reauthenticate", "Ov\xEC\xF8" "en\xED: znovuov\xEC\xF8" "en\xED",
+     "Autentica\xE7" "ao: Re-Autenticando"},
+    {14, "Authenticated", "Ov\xEC\xF8" "eno", "Autenticado"},
+    {15, "Preparing for callback", "P\xF8\xEDprava na zpetn\xE9 vol\xE1n\xED", "Preparando para callback"},
+    {16, "Waiting for modem reset", "\xC8" "ek\xE1 se na reset modemu", "Esperando Reset do modem"},
+    {17, "Waiting for callback", "\xC8" "ek\xE1 se na zp\xECtn\xE9 vol\xE1n\xED", "Esperando callback"},
+    {18, "Projected", "Navrhnuto", "Enviando"},
+    {19, "Start authentication", "Ov\xEC\xF8ov\xE1n\xED u\x9Eivatelsk\xFD" "ch informac\xED",
+     "Autentica\xE7" "ao iniciada"},
+    {20, "Callback complete", "Zpetn\xE9 vol\xE1n\xED hotovo", "Callback completo"},
+    {21, "Logging on network", "P\xF8ipojuje se na s\xED\x9D", "Logando na rede"},
+    {4096, "Interactive", "Interakce", "Modo Interativo"},
+    {4097, "Retry Authentication", "Opakov\xE1n\xED ove\xF8" "en\xED", "Re-autenticar"},
+    {4098, "Callback set by caller", "Zpe\xECtn\xE9 vol\xE1n\xED zvoleno u\x9Eivatelem",
+     "Callback foi conf. pelo destino"},
+    {4099, "Password expired", "Platnost hesla vypr\x9A" "ela", "Senha inv\xE1lida"},
+    {8192, "Connected", "Spojeno", "Conectado"},
+    {8193, "Disconnected", "Rozpojeno", "Desconectado"},
 };
 
-TEST_F(DialUpComponent, StateTextPicksTheLanguagesTableAndOnlyListedStates) {
-  const StateTextCase cases[] = {
-      {English, 0, "Opening port"},
-      {Czech, 0, "Otev\xEDr\xE1 se port"},
-      {Portuguese, 0, "Abrindo a porta"},
-      {Czech, 4, "V\x9A" "echna za\xF8\xEDzen\xED spojena"},
-      {Czech, 5, "Za\xE8\xEDnaj\xED se ov\xEC\xF8ovat u\x9Eivatelsk\xE9 informace"},
-      {Portuguese, 5, "Iniciando autentica\xE7" "ao"},
-      {Portuguese, 6, "Autentica\xE7" "ao: enviando"},
-      {Portuguese, 10, "Autentica\xE7" "ao: enviando"},
-      {Portuguese, 12, "Autentica\xE7" "ao: enviando"},
-      {English, 10, "Authentication: projecting"},
-      {Czech, 16, "\xC8" "ek\xE1 se na reset modemu"},
-      {English, 21, "Logging on network"},
-      {Czech, 21, "P\xF8ipojuje se na s\xED\x9D"},
-      {Portuguese, 4096, "Modo Interativo"},
-      {Czech, 4098, "Zpe\xECtn\xE9 vol\xE1n\xED zvoleno u\x9Eivatelem"},
-      {Czech, 4099, "Platnost hesla vypr\x9A" "ela"},
-      {Portuguese, 4099, "Senha inv\xE1lida"},
-      {English, RASCS_Disconnected, "Disconnected"},
-      {Czech, RASCS_Disconnected, "Rozpojeno"},
-      {Portuguese, RASCS_Disconnected, "Desconectado"},
-      {static_cast<TLanguage>(3), RASCS_Connected, "Connected"},  // any other value reads English
+TEST_F(DialUpComponent, StateTextsOfAllStatesInTheThreeLanguages) {
+  const struct {
+    TLanguage language;
+    const char* StateTextRow::*text;
+  } languages[] = {{English, &StateTextRow::english}, {Czech, &StateTextRow::czech},
+                   {Portuguese, &StateTextRow::portuguese}};
+  for (const auto& l : languages) {
+    dialUp->SetLanguage(l.language);
+    for (const StateTextRow& row : kAllStateTexts) {
+      SCOPED_TRACE(::testing::Message() << "language " << int(l.language) << ", state " << row.state);
+      EXPECT_EQ(dialUp->StateText(row.state, 0), std::string(row.*l.text));
+    }
+  }
+  EXPECT_TRUE(fakes.modules.Calls().empty());  // no RAS call without an error
+}
+
+TEST_F(DialUpComponent, StateTextOfAnUnlistedStateIsEmptyAndAnyOtherLanguageReadsEnglish) {
+  struct Case {
+    TLanguage language;
+    std::int32_t state;
+    std::string text;
+  };
+  const Case cases[] = {
+      {static_cast<TLanguage>(3), RASCS_Connected, "Connected"},
+      {static_cast<TLanguage>(-1), 0, "Opening port"},
       {English, -1, ""},
       {Portuguese, 22, ""},
       {Portuguese, 4095, ""},
@@ -691,12 +734,11 @@ TEST_F(DialUpComponent, StateTextPicksTheLanguagesTableAndOnlyListedStates) {
       {Czech, 8194, ""},
       {English, 0x10000 + RASCS_Connected, ""},
   };
-  for (const StateTextCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "language " << int(c.language) << ", state " << c.state);
     dialUp->SetLanguage(c.language);
     EXPECT_EQ(dialUp->StateText(c.state, 0), c.text);
   }
-  EXPECT_TRUE(fakes.modules.Calls().empty());  // no RAS call without an error
 }
 
 TEST_F(DialUpComponent, ErrorTextComesFromRasAndNeverFromBeyondTheBuffer) {
