@@ -3,6 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 "$ROOT/scripts/setup.sh"
+"$ROOT/scripts/check-tools.sh"
 gen=()
 command -v ninja >/dev/null && gen=(-G Ninja)
 cmake -S "$ROOT" -B "$BUILD/bench" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DLINKHORA_SANITIZE=OFF >/dev/null

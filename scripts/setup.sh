@@ -1,26 +1,46 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks to build and test Linkhora.
-# Safe to run again: it asks apt only for what is missing.
+# Installs what a fresh Debian 12 machine lacks to build, test and run
+# Linkhora. Safe to run again: it asks apt only for what is missing. Runs as
+# root, or through sudo when there is one.
 set -euo pipefail
+source "$(dirname "$0")/env.sh"
+source "$ROOT/scripts/toolchains.sh"
 
 packages=(
-  build-essential cmake ninja-build python3
-  googletest libgtest-dev libbenchmark-dev
-  g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix binutils-mingw-w64 mingw-w64-tools
+  # native build, unit tests, benchmarks
+  build-essential cmake ninja-build googletest libgtest-dev libbenchmark-dev
+  # the cross compilers of cmake/mingw-*.cmake come below; objdump and windres
+  binutils-mingw-w64 mingw-w64-tools
+  # Wine (64-bit only) and its fonts, a virtual display, mouse and screenshots
   wine wine64 fonts-wine xvfb xauth xdotool imagemagick x11-utils
+  # X extensions Wine's display driver loads at run time (only recommended)
+  libxrender1 libxcursor1 libxi6 libxrandr2 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
+  # the scripts' own helpers (setsid, timeout, od) and the pictures' generator
+  util-linux coreutils python3
 )
+while read -r _ package; do packages+=("$package"); done < <(toolchain_tools)
 
 missing=()
 for p in "${packages[@]}"; do
+  [[ " ${missing[*]} " == *" $p "* ]] && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-else
+if ((${#missing[@]} == 0)); then
   echo "setup: everything is installed"
+  exit 0
 fi
+
+echo "setup: installing ${missing[*]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup: cannot install ${missing[*]}: run scripts/setup.sh as root (there is no sudo)" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+# env passes the setting through sudo, which would drop it.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"

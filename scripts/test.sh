@@ -6,6 +6,7 @@ set -uo pipefail
 source "$(dirname "$0")/env.sh"
 
 "$ROOT/scripts/setup.sh" || exit 1
+"$ROOT/scripts/check-tools.sh" || exit 1
 "$ROOT/scripts/build.sh" || { echo "build failed"; exit 1; }
 
 passed=0
@@ -34,6 +35,9 @@ for f in "$BUILD"/native/fuzz_*; do
   if timeout 600 "$f" -runs=5000; then fpass=$((fpass + 1)); else ffail=$((ffail + 1)); fi
 done
 count fuzz "$fpass" "$ffail"
+
+echo "== tool check with a tool hidden"
+if "$ROOT/tests/tools/check-tools.sh"; then count tools 1 0; else count tools 0 1; fi
 
 echo "== Windows program imports"
 if "$ROOT/scripts/check-imports.sh" "$BUILD/win32/linkhora.exe" "$BUILD/win64/linkhora.exe"; then

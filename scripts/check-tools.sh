@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Checks that every tool the build, the tests and the run call is there, and
+# stops at the first one missing with one line naming it and the Debian
+# package that brings it. Programs are looked up on PATH (Wine's 64-bit
+# loader also in /usr/lib/wine, where Debian puts it).
+set -uo pipefail
+source "$(dirname "$0")/env.sh"
+source "$ROOT/scripts/toolchains.sh"
+
+found=0
+missing() {  # what package
+  echo "missing: $1 (from the Debian package $2; scripts/setup.sh installs it)" >&2
+  exit 1
+}
+program() {  # name package
+  command -v "$1" >/dev/null || missing "$1" "$2"
+  found=$((found + 1))
+}
+# Any of the files, each a glob.
+any_file() {  # what package glob...
+  local what=$1 package=$2 pattern f
+  shift 2
+  for pattern in "$@"; do
+    for f in $pattern; do
+      if [ -e "$f" ]; then
+        found=$((found + 1))
+        return
+      fi
+    done
+  done
+  missing "$what" "$package"
+}
+
+program cmake cmake
+program c++ build-essential
+while read -r tool package; do
+  program "$tool" "$package"
+done < <(toolchain_tools)
+program x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
+PATH="$PATH:/usr/lib/wine" program wine64 wine64
+program wineserver wine
+program Xvfb xvfb
+program xdotool xdotool
+program import imagemagick
+any_file "GoogleTest headers (gtest/gtest.h)" libgtest-dev /usr/include/gtest/gtest.h
+any_file "GoogleTest libraries (libgtest)" libgtest-dev "/usr/lib/*/libgtest.a" "/usr/lib/*/libgtest.so"
+any_file "GoogleTest sources (/usr/src/googletest)" googletest /usr/src/googletest/CMakeLists.txt
+any_file "Google Benchmark headers (benchmark/benchmark.h)" libbenchmark-dev /usr/include/benchmark/benchmark.h
+any_file "Google Benchmark libraries (libbenchmark)" libbenchmark-dev "/usr/lib/*/libbenchmark.so" "/usr/lib/*/libbenchmark.a"
+echo "check-tools: all $found tools found"

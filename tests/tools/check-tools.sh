@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# scripts/check-tools.sh with each tool of the toolchain files hidden in turn
+# (a PATH of links to everything else): it must stop with exit status 1 and
+# one line naming the tool and its package. Nothing is uninstalled.
+set -uo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$HERE/../../scripts/env.sh"
+source "$ROOT/scripts/toolchains.sh"
+
+shadow=$(mktemp -d)
+trap 'rm -rf "$shadow"' EXIT
+# Links to every program on PATH, made once; a check takes one away.
+bin="$shadow/bin"
+mkdir -p "$bin"
+IFS=: read -ra dirs <<<"$PATH"
+for dir in "${dirs[@]}"; do
+  # The first directory on PATH wins, as in a lookup: ln keeps existing links.
+  [ -d "$dir" ] && ln -s "$dir"/* "$bin/" 2>/dev/null
+done
+failed=0
+check() {  # hidden-tool expected-line
+  local out rc target
+  target=$(readlink "$bin/$1")
+  rm -f "$bin/$1"
+  out=$(PATH="$bin" "$ROOT/scripts/check-tools.sh" 2>&1)
+  rc=$?
+  [ -z "$target" ] || ln -s "$target" "$bin/$1"
+  if [ "$rc" -eq 1 ] && [ "$out" = "$2" ]; then
+    echo "ok: $1 hidden"
+  else
+    echo "FAIL: $1 hidden: exit $rc, output:"$'\n'"$out"$'\n'"expected:"$'\n'"$2"
+    failed=$((failed + 1))
+  fi
+}
+
+out=$("$ROOT/scripts/check-tools.sh" 2>&1)
+if [ $? -ne 0 ]; then
+  echo "FAIL: the check fails with every tool there: $out"
+  failed=$((failed + 1))
+fi
+while read -r tool package; do
+  check "$tool" "missing: $tool (from the Debian package $package; scripts/setup.sh installs it)"
+done < <(toolchain_tools)
+check xdotool "missing: xdotool (from the Debian package xdotool; scripts/setup.sh installs it)"
+echo "tool check: $failed failed"
+[ "$failed" -eq 0 ]
