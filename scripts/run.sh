@@ -1,18 +1,288 @@
 #!/usr/bin/env bash
-# Runs the program (x86-64 build) under Wine, on the current display or, when
-# there is none, on a virtual one. Its log files go to the current directory
-# of the run: $LINKHORA_DIR, by default ./run in the project.
-set -euo pipefail
+# Runs the program (x86-64 build) under Wine and prints each line it adds to
+# its log files as it appears.
+#
+#   scripts/run.sh          on the current display, or in the tray of a virtual
+#                           one when there is none; its logs go to the current
+#                           directory of the run: $LINKHORA_DIR, by default
+#                           ./run in the project. Ctrl+C stops it.
+#   scripts/run.sh --demo   the same program against the test RAS library in
+#                           run/demo: a scripted dial-up session comes up,
+#                           holds for about a minute and goes away; then the
+#                           main window is shown, its month totals refreshed
+#                           and saved as run/linkhora-main.png. Ends by itself.
+set -uo pipefail
 source "$(dirname "$0")/env.sh"
-"$ROOT/scripts/setup.sh"
-"$ROOT/scripts/build.sh" win64
-"$ROOT/scripts/wine-prefix.sh" >/dev/null
-dir="${LINKHORA_DIR:-$ROOT/run}"
-mkdir -p "$dir"
-export WINEPREFIX="${WINEPREFIX:-$BUILD/wine/template}"
-cd "$dir"
-if [ -n "${DISPLAY:-}" ]; then
-  exec "$WINE64" "$BUILD/win64/linkhora.exe"
+
+demo=0
+case "${1:-}" in
+  "") ;;
+  --demo) demo=1 ;;
+  *)
+    echo "usage: scripts/run.sh [--demo]" >&2
+    exit 2
+    ;;
+esac
+
+"$ROOT/scripts/setup.sh" || exit 1
+"$ROOT/scripts/check-tools.sh" || exit 1
+"$ROOT/scripts/build.sh" win64 || exit 1
+TEMPLATE=$("$ROOT/scripts/wine-prefix.sh") || exit 1
+
+MARKER="Linkhora Conectado.tvx"
+SHOT="$ROOT/run/linkhora-main.png"
+if ((demo)); then
+  WORK="$BUILD/demo"
+  LOG="$ROOT/run/demo"
+  export WINEPREFIX="$BUILD/wine/demo"
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;rasapi32=n"
 else
-  exec xvfb-run -a "$WINE64" "$BUILD/win64/linkhora.exe"
+  WORK="$BUILD/run"
+  LOG="${LINKHORA_DIR:-$ROOT/run}"
+  export WINEPREFIX="$BUILD/wine/run"
 fi
+mkdir -p "$WORK" "$LOG"
+LOG="$(cd "$LOG" && pwd)"
+PROBE="$WORK/probe.exe"
+BEGIN=$(date +%s)
+
+say() { echo "$(date +%T) $*"; }
+die() {
+  say "$*" >&2
+  exit 1
+}
+
+# ---------------------------------------------------------------- following the logs
+
+# What has been printed of each month log (bytes), and the marker's last text.
+declare -A printed
+marker_text=""
+marker_changes=0
+month_logs() { ls "$LOG"/Linkhora\ [0-9][0-9][0-9][0-9][0-9][0-9].tvx 2>/dev/null; }
+
+# Prints the complete lines added to the month logs since the last call, and
+# the marker each time it is rewritten or deleted. The marker is replaced in
+# one step every 15 s, so it is read whole rather than followed.
+follow_once() {
+  local LC_ALL=C f name size done chunk text
+  while IFS= read -r f; do
+    name=${f##*/}
+    size=$(stat -c %s "$f" 2>/dev/null) || continue
+    done=${printed[$name]:-0}
+    if ((size < done)); then
+      echo "[$name] (rewritten)"
+      done=0
+    fi
+    ((size > done)) || continue
+    chunk=$(tail -c +$((done + 1)) "$f" | head -c $((size - done)); printf x)
+    chunk=${chunk%x}
+    [[ $chunk == *$'\n'* ]] || continue  # a line still being written
+    chunk=${chunk%$'\n'*}$'\n'
+    printed[$name]=$((done + ${#chunk}))
+    while IFS= read -r line; do echo "[$name] ${line%$'\r'}"; done <<<"${chunk%$'\n'}"
+  done < <(month_logs)
+  if [ -f "$LOG/$MARKER" ]; then
+    text=$(tr -d '\r' <"$LOG/$MARKER" 2>/dev/null)
+    if [ -n "$text" ] && [ "$text" != "$marker_text" ]; then
+      marker_text=$text
+      marker_changes=$((marker_changes + 1))
+      echo "[$MARKER] $text"
+    fi
+  elif [ -n "$marker_text" ]; then
+    marker_text=""
+    echo "[$MARKER] (deleted)"
+  fi
+}
+# What is there before the program starts is not news.
+skip_present() {
+  local f
+  while IFS= read -r f; do printed[${f##*/}]=$(stat -c %s "$f"); done < <(month_logs)
+  [ -f "$LOG/$MARKER" ] && marker_text=$(tr -d '\r' <"$LOG/$MARKER")
+}
+
+# Waits until the command succeeds, following the logs meanwhile; false after
+# the time is up.
+wait_for() {  # seconds command...
+  local end=$(($(date +%s) + $1))
+  shift
+  until "$@"; do
+    follow_once
+    [ "$(date +%s)" -lt "$end" ] || return 1
+    sleep 0.3
+  done
+  follow_once
+}
+
+# ---------------------------------------------------------------- display, Wine, program
+
+XVFB_PID=""
+start_display() {
+  local n i
+  for n in $(seq 160 220); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    # Its own session, so that Ctrl+C reaches only this script, which stops
+    # the program before the display.
+    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for i in $(seq 1 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    XVFB_PID=""
+  done
+  return 1
+}
+
+# The prefix of this kind of run: the template's files as hard links, the
+# registry files (rewritten by the wineserver) as copies.
+make_prefix() {
+  if ((demo)); then rm -rf "$WINEPREFIX"; fi
+  [ -f "$WINEPREFIX/system.reg" ] && return
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  cp -al "$TEMPLATE/." "$WINEPREFIX/"
+  rm -f "$WINEPREFIX"/*.reg "$WINEPREFIX/.ready"
+  cp "$TEMPLATE"/*.reg "$WINEPREFIX/"
+}
+
+# probe.exe (tests/e2e) looks at the program's windows from outside.
+build_probe() {
+  local src="$ROOT/tests/e2e/probe.cpp"
+  [ -f "$PROBE" ] && [ "$PROBE" -nt "$src" ] && return
+  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -o "$PROBE" "$src" -luser32 -lgdi32 \
+    >"$WORK/probe-build.log" 2>&1 || die "probe.exe did not build: see $WORK/probe-build.log"
+}
+probe() { (cd "$LOG" && "$WINE64" "$PROBE" "$@" 2>>"$WORK/probe.err" | tr -d '\r'); }
+
+PROGRAM_PID=""
+running() { [ -n "$PROGRAM_PID" ] && kill -0 "$PROGRAM_PID" 2>/dev/null; }
+start_program() {
+  # Its own session too; its current directory is the log folder.
+  (cd "$LOG" && exec setsid "$WINE64" "$WORK/bin/linkhora.exe" >>"$WORK/program.out" 2>&1) &
+  PROGRAM_PID=$!
+}
+
+cleaned=0
+cleanup() {
+  ((cleaned)) && return
+  cleaned=1
+  if running; then
+    say "stopping Linkhora"
+    probe close FLinkhora >/dev/null
+    wait_for 15 eval '! running' || say "Linkhora did not close: ended by force"
+  fi
+  [ -n "$PROGRAM_PID" ] && follow_once
+  if ((demo)); then rm -f "$LOG/ras-control.txt" "$LOG/ras-control.tmp"; fi
+  timeout 10 wineserver -k 2>/dev/null
+  timeout 10 wineserver -w 2>/dev/null
+  [ -z "$PROGRAM_PID" ] || wait "$PROGRAM_PID" 2>/dev/null
+  local server
+  server=$(cat "$WINEPREFIX/wineserver" 2>/dev/null)
+  # Debian's wine keeps the server's socket in a temporary folder named here.
+  [ -n "$server" ] && [[ $server == wine-* ]] && rm -rf "${TMPDIR:-/tmp}/$server"
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+  fi
+  if ((demo)); then rm -rf "$WINEPREFIX"; fi
+  say "Linkhora, its wineserver and the virtual display are stopped ($(($(date +%s) - BEGIN)) s)"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# ---------------------------------------------------------------- the run
+
+[ -f "$BUILD/win64/linkhora.exe" ] || die "no program: $BUILD/win64/linkhora.exe is missing"
+rm -rf "$WORK/bin"
+mkdir -p "$WORK/bin"
+cp "$BUILD/win64/linkhora.exe" "$WORK/bin/"
+if ((demo)); then
+  [ -f "$BUILD/win64/rasapi32.dll" ] || die "no test RAS library: $BUILD/win64/rasapi32.dll is missing"
+  cp "$BUILD/win64/rasapi32.dll" "$WORK/bin/"
+  rm -f "$LOG"/Linkhora\ *.tvx "$LOG/ras-control.txt" "$SHOT"
+fi
+build_probe
+make_prefix
+where="your display ${DISPLAY:-}"
+if ((demo)) || [ -z "${DISPLAY:-}" ]; then
+  start_display || die "no virtual display could be started (Xvfb: see $WORK/xvfb.log)"
+  where="a virtual display ($DISPLAY, nothing to see on this screen)"
+fi
+wineserver -p
+
+echo
+if ((demo)); then
+  echo "Demo: Linkhora runs in the tray of $where,"
+  echo "against a test RAS library: a scripted dial-up session comes up, holds for"
+  echo "about a minute and goes away. It ends by itself in about two minutes."
+else
+  echo "Linkhora is running in the tray of $where."
+  echo "It shows no window until its tray icon is double-clicked, and writes a line"
+  echo "when a dial-up connection comes up or goes away."
+fi
+echo "Log folder: $LOG"
+echo "Stop it with Ctrl+C."
+echo "Lines the program writes to its logs follow, as [file] line:"
+echo
+skip_present
+start_program
+wait_for 30 eval 'probe wait class:TApplication 1 >/dev/null || ! running' && running ||
+  die "Linkhora did not start (see $WORK/program.out)"
+say "Linkhora started"
+
+if ((demo)); then
+  tray_icon() { probe tray | awk -F'\t' '$1 == "icon" { print $2; exit }'; }
+  wait_for 20 eval '[ -n "$(tray_icon)" ]' || die "no tray icon"
+
+  printf '%s\n' "conn 1 8192 0 Provedor Demo | modem | Modem1" >"$LOG/ras-control.tmp"
+  mv "$LOG/ras-control.tmp" "$LOG/ras-control.txt"
+  say "demo: a dial-up connection comes up (the program polls every 15 s)"
+  wait_for 40 eval '[ "$marker_changes" -ge 1 ] && [ -n "$(month_logs)" ]' ||
+    die "demo: no connect line within 40 s"
+  # The connect marker and three heartbeats: 45 s; the next poll sees the
+  # connection gone, a minute after the connect line.
+  wait_for 70 eval '[ "$marker_changes" -ge 4 ]' || die "demo: the heartbeats stopped"
+  rm -f "$LOG/ras-control.txt"
+  say "demo: the connection goes away"
+  wait_for 40 eval '[ ! -e "$LOG/$MARKER" ] && [ "$(cat "$LOG"/Linkhora\ [0-9]*.tvx | wc -l)" -ge 2 ]' ||
+    die "demo: no disconnect line within 40 s"
+
+  # The main window, by a double-click on the tray icon as a user would.
+  shown=0
+  for attempt in 1 2 3; do
+    read -r x y <<<"$(tray_icon)"
+    xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+    if probe wait FLinkhora 5 visible >/dev/null; then
+      shown=1
+      break
+    fi
+  done
+  ((shown)) || die "demo: the main window did not show"
+  # The left arrow counts the month again, the session included.
+  probe click FLinkhora @95,222 >/dev/null
+  minutes() { probe texts FLinkhora | grep -o $'text=Minuto(s): [0-9][0-9.,]*' | head -1; }
+  wait_for 10 eval '[[ "$(minutes)" == "text=Minuto(s): "[1-9]* ]]' ||
+    die "demo: the month totals did not count the session: $(minutes)"
+  say "demo: main window shown, month totals counted again: $(minutes | sed 's/^text=//')"
+  rect=$(probe wait FLinkhora 1 visible | awk -F'\t' '{ sub(/^rect=/, "", $7); print $7 }')
+  IFS=, read -r cx cy cw ch <<<"$rect"
+  [ -n "${ch:-}" ] || die "demo: the main window's place is unknown"
+  import -display "$DISPLAY" -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$SHOT" 2>/dev/null &&
+    [ -s "$SHOT" ] || die "demo: the screenshot failed"
+  say "demo: screenshot of the main window: $SHOT"
+  cleanup
+  say "demo: done"
+  exit 0
+fi
+
+while running; do
+  follow_once
+  sleep 0.5
+done
+follow_once
+say "Linkhora ended"
