@@ -9,7 +9,7 @@ source "$ROOT/scripts/toolchains.sh"
 
 found=0
 missing() {  # what package
-  echo "missing: $1 (from the Debian package $2; scripts/setup.sh installs it)" >&2
+  echo "missing: $1, from the Debian package $2 (apt-get install --reinstall $2)" >&2
   exit 1
 }
 program() {  # name package

@@ -39,8 +39,8 @@ if [ $? -ne 0 ]; then
   failed=$((failed + 1))
 fi
 while read -r tool package; do
-  check "$tool" "missing: $tool (from the Debian package $package; scripts/setup.sh installs it)"
+  check "$tool" "missing: $tool, from the Debian package $package (apt-get install --reinstall $package)"
 done < <(toolchain_tools)
-check xdotool "missing: xdotool (from the Debian package xdotool; scripts/setup.sh installs it)"
+check xdotool "missing: xdotool, from the Debian package xdotool (apt-get install --reinstall xdotool)"
 echo "tool check: $failed failed"
 [ "$failed" -eq 0 ]
