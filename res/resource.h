@@ -50,5 +50,14 @@
 #define IDB_ARROW_RIGHT 301
 #define IDB_BTN_ANALIZAR 310
 #define IDB_BTN_UNITS 311
+/* The same pictures drawn at 150% (id + 1000) and 200% (id + 2000). */
+#define IDB_ARROW_LEFT_150 1300
+#define IDB_ARROW_RIGHT_150 1301
+#define IDB_BTN_ANALIZAR_150 1310
+#define IDB_BTN_UNITS_150 1311
+#define IDB_ARROW_LEFT_200 2300
+#define IDB_ARROW_RIGHT_200 2301
+#define IDB_BTN_ANALIZAR_200 2310
+#define IDB_BTN_UNITS_200 2311
 
 #endif

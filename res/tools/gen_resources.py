@@ -68,6 +68,75 @@ def edge_of(mask):
             if any(n not in mask for n in ((x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)))}
 
 
+# ---------------------------------------------------------------- larger drawings
+
+def scale2x(c):
+    """EPX/Scale2x: doubles a pixel drawing, rounding its diagonals off
+    instead of making blocks of them."""
+    out = Canvas(c.w * 2, c.h * 2)
+    for y in range(c.h):
+        for x in range(c.w):
+            p = c.get(x, y)
+            a = c.get(x, y - 1) if y > 0 else p
+            b = c.get(x + 1, y) if x + 1 < c.w else p
+            cc = c.get(x - 1, y) if x > 0 else p
+            d = c.get(x, y + 1) if y + 1 < c.h else p
+            e0 = a if (cc == a and cc != d and a != b) else p
+            e1 = b if (a == b and a != cc and b != d) else p
+            e2 = cc if (d == cc and d != b and cc != a) else p
+            e3 = d if (b == d and b != a and d != cc) else p
+            out.px[2 * y][2 * x], out.px[2 * y][2 * x + 1] = e0, e1
+            out.px[2 * y + 1][2 * x], out.px[2 * y + 1][2 * x + 1] = e2, e3
+    return out
+
+
+def scale3x(c):
+    """Scale3x: triples a pixel drawing the same way."""
+    out = Canvas(c.w * 3, c.h * 3)
+
+    def at(x, y):
+        return c.get(min(max(x, 0), c.w - 1), min(max(y, 0), c.h - 1))
+
+    for y in range(c.h):
+        for x in range(c.w):
+            a, b, cc = at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1)
+            d, e, f = at(x - 1, y), at(x, y), at(x + 1, y)
+            g, h, i = at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1)
+            cells = [e] * 9
+            if b != h and d != f:
+                cells[0] = d if d == b else e
+                cells[1] = b if (d == b and e != cc) or (b == f and e != a) else e
+                cells[2] = f if b == f else e
+                cells[3] = d if (d == b and e != g) or (d == h and e != a) else e
+                cells[5] = f if (b == f and e != i) or (h == f and e != cc) else e
+                cells[6] = d if d == h else e
+                cells[7] = h if (d == h and e != i) or (h == f and e != g) else e
+                cells[8] = f if h == f else e
+            for k, v in enumerate(cells):
+                out.px[3 * y + k // 3][3 * x + k % 3] = v
+    return out
+
+
+def halve(c):
+    """Half size, each 2x2 block taking its most common colour (the top-left
+    one of a tie), so the palette stays exact."""
+    out = Canvas(c.w // 2, c.h // 2)
+    for y in range(out.h):
+        for x in range(out.w):
+            block = [c.get(2 * x, 2 * y), c.get(2 * x + 1, 2 * y), c.get(2 * x, 2 * y + 1), c.get(2 * x + 1, 2 * y + 1)]
+            out.px[y][x] = max(block, key=block.count)
+    return out
+
+
+def at_scale(c, percent):
+    """A drawing of the 100% picture at 150% or 200%."""
+    if percent == 200:
+        return scale2x(c)
+    if percent == 150:
+        return halve(scale3x(c))
+    return c
+
+
 # ---------------------------------------------------------------- faces
 
 # Right-hand eye (viewer's right) of the 32x32 face, by how far it is shut.
@@ -289,25 +358,29 @@ def app_icon16():
 
 # ---------------------------------------------------------------- glyphs
 
-def arrow_glyph(pointing_left):
-    """25x16, 256 colours: a shaded blue arrow on the key colour."""
-    w, h = 25, 16
+def arrow_glyph(pointing_left, percent=100):
+    """25x16 at 100%, 256 colours: a shaded blue arrow on the key colour.
+    Larger scales are drawn from the same shape, not blown up."""
+    k = percent / 100.0
+    w, h = round(25 * k), round(16 * k)
     c = Canvas(w, h, GLYPH_KEY)
     inside = set()
     for y in range(h):
         for x in range(w):
-            px, py = x + 0.5, y + 0.5
+            px, py = (x + 0.5) / k, (y + 0.5) / k
             if not pointing_left:
-                px = w - px
+                px = 25 - px
             dy = abs(py - 8.0)
             head = px >= 1.0 and px <= 10.5 and dy <= min(7.0, (px - 1.0) * 0.8 + 0.6)
             shaft = 10.0 <= px <= 24.0 and dy <= 3.6
             if head or shaft:
                 inside.add((x, y))
     edge = edge_of(inside)
+    if percent >= 200:
+        edge |= edge_of(inside - edge)
     for (x, y) in inside:
         # light from the top: shades 0 (bright) .. 7 (deep)
-        shade = min(7, max(0, (y - 1) * 8 // 14))
+        shade = min(7, max(0, int((y / k - 1) * 8 // 14)))
         c.set(x, y, BLUE_RAMP_FIRST + shade)
     for (x, y) in edge:
         c.set(x, y, ARROW_OUTLINE)
@@ -387,6 +460,10 @@ def disabled_of(glyph):
     return c
 
 
+def glyph_at(rows, percent):
+    return at_scale(glyph16(rows), percent)
+
+
 def two_states(glyph):
     both = Canvas(glyph.w * 2, glyph.h, GLYPH_KEY)
     grey = disabled_of(glyph)
@@ -464,18 +541,29 @@ def bmp_bytes(canvas, bits):
 
 # ---------------------------------------------------------------- main
 
+def tray_icon(mouth, eye):
+    """16, 24 and 32 pixels: Windows takes the small-icon size of the screen's
+    scale (100%, 150%, 200%)."""
+    small = face16(mouth, eye)
+    return ico_bytes([face32(mouth, eye), at_scale(small, 150), small])
+
+
 def outputs():
     files = {
         "linkhora.ico": ico_bytes([app_icon32(), app_icon16()]),
-        "tray_static.ico": ico_bytes([face32("frown", "open"), face16("frown", "open")]),
+        "tray_static.ico": tray_icon("frown", "open"),
     }
     for n in range(31):
         eye = frame_eye(n)
-        files["tray_%02d.ico" % n] = ico_bytes([face32("smile", eye), face16("smile", eye)])
-    files["arrow_left.bmp"] = bmp_bytes(arrow_glyph(True), 8)
-    files["arrow_right.bmp"] = bmp_bytes(arrow_glyph(False), 8)
-    files["btn_analizar.bmp"] = bmp_bytes(two_states(glyph16(MAGNIFIER)), 4)
-    files["btn_units.bmp"] = bmp_bytes(two_states(glyph16(UNITS)), 4)
+        files["tray_%02d.ico" % n] = tray_icon("smile", eye)
+    # The button pictures at 100%, 150% and 200%: the program shows the one
+    # nearest to the screen's scale at its own size.
+    for percent in (100, 150, 200):
+        suffix = "" if percent == 100 else "_%d" % percent
+        files["arrow_left%s.bmp" % suffix] = bmp_bytes(arrow_glyph(True, percent), 8)
+        files["arrow_right%s.bmp" % suffix] = bmp_bytes(arrow_glyph(False, percent), 8)
+        files["btn_analizar%s.bmp" % suffix] = bmp_bytes(two_states(glyph_at(MAGNIFIER, percent)), 4)
+        files["btn_units%s.bmp" % suffix] = bmp_bytes(two_states(glyph_at(UNITS, percent)), 4)
     return files
 
 

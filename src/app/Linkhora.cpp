@@ -1,5 +1,6 @@
 // The main block.
 #include "app/LinkhoraU.h"
+#include "app/WorkingFolder.h"
 #include "dialup/DialUp.h"
 #include "speed/VelocidadeU.h"
 #include "vcl/Forms.h"
@@ -18,6 +19,7 @@ namespace {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   InstallWin32Platform(instance);
+  ChooseWorkingFolder();
   {
     TApplication application;
     Application->Initialize();

@@ -36,6 +36,9 @@ class TBackend {
   virtual void Run() = 0;        // until Terminate
   virtual void Terminate() = 0;  // ends Run
   virtual void ProcessMessages() = 0;
+
+  // The screen's pixels per inch, read once at start.
+  virtual int PixelsPerInch() { return 96; }
 };
 
 // The back end in force; a do-nothing one until a real one is set.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vcl/Backend.h"
+#include "vcl/Dpi.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -126,6 +127,21 @@ void TControl::InheritFont(const TFont& font) {
 }
 
 void TControl::Click() { Fire(onClick_, static_cast<TObject*>(this)); }
+
+void TControl::ChangeScale(int m, int d) {
+  if (m == d || m <= 0 || d <= 0) return;
+  // A window keeps its place on the screen; controls move within their parent.
+  if (parent_ != nullptr) {
+    left_ = MulDivRound(left_, m, d);
+    top_ = MulDivRound(top_, m, d);
+  }
+  width_ = MulDivRound(width_, m, d);
+  height_ = MulDivRound(height_, m, d);
+  // Fonts taken from the parent scale alike, so they stay equal to it.
+  font_.Height = MulDivRound(font_.Height, m, d);
+  Changed();
+  for (TControl* child : children_) child->ChangeScale(m, d);
+}
 
 TPanel::TPanel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
 TLabel::TLabel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}

@@ -113,6 +113,10 @@ class TControl : public TComponent {
   // A click as the user makes it: runs OnClick through the application.
   virtual void Click();
 
+  // Multiplies the position (within the parent), size and font height of this
+  // control and of every control inside it by m/d, rounding as MulDiv does.
+  virtual void ChangeScale(int m, int d);
+
   // Back-end bookkeeping (a window handle on Windows).
   void* Handle = nullptr;
 

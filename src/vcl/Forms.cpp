@@ -17,7 +17,22 @@ TForm::~TForm() {
 
 void TForm::SetClientSize(int width, int height) { SetBounds(Left(), Top(), width, height); }
 
+void TForm::ScaleTo(int pixelsPerInch) {
+  if (pixelsPerInch <= 0 || pixelsPerInch == pixelsPerInch_) return;
+  ChangeScale(pixelsPerInch, pixelsPerInch_);
+  pixelsPerInch_ = pixelsPerInch;
+}
+
+void TForm::ScaleToScreen() {
+  if (scaledToScreen_) return;
+  scaledToScreen_ = true;
+  ScaleTo(ScreenPixelsPerInch());
+}
+
+int ScreenPixelsPerInch() { return Backend().PixelsPerInch(); }
+
 void TForm::SetVisible(bool value) {
+  if (value) ScaleToScreen();
   if (value == Visible()) return;
   SetVisibleField(value);
   if (value)
@@ -45,6 +60,7 @@ void TForm::Close() {
 }
 
 void TForm::DoCreate() {
+  ScaleToScreen();
   if (!OnCreate) return;
   if (Application != nullptr)
     Application->Fire(OnCreate, static_cast<TObject*>(this));

@@ -33,6 +33,14 @@ class TForm : public TControl {
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
 
+  // The pixels per inch the form is laid out for: 96 as built, then the
+  // screen's once it is created (or first shown), then its monitor's.
+  int PixelsPerInch() const { return pixelsPerInch_; }
+  // Re-scales every control from the present value to the new one.
+  void ScaleTo(int pixelsPerInch);
+  // The window moved to a screen of another scale (or was made on one).
+  void DpiChanged(int pixelsPerInch) { ScaleTo(pixelsPerInch); }
+
   // Makes it visible and brings it to the front.
   void Show();
   void Hide();
@@ -45,7 +53,16 @@ class TForm : public TControl {
 
   void DoCreate();
   void BeforeDestruction() override;
+
+ private:
+  // Forms made without CreateForm scale when first shown.
+  void ScaleToScreen();
+  int pixelsPerInch_ = 96;
+  bool scaledToScreen_ = false;
 };
+
+// The screen's pixels per inch, as the back end reads it (96 without one).
+int ScreenPixelsPerInch();
 
 class TApplication : public TComponent {
  public:

@@ -122,6 +122,12 @@ class ISystemApi {
   virtual std::uint32_t WinExec(const char* cmdLine, int show) = 0;
   // GetWindowsDirectoryA; returns the length, 0 on failure.
   virtual std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) = 0;
+  // GetSystemDirectoryA; returns the length, 0 on failure.
+  virtual std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) = 0;
+  // GetCurrentDirectoryA (the Win32 parameter order); returns the length, or
+  // the size needed with its zero when the buffer is too small, 0 on failure.
+  virtual std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) = 0;
+  virtual bool SetCurrentDirectoryA(const char* path) = 0;
 };
 
 // Plain files, named relative to the current directory. Every call returns a

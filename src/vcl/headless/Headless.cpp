@@ -105,6 +105,13 @@ void THeadlessBackend::TimerDestroyed(TTimer* timer) { timers_.erase(timer); }
 
 void THeadlessBackend::ControlChanged(TControl*) {}
 
+void THeadlessBackend::SimulateDpiChange(TForm* form, int pixelsPerInch) {
+  if (Application != nullptr)
+    Application->Dispatch([&] { form->DpiChanged(pixelsPerInch); });
+  else
+    form->DpiChanged(pixelsPerInch);
+}
+
 void THeadlessBackend::ControlDestroyed(TControl* control) {
   FrontOrder.erase(std::remove(FrontOrder.begin(), FrontOrder.end(), control), FrontOrder.end());
 }

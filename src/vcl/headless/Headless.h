@@ -73,7 +73,14 @@ class THeadlessBackend : public TBackend, public IClock {
   bool IsRunning(const TTimer* timer) const;
   std::uint64_t NextDue(const TTimer* timer) const;  // virtual ms
 
+  // ---- screen
+  // The pixels per inch forms scale to as they are created.
+  int ScreenDpi = 96;
+  // What Windows does when a window moves to a screen of another scale.
+  void SimulateDpiChange(TForm* form, int pixelsPerInch);
+
   // ---- TBackend
+  int PixelsPerInch() override { return ScreenDpi; }
   void TimerChanged(TTimer* timer) override;
   void TimerDestroyed(TTimer* timer) override;
   void ControlChanged(TControl* control) override;

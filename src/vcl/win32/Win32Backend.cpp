@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "vcl/Dpi.h"
 #include "vcl/SysUtils.h"
 
 namespace win32 {
@@ -14,6 +15,9 @@ constexpr UINT kRealizeMessage = WM_APP + 1;
 constexpr UINT kTrayMessage = WM_APP + 2;
 constexpr UINT kActivateFormMessage = WM_APP + 3;
 constexpr UINT_PTR kHoverTimer = 1;
+// Sent to per-monitor aware windows (Windows 8.1 and later); older SDK
+// headers lack the name.
+constexpr UINT kWmDpiChanged = 0x02E0;
 
 constexpr char kAppClass[] = "TApplication";
 constexpr char kUtilClass[] = "TLinkhoraUtilWindow";
@@ -159,6 +163,14 @@ TWin32Backend::TWin32Backend(HINSTANCE instance) : instance_(instance), resource
     if (HMODULE comctl = GetModuleHandleA("comctl32.dll")) track = GetProcAddress(comctl, "_TrackMouseEvent");
   }
   trackMouseEvent_ = reinterpret_cast<TrackMouseEventFn>(reinterpret_cast<void (*)()>(track));
+
+  if (HDC screen = GetDC(nullptr)) {
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    if (dpi > 0) pixelsPerInch_ = dpi;
+    ReleaseDC(nullptr, screen);
+  }
+  getDpiForWindow_ = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
 
   previous_ = SetBackend(this);
 }
@@ -388,6 +400,11 @@ LRESULT TWin32Backend::FormMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp) {
         }
       }
       return 0;
+    case kWmDpiChanged: {
+      const RECT suggested = *reinterpret_cast<const RECT*>(lp);
+      DpiChanged(node, HIWORD(wp), suggested);
+      return 0;
+    }
     case WM_MOVE:
       if (!IsIconic(hwnd)) {
         RECT r;
@@ -615,9 +632,17 @@ void TWin32Backend::PaintSpeedButton(Node* node, HDC dc) {
   RECT content = r;
   if (node->down) OffsetRect(&content, 1, 1);
   HGDIOBJ old = SelectObject(dc, FontOf(&button));
-  DrawGlyphAndCaption(dc, content, resources_.Glyph(button.Glyph), 0, 1, button.Caption(),
+  DrawGlyphAndCaption(dc, content, GlyphFor(node->control, button.Glyph), 0, 1, button.Caption(),
                       ColorOf(button.Font().Color), enabled);
   SelectObject(dc, old);
+}
+
+const TGlyph* TWin32Backend::GlyphFor(TControl* control, int resourceId) {
+  if (resourceId == 0) return nullptr;
+  TForm* form = control->ParentForm();
+  const int scale = PictureScale(form != nullptr ? form->PixelsPerInch() : pixelsPerInch_);
+  if (const TGlyph* glyph = resources_.Glyph(ScaledPictureId(resourceId, scale))) return glyph;
+  return resources_.Glyph(resourceId);
 }
 
 void TWin32Backend::DrawBitBtn(Node* node, const DRAWITEMSTRUCT& dis) {
@@ -646,7 +671,7 @@ void TWin32Backend::DrawBitBtn(Node* node, const DRAWITEMSTRUCT& dis) {
   if (down) OffsetRect(&content, 1, 1);
   HGDIOBJ old = SelectObject(dc, FontOf(&button));
   const int index = (!enabled && button.NumGlyphs > 1) ? 1 : 0;
-  DrawGlyphAndCaption(dc, content, resources_.Glyph(button.Glyph), index, button.NumGlyphs,
+  DrawGlyphAndCaption(dc, content, GlyphFor(node->control, button.Glyph), index, button.NumGlyphs,
                       button.Caption(), ColorOf(button.Font().Color), enabled);
   SelectObject(dc, old);
   if (focused && (dis.itemState & ODS_NOFOCUSRECT) == 0) {
@@ -840,6 +865,15 @@ void TWin32Backend::RealizeForm(TForm* form) {
     return;
   }
   forms_.push_back(node);
+  // Made on a monitor of another scale than the system's (per-monitor aware).
+  if (getDpiForWindow_ != nullptr) {
+    const int dpi = static_cast<int>(getDpiForWindow_(hwnd));
+    if (dpi > 0 && dpi != form->PixelsPerInch()) {
+      form->ScaleTo(dpi);
+      const SIZE size = WindowSizeFor(hwnd, form->Width(), form->Height());
+      SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
   RECT placed;
   GetWindowRect(hwnd, &placed);
   form->UpdateBounds(placed.left, placed.top, form->Width(), form->Height());
@@ -993,6 +1027,28 @@ void TWin32Backend::ApplyForm(Node* node) {
   Layout(form);
   for (TControl* child : form->Children())
     if (Node* n = NodeOf(child); n != nullptr && n->control != nullptr) Apply(n);
+}
+
+// The form re-scales its controls from the old value to the new; the window
+// takes the rectangle Windows suggests, and the form its client size.
+void TWin32Backend::DpiChanged(Node* node, int pixelsPerInch, const RECT& suggested) {
+  auto* form = static_cast<TForm*>(node->control);
+  if (Application != nullptr)
+    Application->Dispatch([&] { form->DpiChanged(pixelsPerInch); });
+  else
+    form->DpiChanged(pixelsPerInch);
+  if (node->control == nullptr) return;
+  HWND hwnd = node->hwnd;
+  SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  form->UpdateBounds(suggested.left, suggested.top, client.right, client.bottom);
+  node->bounds = BoundsOf(form);
+  Layout(form);
+  for (TControl* child : form->Children())
+    if (Node* n = NodeOf(child); n != nullptr && n->control != nullptr) Apply(n);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TWin32Backend::InvalidateLabelArea(HWND parent, const RECT& a, const RECT& b) {

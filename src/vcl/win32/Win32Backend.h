@@ -65,6 +65,7 @@ class TWin32Backend final : public TBackend {
   void Run() override;
   void Terminate() override;
   void ProcessMessages() override;
+  int PixelsPerInch() override { return pixelsPerInch_; }
 
   LRESULT HandleMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT CallBase(Node* node, UINT msg, WPARAM wp, LPARAM lp);
@@ -149,6 +150,15 @@ class TWin32Backend final : public TBackend {
   TResourceCache resources_;
   using TrackMouseEventFn = BOOL(WINAPI*)(LPTRACKMOUSEEVENT);
   TrackMouseEventFn trackMouseEvent_ = nullptr;
+
+  // The screen's value at start; the per-window one where Windows 10 1607
+  // and later offer it, looked up at run time so the program loads on 95.
+  int pixelsPerInch_ = 96;
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  GetDpiForWindowFn getDpiForWindow_ = nullptr;
+  void DpiChanged(Node* node, int pixelsPerInch, const RECT& suggested);
+  // The picture of a button at the scale nearest to its form's.
+  const TGlyph* GlyphFor(TControl* control, int resourceId);
 };
 
 }  // namespace win32

@@ -25,12 +25,33 @@ std::uint32_t FakeSystem::WinExec(const char* cmdLine, int show) {
   return winExecResult_;
 }
 
+namespace {
 // A buffer too small gets nothing; the answer is the size needed, zero included.
-std::uint32_t FakeSystem::GetWindowsDirectoryA(char* buffer, std::uint32_t size) {
-  const auto length = static_cast<std::uint32_t>(windowsDirectory_.size());
+std::uint32_t CopyOut(const std::string& text, char* buffer, std::uint32_t size) {
+  const auto length = static_cast<std::uint32_t>(text.size());
   if (buffer == nullptr || size <= length) return length + 1;
-  std::memcpy(buffer, windowsDirectory_.c_str(), length + 1);
+  std::memcpy(buffer, text.c_str(), length + 1);
   return length;
+}
+}  // namespace
+
+std::uint32_t FakeSystem::GetWindowsDirectoryA(char* buffer, std::uint32_t size) {
+  return CopyOut(windowsDirectory_, buffer, size);
+}
+
+std::uint32_t FakeSystem::GetSystemDirectoryA(char* buffer, std::uint32_t size) {
+  return CopyOut(systemDirectory_, buffer, size);
+}
+
+std::uint32_t FakeSystem::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
+  return CopyOut(currentDirectory_, buffer, size);
+}
+
+bool FakeSystem::SetCurrentDirectoryA(const char* path) {
+  directoryChanges_.push_back(path != nullptr ? path : "");
+  if (refuseDirectoryChange_ || path == nullptr || *path == '\0') return false;
+  currentDirectory_ = path;
+  return true;
 }
 
 }  // namespace winapi::fakes

@@ -23,6 +23,13 @@ class FakeSystem final : public ISystemApi {
   // What WinExec returns; 31 or less is a failure.
   void SetWinExecResult(std::uint32_t result) { winExecResult_ = result; }
   void SetWindowsDirectory(std::string path) { windowsDirectory_ = std::move(path); }
+  void SetSystemDirectory(std::string path) { systemDirectory_ = std::move(path); }
+  void SetCurrentDirectory(std::string path) { currentDirectory_ = std::move(path); }
+  const std::string& CurrentDirectory() const { return currentDirectory_; }
+  // SetCurrentDirectoryA fails (a folder that is gone or may not be entered).
+  void RefuseDirectoryChange(bool refuse) { refuseDirectoryChange_ = refuse; }
+  // The paths SetCurrentDirectoryA was asked for, in order.
+  const std::vector<std::string>& DirectoryChanges() const { return directoryChanges_; }
 
   const std::vector<Launch>& Launches() const { return launches_; }
   void ClearLaunches() { launches_.clear(); }
@@ -31,12 +38,19 @@ class FakeSystem final : public ISystemApi {
   std::uint32_t GetModuleFileNameA(HModule module, char* buffer, std::uint32_t size) override;
   std::uint32_t WinExec(const char* cmdLine, int show) override;
   std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) override;
+  std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) override;
+  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
+  bool SetCurrentDirectoryA(const char* path) override;
 
  private:
   std::uint32_t platformId_ = kVerPlatformWin32Nt;
   std::string moduleFileName_ = "C:\\Program Files\\Linkhora\\linkhora.exe";
   std::uint32_t winExecResult_ = 33;
   std::string windowsDirectory_ = "C:\\WINDOWS";
+  std::string systemDirectory_ = "C:\\WINDOWS\\system32";
+  std::string currentDirectory_ = "C:\\Program Files\\Linkhora";
+  bool refuseDirectoryChange_ = false;
+  std::vector<std::string> directoryChanges_;
   std::vector<Launch> launches_;
 };
 

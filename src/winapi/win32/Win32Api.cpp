@@ -123,6 +123,16 @@ class Win32System final : public ISystemApi {
   std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) override {
     return ::GetWindowsDirectoryA(buffer, size);
   }
+
+  std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) override {
+    return ::GetSystemDirectoryA(buffer, size);
+  }
+
+  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override {
+    return ::GetCurrentDirectoryA(size, buffer);
+  }
+
+  bool SetCurrentDirectoryA(const char* path) override { return ::SetCurrentDirectoryA(path) != FALSE; }
 };
 
 class Win32Files final : public IFileApi {

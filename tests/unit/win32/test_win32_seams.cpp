@@ -291,4 +291,25 @@ TEST(Win32SeamsSystem, PlatformFileNameAndWindowsFolder) {
   EXPECT_LE(system.WinExec("linkhora-no-such-program.exe", winapi::kSwHide), 31u);
 }
 
+// The answers the working folder is chosen from, as the fake gives them.
+TEST(Win32SeamsSystem, SystemAndCurrentFolders) {
+  auto& system = winapi::win32::SystemApi();
+  char buffer[MAX_PATH];
+  const std::uint32_t needed = system.GetSystemDirectoryA(buffer, 2);
+  EXPECT_GT(needed, 2u);
+  EXPECT_EQ(system.GetSystemDirectoryA(buffer, sizeof buffer), needed - 1);
+  const std::string systemDir(buffer, needed - 1);
+
+  const std::uint32_t length = system.GetCurrentDirectoryA(sizeof buffer, buffer);
+  ASSERT_GT(length, 0u);
+  const std::string before(buffer, length);
+  EXPECT_GT(system.GetCurrentDirectoryA(1, buffer), length);  // the size needed, with its zero
+
+  ASSERT_TRUE(system.SetCurrentDirectoryA(systemDir.c_str()));
+  const std::uint32_t now = system.GetCurrentDirectoryA(sizeof buffer, buffer);
+  EXPECT_EQ(std::string(buffer, now), systemDir);
+  EXPECT_FALSE(system.SetCurrentDirectoryA("C:\\linkhora-no-such-folder"));
+  EXPECT_TRUE(system.SetCurrentDirectoryA(before.c_str()));
+}
+
 }  // namespace

@@ -1,0 +1,13 @@
+// The folder the program keeps its logs in.
+#pragma once
+
+#include <string>
+
+// Windows starts the programs of the Run keys with the Windows or the system
+// folder as their current directory. Started there, the program works in its
+// own folder instead, so the logs of a logon land beside the ones the user
+// sees; any other current directory is kept. Returns the folder in force.
+std::string ChooseWorkingFolder();
+
+// Without regard to case or a trailing backslash, "/" taken for "\".
+bool SameFolder(const std::string& a, const std::string& b);
