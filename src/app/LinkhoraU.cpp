@@ -1,5 +1,6 @@
 #include "app/LinkhoraU.h"
 
+#include "app/MonthLog.h"
 #include "res/resource.h"
 #include "speed/VelocidadeU.h"
 #include "vcl/Registry.h"
@@ -22,8 +23,6 @@ const char* const kConnectSuffix = " - Conectado";
 const char* const kDisconnectSuffix = " - Desconectado";
 const char* const kConnectedSince = "Conectado desde ";
 const char* const kDisconnectedAt = "Desconectado em ";
-// One minute as the totals count it (not quite 1/1440 of a day).
-constexpr double kDaysPerMinute = 0.00069444;
 
 const char* const kStartCaptionOff = "Inicializar com Windows";
 const char* const kButtonCaptionOff = "Inicializar";
@@ -69,7 +68,6 @@ long AppendOrOwe(const std::string& fileName, const std::string& line) {
 }
 
 bool IsConnectLine(const std::string& line) { return line.find("Conectado") != std::string::npos; }
-bool IsDisconnectLine(const std::string& line) { return line.find("Desconectado") != std::string::npos; }
 
 std::string ExecutablePath() {
   char path[261] = {};
@@ -357,40 +355,13 @@ void TFLinkhora::RecoverOpenSession() {
 // ---------------------------------------------------------------- month totals
 
 void TFLinkhora::ShowMonthTotals() {
-  const TDateTime now = Now();
-  const std::string logName = MonthLogFileName(now);
+  const TMonth month = MonthOf(Now());
+  const std::string logName = MonthLogName(month);
   if (!FileExists(logName)) return;
-  double minutes = 0;
-  {
-    TLogFileGuard guard;
-    LogFile.AssignFile(logName);
-    LogFile.Reset();
-    // A disconnect line counts with the connect line right before it; a file
-    // that begins with one closes a session carried over from last month.
-    bool first = true;
-    bool pending = false;
-    TDateTime since = 0;
-    while (!LogFile.Eof()) {
-      const std::string line = LogFile.ReadLn();
-      if (IsDisconnectLine(line) && (pending || first)) {
-        const TDateTime until = StrToDateTime(line.substr(0, 19));
-        if (!pending) {
-          const TDateTimeParts p = DecodeDateTime(now);
-          since = EncodeDate(p.Year, p.Month, 1);
-        }
-        minutes += (until - since) / kDaysPerMinute;
-        pending = false;
-      } else if (IsConnectLine(line)) {
-        since = StrToDateTime(line.substr(0, 19));
-        pending = true;
-      }
-      first = false;
-    }
-    LogFile.CloseFile();
-  }
-  Label1->SetCaption("Minuto(s): " + FormatNumber(minutes));
-  Label32->SetCaption("Horas(s): " + FormatNumber(minutes / 60));
-  Label33->SetCaption("Dias(s): " + FormatNumber(minutes / 60 / 24));
+  const TMonthLog log = TMonthLog::Read(logName, month);
+  Label1->SetCaption("Minuto(s): " + FormatNumber(log.Minutes()));
+  Label32->SetCaption("Horas(s): " + FormatNumber(log.Minutes() / 60));
+  Label33->SetCaption("Dias(s): " + FormatNumber(log.Minutes() / 60 / 24));
 }
 
 void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }
