@@ -1,5 +1,7 @@
 #include "app/LinkhoraU.h"
 
+#include <exception>
+
 #include "app/MonthLog.h"
 #include "res/resource.h"
 #include "speed/VelocidadeU.h"
@@ -268,6 +270,7 @@ void TFLinkhora::Timer1Timer(TObject*) {
   ConnectionSeen = false;
   DialUp->ListActiveConnections();
   UpdateSessionLog();
+  MonthBoxesAfterPoll();
 }
 
 void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&, const char*,
@@ -354,14 +357,54 @@ void TFLinkhora::RecoverOpenSession() {
 
 // ---------------------------------------------------------------- month totals
 
+namespace {
+void ShowFigures(TLabel* minutesLabel, TLabel* hoursLabel, TLabel* daysLabel, double minutes) {
+  minutesLabel->SetCaption("Minuto(s): " + FormatNumber(minutes));
+  hoursLabel->SetCaption("Horas(s): " + FormatNumber(minutes / 60));
+  daysLabel->SetCaption("Dias(s): " + FormatNumber(minutes / 60 / 24));
+}
+
+void ShowDesignCaptions(TLabel* minutesLabel, TLabel* hoursLabel, TLabel* daysLabel) {
+  minutesLabel->SetCaption("Minuto(s):");
+  hoursLabel->SetCaption("Hora(s):");
+  daysLabel->SetCaption("Dia(s):");
+}
+}  // namespace
+
 void TFLinkhora::ShowMonthTotals() {
   const TMonth month = MonthOf(Now());
-  const std::string logName = MonthLogName(month);
-  if (!FileExists(logName)) return;
-  const TMonthLog log = TMonthLog::Read(logName, month);
-  Label1->SetCaption("Minuto(s): " + FormatNumber(log.Minutes()));
-  Label32->SetCaption("Horas(s): " + FormatNumber(log.Minutes() / 60));
-  Label33->SetCaption("Dias(s): " + FormatNumber(log.Minutes() / 60 / 24));
+  // A box never keeps one month's figures under another month's title: once
+  // the month has turned, a box whose log is missing shows zero.
+  const bool turned = boxesMonth_.Year != 0 && !(boxesMonth_ == month);
+  boxesMonth_ = month;
+  std::exception_ptr error;
+  auto box = [&](TMonth m, TLabel* minutesLabel, TLabel* hoursLabel, TLabel* daysLabel, bool& shown) {
+    try {
+      const std::string logName = MonthLogName(m);
+      if (FileExists(logName)) {
+        const TMonthLog log = TMonthLog::Read(logName, m);
+        ShowFigures(minutesLabel, hoursLabel, daysLabel, log.Minutes());
+        shown = true;
+      } else if (turned && shown) {
+        ShowFigures(minutesLabel, hoursLabel, daysLabel, 0);
+      }
+    } catch (...) {
+      if (turned && shown) {
+        ShowDesignCaptions(minutesLabel, hoursLabel, daysLabel);
+        shown = false;
+      }
+      if (!error) error = std::current_exception();
+    }
+  };
+  box(month, Label1, Label32, Label33, currentShown_);
+  box(PreviousMonth(month), Label36, Label37, Label38, previousShown_);
+  if (error) std::rethrow_exception(error);
+}
+
+void TFLinkhora::MonthBoxesAfterPoll() {
+  const bool closed = sessionWasOpen_ && !SessionOpen;
+  sessionWasOpen_ = SessionOpen;
+  if (closed || !(MonthOf(Now()) == boxesMonth_)) ShowMonthTotals();
 }
 
 void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }

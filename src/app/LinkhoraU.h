@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MonthLog.h"
 #include "dialup/DialUp.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -66,10 +67,21 @@ class TFLinkhora : public TForm {
   // Operations.
   void UpdateSessionLog();
   void RecoverOpenSession();
+  // Both month boxes, "M\xEAs Atual" and "M\xEAs Anterior".
   void ShowMonthTotals();
   void ShowStartupCaptions();
+  // The end of each poll: the boxes again once a session has closed or the
+  // month has turned.
+  void MonthBoxesAfterPoll();
 
  private:
+  // The month the boxes were last computed for, and whether each box shows
+  // figures rather than its design captions.
+  TMonth boxesMonth_;
+  bool currentShown_ = false;
+  bool previousShown_ = false;
+  bool sessionWasOpen_ = false;
+
   void WriteOwedLines();
   void SetStateText(const std::string& text);
   void SetSwitchCaptions(bool registered);
