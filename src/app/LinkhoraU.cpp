@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/MonthLog.h"
+#include "app/SobreU.h"
 #include "res/resource.h"
 #include "speed/VelocidadeU.h"
 #include "vcl/Registry.h"
@@ -158,6 +159,7 @@ TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
   RxSpeedButton1->SetOnClick(MakeMethod<&TFLinkhora::InicializarClick>(this));
   RxSpeedButton2->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton2Click>(this));
   RxSpeedButton3->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton3Click>(this));
+  RxSpeedButton4->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton4Click>(this));
   RxSpeedButton5->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton5Click>(this));
   RxSpeedButton6->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton6Click>(this));
   RxSpeedButton8->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton8Click>(this));
@@ -425,6 +427,12 @@ void TFLinkhora::RxSpeedButton3Click(TObject*) {
     notepad = "\"" + path + "Notepad.exe\"";
   }
   winapi::System().WinExec((notepad + " Linkhora " + MonthKey(Now()) + ".tvx").c_str(), winapi::kSwShowNormal);
+}
+
+void TFLinkhora::RxSpeedButton4Click(TObject*) {
+  if (FSobre == nullptr) FSobre = new TFSobre(Owner());
+  FSobre->UpdateTexts();
+  FSobre->ShowModal();
 }
 
 void TFLinkhora::RxSpeedButton5Click(TObject*) { Close(); }

@@ -57,6 +57,7 @@ class TFLinkhora : public TForm {
                               int DeviceNameHigh);
   void RxSpeedButton2Click(TObject* Sender);
   void RxSpeedButton3Click(TObject* Sender);
+  void RxSpeedButton4Click(TObject* Sender);
   void RxSpeedButton5Click(TObject* Sender);
   void RxSpeedButton6Click(TObject* Sender);
   void RxSpeedButton8Click(TObject* Sender);

@@ -122,6 +122,12 @@ class ISystemApi {
   virtual std::uint32_t WinExec(const char* cmdLine, int show) = 0;
   // GetWindowsDirectoryA; returns the length, 0 on failure.
   virtual std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) = 0;
+  // GetCurrentDirectoryA; returns the length, 0 on failure, the size needed
+  // (zero included) when the buffer is too small.
+  virtual std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) = 0;
+  // The bytes of the program's own version record (RT_VERSION 1), empty
+  // when it has none.
+  virtual std::string VersionResource() = 0;
 };
 
 // Plain files, named relative to the current directory. Every call returns a

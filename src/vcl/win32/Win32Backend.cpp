@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "vcl/SysUtils.h"
+#include "vcl/win32/Win32Canvas.h"
 
 namespace win32 {
 namespace {
@@ -569,6 +570,10 @@ void TWin32Backend::PaintContent(Node* container, HDC dc) {
       RECT r;
       GetClientRect(container->hwnd, &r);
       FillSolid(dc, r, ColorOf(c->Color()));
+      if (auto* graphic = dynamic_cast<TGraphicControl*>(c)) {
+        TGdiCanvas canvas(dc, fonts_);
+        graphic->Paint(canvas);
+      }
       break;
     }
   }
@@ -1230,6 +1235,34 @@ void TWin32Backend::Run() {
 }
 
 void TWin32Backend::Terminate() { PostQuitMessage(0); }
+
+int TWin32Backend::ShowModal(TForm* form) {
+  std::vector<HWND> disabled;
+  for (Node* f : forms_)
+    if (f->control != form && IsWindowEnabled(f->hwnd)) {
+      EnableWindow(f->hwnd, FALSE);
+      disabled.push_back(f->hwnd);
+    }
+  form->Show();
+  MSG msg;
+  while (!quit_ && form->Visible() && form->ModalResult == 0) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      quit_ = true;  // Run ends when the handler returns
+      break;
+    }
+    Deliver(msg);
+  }
+  // The owner comes back before the box goes, so the focus returns to it.
+  for (HWND hwnd : disabled)
+    if (IsWindow(hwnd)) EnableWindow(hwnd, TRUE);
+  if (form->Visible()) form->Hide();
+  return form->ModalResult;
+}
+
+void TWin32Backend::ControlInvalidated(TControl* control) {
+  if (Node* node = NodeOf(control)) InvalidateRect(node->hwnd, nullptr, FALSE);
+}
 
 void TWin32Backend::ProcessMessages() {
   MSG msg;

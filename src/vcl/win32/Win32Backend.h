@@ -65,6 +65,8 @@ class TWin32Backend final : public TBackend {
   void Run() override;
   void Terminate() override;
   void ProcessMessages() override;
+  int ShowModal(TForm* form) override;
+  void ControlInvalidated(TControl* control) override;
 
   LRESULT HandleMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT CallBase(Node* node, UINT msg, WPARAM wp, LPARAM lp);

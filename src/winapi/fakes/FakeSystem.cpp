@@ -33,4 +33,11 @@ std::uint32_t FakeSystem::GetWindowsDirectoryA(char* buffer, std::uint32_t size)
   return length;
 }
 
+std::uint32_t FakeSystem::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
+  const auto length = static_cast<std::uint32_t>(currentDirectory_.size());
+  if (buffer == nullptr || size <= length) return length + 1;
+  std::memcpy(buffer, currentDirectory_.c_str(), length + 1);
+  return length;
+}
+
 }  // namespace winapi::fakes

@@ -23,6 +23,8 @@ class FakeSystem final : public ISystemApi {
   // What WinExec returns; 31 or less is a failure.
   void SetWinExecResult(std::uint32_t result) { winExecResult_ = result; }
   void SetWindowsDirectory(std::string path) { windowsDirectory_ = std::move(path); }
+  void SetCurrentDirectory(std::string path) { currentDirectory_ = std::move(path); }
+  void SetVersionResource(std::string bytes) { versionResource_ = std::move(bytes); }
 
   const std::vector<Launch>& Launches() const { return launches_; }
   void ClearLaunches() { launches_.clear(); }
@@ -31,12 +33,16 @@ class FakeSystem final : public ISystemApi {
   std::uint32_t GetModuleFileNameA(HModule module, char* buffer, std::uint32_t size) override;
   std::uint32_t WinExec(const char* cmdLine, int show) override;
   std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) override;
+  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
+  std::string VersionResource() override { return versionResource_; }
 
  private:
   std::uint32_t platformId_ = kVerPlatformWin32Nt;
   std::string moduleFileName_ = "C:\\Program Files\\Linkhora\\linkhora.exe";
   std::uint32_t winExecResult_ = 33;
   std::string windowsDirectory_ = "C:\\WINDOWS";
+  std::string currentDirectory_ = "C:\\Meus documentos\\Linkhora";
+  std::string versionResource_;
   std::vector<Launch> launches_;
 };
 

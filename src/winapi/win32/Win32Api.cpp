@@ -123,6 +123,21 @@ class Win32System final : public ISystemApi {
   std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) override {
     return ::GetWindowsDirectoryA(buffer, size);
   }
+
+  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override {
+    return ::GetCurrentDirectoryA(size, buffer);
+  }
+
+  // Straight from the module's resources: no version.dll, which the
+  // program does not import.
+  std::string VersionResource() override {
+    HRSRC found = ::FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16) /* RT_VERSION */);
+    if (found == nullptr) return {};
+    HGLOBAL loaded = ::LoadResource(nullptr, found);
+    const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
+    if (data == nullptr) return {};
+    return std::string(static_cast<const char*>(data), ::SizeofResource(nullptr, found));
+  }
 };
 
 class Win32Files final : public IFileApi {
