@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/HistoricoU.h"
 #include "app/MonthLog.h"
 #include "app/SobreU.h"
 #include "res/resource.h"
@@ -162,6 +163,7 @@ TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
   RxSpeedButton4->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton4Click>(this));
   RxSpeedButton5->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton5Click>(this));
   RxSpeedButton6->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton6Click>(this));
+  RxSpeedButton7->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton7Click>(this));
   RxSpeedButton8->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton8Click>(this));
 
   Panel2 = panel("Panel2", Panel1, 2, 247, 375, 20, alBottom);
@@ -406,10 +408,18 @@ void TFLinkhora::ShowMonthTotals() {
 void TFLinkhora::MonthBoxesAfterPoll() {
   const bool closed = sessionWasOpen_ && !SessionOpen;
   sessionWasOpen_ = SessionOpen;
-  if (closed || !(MonthOf(Now()) == boxesMonth_)) ShowMonthTotals();
+  if (!closed && MonthOf(Now()) == boxesMonth_) return;
+  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->Refresh();
+  ShowMonthTotals();
 }
 
 void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }
+
+void TFLinkhora::RxSpeedButton7Click(TObject*) {
+  if (FHistorico == nullptr) return;
+  FHistorico->Refresh();
+  FHistorico->Show();
+}
 
 // ---------------------------------------------------------------- buttons
 

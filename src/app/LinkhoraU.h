@@ -60,6 +60,7 @@ class TFLinkhora : public TForm {
   void RxSpeedButton4Click(TObject* Sender);
   void RxSpeedButton5Click(TObject* Sender);
   void RxSpeedButton6Click(TObject* Sender);
+  void RxSpeedButton7Click(TObject* Sender);
   void RxSpeedButton8Click(TObject* Sender);
   void InicializarClick(TObject* Sender);
   void RxTrayIcon1DblClick(TObject* Sender);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace winapi {
 
@@ -154,7 +155,13 @@ class IFileApi {
   virtual long Delete(const std::string& name) = 0;
   // Replaces an existing target in one step.
   virtual long Rename(const std::string& from, const std::string& to) = 0;
+  // The names of the files (not folders) in the current directory that
+  // match a pattern of '?' and '*', without regard to case.
+  virtual std::vector<std::string> FindFiles(const std::string& pattern);
 };
+
+// '?' and '*' as FindFirstFile takes them, without regard to ASCII case.
+bool MatchesPattern(const std::string& name, const std::string& pattern);
 
 // The seams in force. Before anything sets them they are the Win32 ones in a
 // Windows build and null elsewhere.

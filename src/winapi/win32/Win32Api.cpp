@@ -209,6 +209,20 @@ class Win32Files final : public IFileApi {
     return ::DeleteFileA(name.c_str()) ? kErrorSuccess : LastError();
   }
 
+  std::vector<std::string> FindFiles(const std::string& pattern) override {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      // The system also matches short names: check the long one again.
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && MatchesPattern(data.cFileName, pattern))
+        names.push_back(data.cFileName);
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return names;
+  }
+
   long Rename(const std::string& from, const std::string& to) override {
     // Looked up at run time: an import that Windows 95 lacks would stop the
     // program from loading at all.
