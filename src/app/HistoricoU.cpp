@@ -41,6 +41,8 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Hist\xF3rico");
   BorderStyle = bsSingle;
   BorderIconMaximize = false;
+  // Above the main window that opens it, as the rate window is.
+  FormStyle = fsStayOnTop;
   Position = poScreenCenter;
   SetClientSize(500, 478);
   SetColor(clBtnFace);

@@ -43,6 +43,7 @@ TFSobre::TFSobre(TComponent* AOwner) : TForm(AOwner) {
   BorderStyle = bsDialog;
   BorderIconMinimize = false;
   BorderIconMaximize = false;
+  FormStyle = fsStayOnTop;  // never under the history window
   Position = poScreenCenter;
   SetClientSize(360, 166);
   SetColor(clBtnFace);

@@ -64,7 +64,7 @@ void TBarChart::Paint(TCanvas& canvas) {
   canvas.Line(plot.Left, plot.Top, plot.Left, plot.Bottom, clBlack);
   const int n = static_cast<int>(values_.size());
   // Every label where they fit, every other one where they do not.
-  const int every = n > 0 && plot.Width() / n < 14 ? 2 : 1;
+  const int every = n > 0 && plot.Width() / n < 18 ? 2 : 1;
   for (int i = 0; i < n; ++i) {
     const TRect bar = BarRect(i);
     if (bar.Height() > 0) canvas.FillRect(bar, BarColor);

@@ -13,6 +13,10 @@ void TWin32Backend::SyncListView(Node* node) {
   const bool refill = list->Generation() != node->generation;
   if (!refill && list->ItemIndex() == node->selected) return;
   node->syncing = true;
+  if (node->generation < 0) {
+    // Whole rows selected; comctl32 before 4.70 ignores it.
+    SendMessageA(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  }
   if (refill) {
     node->generation = list->Generation();
     SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
