@@ -260,4 +260,14 @@ TEST(MonthNames, NamesAndCaptions) {
     EXPECT_FALSE(MonthOfLogName(other, m)) << other;
 }
 
+TEST(MonthNames, MatchesPatternAsFindFirstFileTakesIt) {
+  EXPECT_TRUE(winapi::MatchesPattern("Linkhora 200401.tvx", "linkhora ??????.TVX"));
+  EXPECT_FALSE(winapi::MatchesPattern("Linkhora 2004011.tvx", "Linkhora ??????.tvx"));
+  EXPECT_FALSE(winapi::MatchesPattern("Linkhora 20040.tvx", "Linkhora ??????.tvx"));
+  EXPECT_TRUE(winapi::MatchesPattern("a.tvx", "*.tvx"));
+  EXPECT_TRUE(winapi::MatchesPattern("a.b.tvx", "*.tvx"));
+  EXPECT_FALSE(winapi::MatchesPattern("a.tvx.bak", "*.tvx"));
+  EXPECT_TRUE(winapi::MatchesPattern("", "*"));
+}
+
 }  // namespace
