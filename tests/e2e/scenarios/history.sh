@@ -115,6 +115,16 @@ s14b() {
   expect "the Sobre box's buttons" "Abrir pasta|OK" \
     "$(awk -F'\t' '$3 == "class=Button" { sub(/^text=/, "", $8); print $8 }' <<<"$texts" | paste -sd'|')"
   screenshot sobre "Sobre o Linkhora"
+  # "Abrir pasta" starts Explorer on the folder: a window of Explorer's
+  # comes up, named after the folder.
+  probe click "Sobre o Linkhora" "Abrir pasta" >/dev/null
+  if wait_until 20 eval 'probe windows | grep -qi "text=.*log"'; then
+    step "ok: Explorer's window: $(probe windows | grep -i 'text=.*log' | head -1)"
+    probe close class:ExplorerWClass >/dev/null
+    probe gone class:ExplorerWClass 10 >/dev/null || fail "Explorer's window did not close"
+  else
+    fail "no Explorer window on the log folder after \"Abrir pasta\": $(probe windows | paste -sd'|')"
+  fi
   probe click "Sobre o Linkhora" OK >/dev/null
   probe gone "Sobre o Linkhora" 5 >/dev/null || fail "OK did not close the Sobre box"
   # The main window takes clicks again once the box is gone.
