@@ -1,4 +1,5 @@
 // The main block.
+#include "app/HistoricoU.h"
 #include "app/LinkhoraU.h"
 #include "app/WorkingFolder.h"
 #include "dialup/DialUp.h"
@@ -27,8 +28,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     Application->ShowMainForm = false;
     Application->CreateForm(&FLinkhora);
     Application->CreateForm(&FVelocidade);
+    Application->CreateForm(&FHistorico);
     Application->Run();
   }  // the windows go here, the rate window first
+  FHistorico = nullptr;
   FVelocidade = nullptr;
   FLinkhora = nullptr;
   DialUpFinalization();

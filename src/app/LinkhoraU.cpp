@@ -1,5 +1,10 @@
 #include "app/LinkhoraU.h"
 
+#include <exception>
+
+#include "app/HistoricoU.h"
+#include "app/MonthLog.h"
+#include "app/SobreU.h"
 #include "res/resource.h"
 #include "speed/VelocidadeU.h"
 #include "vcl/Registry.h"
@@ -22,8 +27,6 @@ const char* const kConnectSuffix = " - Conectado";
 const char* const kDisconnectSuffix = " - Desconectado";
 const char* const kConnectedSince = "Conectado desde ";
 const char* const kDisconnectedAt = "Desconectado em ";
-// One minute as the totals count it (not quite 1/1440 of a day).
-constexpr double kDaysPerMinute = 0.00069444;
 
 const char* const kStartCaptionOff = "Inicializar com Windows";
 const char* const kButtonCaptionOff = "Inicializar";
@@ -69,7 +72,6 @@ long AppendOrOwe(const std::string& fileName, const std::string& line) {
 }
 
 bool IsConnectLine(const std::string& line) { return line.find("Conectado") != std::string::npos; }
-bool IsDisconnectLine(const std::string& line) { return line.find("Desconectado") != std::string::npos; }
 
 std::string ExecutablePath() {
   char path[261] = {};
@@ -158,8 +160,10 @@ TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
   RxSpeedButton1->SetOnClick(MakeMethod<&TFLinkhora::InicializarClick>(this));
   RxSpeedButton2->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton2Click>(this));
   RxSpeedButton3->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton3Click>(this));
+  RxSpeedButton4->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton4Click>(this));
   RxSpeedButton5->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton5Click>(this));
   RxSpeedButton6->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton6Click>(this));
+  RxSpeedButton7->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton7Click>(this));
   RxSpeedButton8->SetOnClick(MakeMethod<&TFLinkhora::RxSpeedButton8Click>(this));
 
   Panel2 = panel("Panel2", Panel1, 2, 247, 375, 20, alBottom);
@@ -270,6 +274,7 @@ void TFLinkhora::Timer1Timer(TObject*) {
   ConnectionSeen = false;
   DialUp->ListActiveConnections();
   UpdateSessionLog();
+  MonthBoxesAfterPoll();
 }
 
 void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&, const char*,
@@ -356,44 +361,65 @@ void TFLinkhora::RecoverOpenSession() {
 
 // ---------------------------------------------------------------- month totals
 
+namespace {
+void ShowFigures(TLabel* minutesLabel, TLabel* hoursLabel, TLabel* daysLabel, double minutes) {
+  minutesLabel->SetCaption("Minuto(s): " + FormatNumber(minutes));
+  hoursLabel->SetCaption("Horas(s): " + FormatNumber(minutes / 60));
+  daysLabel->SetCaption("Dias(s): " + FormatNumber(minutes / 60 / 24));
+}
+
+void ShowDesignCaptions(TLabel* minutesLabel, TLabel* hoursLabel, TLabel* daysLabel) {
+  minutesLabel->SetCaption("Minuto(s):");
+  hoursLabel->SetCaption("Hora(s):");
+  daysLabel->SetCaption("Dia(s):");
+}
+}  // namespace
+
 void TFLinkhora::ShowMonthTotals() {
-  const TDateTime now = Now();
-  const std::string logName = MonthLogFileName(now);
-  if (!FileExists(logName)) return;
-  double minutes = 0;
-  {
-    TLogFileGuard guard;
-    LogFile.AssignFile(logName);
-    LogFile.Reset();
-    // A disconnect line counts with the connect line right before it; a file
-    // that begins with one closes a session carried over from last month.
-    bool first = true;
-    bool pending = false;
-    TDateTime since = 0;
-    while (!LogFile.Eof()) {
-      const std::string line = LogFile.ReadLn();
-      if (IsDisconnectLine(line) && (pending || first)) {
-        const TDateTime until = StrToDateTime(line.substr(0, 19));
-        if (!pending) {
-          const TDateTimeParts p = DecodeDateTime(now);
-          since = EncodeDate(p.Year, p.Month, 1);
-        }
-        minutes += (until - since) / kDaysPerMinute;
-        pending = false;
-      } else if (IsConnectLine(line)) {
-        since = StrToDateTime(line.substr(0, 19));
-        pending = true;
+  const TMonth month = MonthOf(Now());
+  // A box never keeps one month's figures under another month's title: once
+  // the month has turned, a box whose log is missing shows zero.
+  const bool turned = boxesMonth_.Year != 0 && !(boxesMonth_ == month);
+  boxesMonth_ = month;
+  std::exception_ptr error;
+  auto box = [&](TMonth m, TLabel* minutesLabel, TLabel* hoursLabel, TLabel* daysLabel, bool& shown) {
+    try {
+      const std::string logName = MonthLogName(m);
+      if (FileExists(logName)) {
+        const TMonthLog log = TMonthLog::Read(logName, m);
+        ShowFigures(minutesLabel, hoursLabel, daysLabel, log.Minutes());
+        shown = true;
+      } else if (turned && shown) {
+        ShowFigures(minutesLabel, hoursLabel, daysLabel, 0);
       }
-      first = false;
+    } catch (...) {
+      if (turned && shown) {
+        ShowDesignCaptions(minutesLabel, hoursLabel, daysLabel);
+        shown = false;
+      }
+      if (!error) error = std::current_exception();
     }
-    LogFile.CloseFile();
-  }
-  Label1->SetCaption("Minuto(s): " + FormatNumber(minutes));
-  Label32->SetCaption("Horas(s): " + FormatNumber(minutes / 60));
-  Label33->SetCaption("Dias(s): " + FormatNumber(minutes / 60 / 24));
+  };
+  box(month, Label1, Label32, Label33, currentShown_);
+  box(PreviousMonth(month), Label36, Label37, Label38, previousShown_);
+  if (error) std::rethrow_exception(error);
+}
+
+void TFLinkhora::MonthBoxesAfterPoll() {
+  const bool closed = sessionWasOpen_ && !SessionOpen;
+  sessionWasOpen_ = SessionOpen;
+  if (!closed && MonthOf(Now()) == boxesMonth_) return;
+  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->Refresh();
+  ShowMonthTotals();
 }
 
 void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }
+
+void TFLinkhora::RxSpeedButton7Click(TObject*) {
+  if (FHistorico == nullptr) return;
+  FHistorico->Refresh();
+  FHistorico->Show();
+}
 
 // ---------------------------------------------------------------- buttons
 
@@ -411,6 +437,12 @@ void TFLinkhora::RxSpeedButton3Click(TObject*) {
     notepad = "\"" + path + "Notepad.exe\"";
   }
   winapi::System().WinExec((notepad + " Linkhora " + MonthKey(Now()) + ".tvx").c_str(), winapi::kSwShowNormal);
+}
+
+void TFLinkhora::RxSpeedButton4Click(TObject*) {
+  if (FSobre == nullptr) FSobre = new TFSobre(Owner());
+  FSobre->UpdateTexts();
+  FSobre->ShowModal();
 }
 
 void TFLinkhora::RxSpeedButton5Click(TObject*) { Close(); }

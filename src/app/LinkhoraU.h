@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MonthLog.h"
 #include "dialup/DialUp.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -56,8 +57,10 @@ class TFLinkhora : public TForm {
                               int DeviceNameHigh);
   void RxSpeedButton2Click(TObject* Sender);
   void RxSpeedButton3Click(TObject* Sender);
+  void RxSpeedButton4Click(TObject* Sender);
   void RxSpeedButton5Click(TObject* Sender);
   void RxSpeedButton6Click(TObject* Sender);
+  void RxSpeedButton7Click(TObject* Sender);
   void RxSpeedButton8Click(TObject* Sender);
   void InicializarClick(TObject* Sender);
   void RxTrayIcon1DblClick(TObject* Sender);
@@ -66,10 +69,21 @@ class TFLinkhora : public TForm {
   // Operations.
   void UpdateSessionLog();
   void RecoverOpenSession();
+  // Both month boxes, "M\xEAs Atual" and "M\xEAs Anterior".
   void ShowMonthTotals();
   void ShowStartupCaptions();
+  // The end of each poll: the boxes again once a session has closed or the
+  // month has turned.
+  void MonthBoxesAfterPoll();
 
  private:
+  // The month the boxes were last computed for, and whether each box shows
+  // figures rather than its design captions.
+  TMonth boxesMonth_;
+  bool currentShown_ = false;
+  bool previousShown_ = false;
+  bool sessionWasOpen_ = false;
+
   void WriteOwedLines();
   void SetStateText(const std::string& text);
   void SetSwitchCaptions(bool registered);

@@ -1,5 +1,12 @@
 #include "vcl/Backend.h"
 
+#include "vcl/Forms.h"
+
+int TBackend::ShowModal(TForm* form) {
+  form->Show();
+  return form->ModalResult;
+}
+
 namespace {
 // Until a platform is installed nothing is realised and nothing runs.
 class TNullBackend : public TBackend {

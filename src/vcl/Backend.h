@@ -32,6 +32,12 @@ class TBackend {
   virtual void PopupMenu(TPopupMenu* menu, int x, int y) = 0;
 
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+  // Shows the form and, where the platform can, runs the messages until it
+  // is closed, with the program's other forms disabled. The default (and the
+  // headless one) only shows it.
+  virtual int ShowModal(TForm* form);
+  // A control that paints itself has something new to show.
+  virtual void ControlInvalidated(TControl*) {}
 
   virtual void Run() = 0;        // until Terminate
   virtual void Terminate() = 0;  // ends Run

@@ -53,10 +53,17 @@ void TForm::Hide() { SetVisible(false); }
 void TForm::BringToFront() { Backend().FormBringToFront(this); }
 
 void TForm::Close() {
-  if (Application != nullptr && Application->MainForm() == this)
+  if (Application != nullptr && Application->MainForm() == this) {
     Application->Terminate();
-  else
-    Hide();
+    return;
+  }
+  if (ModalResult == 0) ModalResult = kIdCancel;
+  Hide();
+}
+
+int TForm::ShowModal() {
+  ModalResult = 0;
+  return Backend().ShowModal(this);
 }
 
 void TForm::DoCreate() {

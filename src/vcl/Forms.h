@@ -48,6 +48,10 @@ class TForm : public TControl {
   void BringToFront();
   // Closing the main form ends the application; any other form only hides.
   void Close();
+  // Shows it as a modal box; the result is ModalResult once it is closed
+  // (at once on a back end that cannot wait).
+  int ShowModal();
+  int ModalResult = 0;  // kIdOk, kIdCancel...
   // The user pressed the close box.
   void CloseQuery() { Close(); }
 
@@ -120,3 +124,4 @@ extern TApplication* Application;
 constexpr unsigned kMbOk = 0x0;
 constexpr unsigned kMbIconStop = 0x10;
 constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;

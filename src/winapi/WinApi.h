@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace winapi {
 
@@ -128,6 +129,9 @@ class ISystemApi {
   // the size needed with its zero when the buffer is too small, 0 on failure.
   virtual std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) = 0;
   virtual bool SetCurrentDirectoryA(const char* path) = 0;
+  // The bytes of the program's own version record (RT_VERSION 1), empty
+  // when it has none.
+  virtual std::string VersionResource() = 0;
 };
 
 // Plain files, named relative to the current directory. Every call returns a
@@ -154,7 +158,13 @@ class IFileApi {
   virtual long Delete(const std::string& name) = 0;
   // Replaces an existing target in one step.
   virtual long Rename(const std::string& from, const std::string& to) = 0;
+  // The names of the files (not folders) in the current directory that
+  // match a pattern of '?' and '*', without regard to case.
+  virtual std::vector<std::string> FindFiles(const std::string& pattern);
 };
+
+// '?' and '*' as FindFirstFile takes them, without regard to ASCII case.
+bool MatchesPattern(const std::string& name, const std::string& pattern);
 
 // The seams in force. Before anything sets them they are the Win32 ones in a
 // Windows build and null elsewhere.

@@ -12,6 +12,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -453,6 +454,83 @@ int CloseWindow(const std::string& selector) {
   return 0;
 }
 
+// A report list view of another process: its rows, cells joined by "|",
+// and the selected row. The cell texts come back through memory in the
+// list's own process.
+class TRemoteList {
+ public:
+  explicit TRemoteList(HWND list) : list_(list) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process_ != nullptr) remote_ = VirtualAllocEx(process_, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~TRemoteList() {
+    if (remote_ != nullptr) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+    if (process_ != nullptr) CloseHandle(process_);
+  }
+  bool Ok() const { return remote_ != nullptr; }
+  std::string Cell(int row, int column) {
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = static_cast<char*>(remote_) + 1024;
+    item.cchTextMax = 1024;
+    WriteProcessMemory(process_, remote_, &item, sizeof item, nullptr);
+    SendMessageA(list_, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote_));
+    char text[1025] = {};
+    ReadProcessMemory(process_, static_cast<char*>(remote_) + 1024, text, 1024, nullptr);
+    return text;
+  }
+  void Select(int row) {
+    LVITEMA item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    WriteProcessMemory(process_, remote_, &item, sizeof item, nullptr);
+    SendMessageA(list_, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote_));
+  }
+
+ private:
+  HWND list_;
+  HANDLE process_ = nullptr;
+  void* remote_ = nullptr;
+};
+
+HWND FindList(const std::string& topSelector, const std::string& childSelector) {
+  HWND top = FindTop(topSelector);
+  HWND list = top != nullptr ? FindChild(top, childSelector) : nullptr;
+  return list != nullptr && ClassOf(list) == "SysListView32" ? list : nullptr;
+}
+
+int Rows(const std::string& topSelector, const std::string& childSelector) {
+  HWND list = FindList(topSelector, childSelector);
+  TRemoteList remote(list);
+  if (list == nullptr || !remote.Ok()) {
+    Out("no list view " + Escape(childSelector));
+    return 2;
+  }
+  HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+  const int columns = header != nullptr ? static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
+  const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int r = 0; r < rows; ++r) {
+    std::string line;
+    for (int c = 0; c < columns; ++c) line += (c > 0 ? "|" : "") + remote.Cell(r, c);
+    Out(Escape(line));
+  }
+  Out(Fmt("selected=%d", static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED))));
+  return 0;
+}
+
+int SelectRow(const std::string& topSelector, const std::string& childSelector, int row) {
+  HWND list = FindList(topSelector, childSelector);
+  TRemoteList remote(list);
+  if (list == nullptr || !remote.Ok()) {
+    Out("no list view " + Escape(childSelector));
+    return 2;
+  }
+  remote.Select(row);
+  return 0;
+}
+
 // Stands in for another program: notes its command line in a file beside
 // itself, then ends.
 int Record(const char* self) {
@@ -469,7 +547,8 @@ int Record(const char* self) {
 int Usage() {
   Out("usage: probe windows [all] | texts TOP | wait TOP SECONDS [visible] | gone TOP SECONDS |\n"
       "       box CAPTION SECONDS | dismiss CAPTION SECONDS | click TOP CHILD | point TOP [CHILD] |\n"
-      "       tray | menus | menuwidth ITEM... | lock FILE SECONDS [STOPFILE] | locale | close TOP\n"
+      "       tray | menus | menuwidth ITEM... | lock FILE SECONDS [STOPFILE] | locale | close TOP |\n"
+      "       rows TOP CHILD | select TOP CHILD ROW\n"
       "TOP: a title or class:NAME[/TITLE]; CHILD: a text or @x,y in TOP's client area; \\xHH escapes");
   return 2;
 }
@@ -501,5 +580,7 @@ int main(int argc, char** argv) {
   if (command == "lock" && args.size() >= 2) return Lock(args[0], Seconds(a3), argc > 4 ? argv[4] : nullptr);
   if (command == "locale") return Locale();
   if (command == "close" && args.size() == 1) return CloseWindow(args[0]);
+  if (command == "rows" && args.size() == 2) return Rows(args[0], args[1]);
+  if (command == "select" && args.size() == 3) return SelectRow(args[0], args[1], std::atoi(args[2].c_str()));
   return Usage();
 }

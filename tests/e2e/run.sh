@@ -1018,7 +1018,11 @@ s11b() {
   local log
   log=$(month_log)
   # Carried over from last month (30 min), an unclosed session, a closed one
-  # (60), a blank line, a line of text, a closed one (45).
+  # (60), a blank line, a line of text, a closed one (45). Last month's log
+  # ends with the carried session's connect line.
+  local prev
+  prev=$(date -d "$(date +%Y-%m-01) -1 month" +%Y%m)
+  printf '%s\r\n' "28$DS${prev:4:2}$DS${prev:0:4} 23${TS}00${TS}00 - Conectado" >"$LOG/Linkhora $prev.tvx"
   write_log "$log" "1 00:30:00 D" "1 10:00:00 C" "1 11:00:00 C" "1 12:00:00 D"
   printf '\r\nedited by hand\r\n' >>"$log"
   write_log "$S/more" "2 08:00:00 C" "2 08:45:00 D"

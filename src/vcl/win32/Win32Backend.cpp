@@ -6,7 +6,9 @@
 #include <exception>
 
 #include "vcl/Dpi.h"
+#include "vcl/ListView.h"
 #include "vcl/SysUtils.h"
+#include "vcl/win32/Win32Canvas.h"
 
 namespace win32 {
 namespace {
@@ -79,6 +81,7 @@ Kind KindOf(TControl* control) {
   if (dynamic_cast<TGroupBox*>(control) != nullptr) return Kind::GroupBox;
   if (dynamic_cast<TBitBtn*>(control) != nullptr) return Kind::BitBtn;
   if (dynamic_cast<TRxSpeedButton*>(control) != nullptr) return Kind::SpeedButton;
+  if (dynamic_cast<TListView*>(control) != nullptr) return Kind::ListView;
   return Kind::Other;
 }
 
@@ -155,6 +158,7 @@ TWin32Backend::TWin32Backend(HINSTANCE instance) : instance_(instance), resource
   // exist on Windows 9x).
   CreateWindowExA(0, kUtilClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, &util_);
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
+  InitCommonControls();  // the list views
 
   // Windows 95 has no TrackMouseEvent; comctl32 may offer it as
   // _TrackMouseEvent, and failing both the hover is polled.
@@ -249,6 +253,8 @@ LRESULT TWin32Backend::HandleMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp)
       break;
     case Kind::SpeedButton:
       return SpeedButtonMessage(node, msg, wp, lp);
+    case Kind::ListView:
+      break;
     case Kind::App:
     case Kind::Util:
       break;
@@ -271,6 +277,14 @@ bool TWin32Backend::ContainerMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp,
       return true;
     }
     return false;
+  }
+  if (msg == WM_NOTIFY && lp != 0) {
+    const auto& header = *reinterpret_cast<const NMHDR*>(lp);
+    Node* from = OurNode(header.hwndFrom);
+    if (from == nullptr || from->kind != Kind::ListView || from->control == nullptr) return false;
+    ListViewNotify(from, header);
+    result = 0;
+    return true;
   }
   if (msg == WM_DRAWITEM) {
     const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
@@ -586,6 +600,10 @@ void TWin32Backend::PaintContent(Node* container, HDC dc) {
       RECT r;
       GetClientRect(container->hwnd, &r);
       FillSolid(dc, r, ColorOf(c->Color()));
+      if (auto* graphic = dynamic_cast<TGraphicControl*>(c)) {
+        TGdiCanvas canvas(dc, fonts_);
+        graphic->Paint(canvas);
+      }
       break;
     }
   }
@@ -920,12 +938,18 @@ void TWin32Backend::RealizeControl(TControl* control) {
     case Kind::SpeedButton:
       cls = kSpeedButtonClass;
       break;
+    case Kind::ListView:
+      cls = WC_LISTVIEWA;
+      style |= LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP;
+      exStyle |= WS_EX_CLIENTEDGE;
+      break;
     default:
       style |= WS_CLIPCHILDREN;
       exStyle |= WS_EX_CONTROLPARENT;
       break;
   }
-  const bool button = kind == Kind::GroupBox || kind == Kind::BitBtn;
+  // Windows' own classes, which we subclass.
+  const bool button = kind == Kind::GroupBox || kind == Kind::BitBtn || kind == Kind::ListView;
   // The button class paints as soon as it is visible: subclass it first.
   if (control->Visible() && !button) style |= WS_VISIBLE;
   if (!control->Enabled()) style |= WS_DISABLED;
@@ -953,11 +977,13 @@ void TWin32Backend::RealizeControl(TControl* control) {
   node->enabled = control->Enabled();
   node->font = control->Font();
   node->color = control->Color();
+  if (kind == Kind::ListView) SyncListView(node);
   RealizeChildren(control);
 }
 
 // Brings a window in line with its control, touching only what changed.
 void TWin32Backend::Apply(Node* node) {
+  if (node->kind == Kind::ListView) SyncListView(node);
   TControl* c = node->control;
   HWND hwnd = node->hwnd;
   const RECT want = BoundsOf(c);
@@ -1286,6 +1312,34 @@ void TWin32Backend::Run() {
 }
 
 void TWin32Backend::Terminate() { PostQuitMessage(0); }
+
+int TWin32Backend::ShowModal(TForm* form) {
+  std::vector<HWND> disabled;
+  for (Node* f : forms_)
+    if (f->control != form && IsWindowEnabled(f->hwnd)) {
+      EnableWindow(f->hwnd, FALSE);
+      disabled.push_back(f->hwnd);
+    }
+  form->Show();
+  MSG msg;
+  while (!quit_ && form->Visible() && form->ModalResult == 0) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      quit_ = true;  // Run ends when the handler returns
+      break;
+    }
+    Deliver(msg);
+  }
+  // The owner comes back before the box goes, so the focus returns to it.
+  for (HWND hwnd : disabled)
+    if (IsWindow(hwnd)) EnableWindow(hwnd, TRUE);
+  if (form->Visible()) form->Hide();
+  return form->ModalResult;
+}
+
+void TWin32Backend::ControlInvalidated(TControl* control) {
+  if (Node* node = NodeOf(control)) InvalidateRect(node->hwnd, nullptr, FALSE);
+}
 
 void TWin32Backend::ProcessMessages() {
   MSG msg;

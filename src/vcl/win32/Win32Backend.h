@@ -17,7 +17,7 @@
 
 namespace win32 {
 
-enum class Kind { App, Util, Form, Panel, Label, GroupBox, BitBtn, SpeedButton, Other };
+enum class Kind { App, Util, Form, Panel, Label, GroupBox, BitBtn, SpeedButton, ListView, Other };
 
 // What we keep per window, found through GWLP_USERDATA.
 struct Node {
@@ -42,6 +42,12 @@ struct Node {
 
   // Forms: the control that had the focus when the form lost activation.
   HWND savedFocus = nullptr;
+
+  // List views: the rows and the selection shown, and whether we are
+  // setting them (so the list's own notices are not taken for the user's).
+  int generation = -1;
+  int selected = -1;
+  bool syncing = false;
 };
 
 class TWin32Backend final : public TBackend {
@@ -66,6 +72,8 @@ class TWin32Backend final : public TBackend {
   void Terminate() override;
   void ProcessMessages() override;
   int PixelsPerInch() override { return pixelsPerInch_; }
+  int ShowModal(TForm* form) override;
+  void ControlInvalidated(TControl* control) override;
 
   LRESULT HandleMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT CallBase(Node* node, UINT msg, WPARAM wp, LPARAM lp);
@@ -101,6 +109,10 @@ class TWin32Backend final : public TBackend {
   void PaintSpeedButton(Node* node, HDC dc);
   void DrawBitBtn(Node* node, const DRAWITEMSTRUCT& dis);
   HFONT FontOf(const TControl* control) { return fonts_.Get(control->Font()); }
+
+  // List views (Win32ListView.cpp).
+  void SyncListView(Node* node);
+  void ListViewNotify(Node* node, const NMHDR& header);
 
   // Speed button hover.
   void TrackLeave(Node* node);

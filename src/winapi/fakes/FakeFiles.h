@@ -81,6 +81,7 @@ class FakeFiles final : public IFileApi {
   bool Exists(const std::string& name) override;
   long Delete(const std::string& name) override;
   long Rename(const std::string& from, const std::string& to) override;
+  std::vector<std::string> FindFiles(const std::string& pattern) override;
 
  private:
   struct File {

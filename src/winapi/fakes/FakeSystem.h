@@ -30,6 +30,7 @@ class FakeSystem final : public ISystemApi {
   void RefuseDirectoryChange(bool refuse) { refuseDirectoryChange_ = refuse; }
   // The paths SetCurrentDirectoryA was asked for, in order.
   const std::vector<std::string>& DirectoryChanges() const { return directoryChanges_; }
+  void SetVersionResource(std::string bytes) { versionResource_ = std::move(bytes); }
 
   const std::vector<Launch>& Launches() const { return launches_; }
   void ClearLaunches() { launches_.clear(); }
@@ -41,6 +42,7 @@ class FakeSystem final : public ISystemApi {
   std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) override;
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   bool SetCurrentDirectoryA(const char* path) override;
+  std::string VersionResource() override { return versionResource_; }
 
  private:
   std::uint32_t platformId_ = kVerPlatformWin32Nt;
@@ -51,6 +53,7 @@ class FakeSystem final : public ISystemApi {
   std::string currentDirectory_ = "C:\\Program Files\\Linkhora";
   bool refuseDirectoryChange_ = false;
   std::vector<std::string> directoryChanges_;
+  std::string versionResource_;
   std::vector<Launch> launches_;
 };
 

@@ -133,6 +133,17 @@ class Win32System final : public ISystemApi {
   }
 
   bool SetCurrentDirectoryA(const char* path) override { return ::SetCurrentDirectoryA(path) != FALSE; }
+
+  // Straight from the module's resources: no version.dll, which the
+  // program does not import.
+  std::string VersionResource() override {
+    HRSRC found = ::FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16) /* RT_VERSION */);
+    if (found == nullptr) return {};
+    HGLOBAL loaded = ::LoadResource(nullptr, found);
+    const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
+    if (data == nullptr) return {};
+    return std::string(static_cast<const char*>(data), ::SizeofResource(nullptr, found));
+  }
 };
 
 class Win32Files final : public IFileApi {
@@ -202,6 +213,20 @@ class Win32Files final : public IFileApi {
 
   long Delete(const std::string& name) override {
     return ::DeleteFileA(name.c_str()) ? kErrorSuccess : LastError();
+  }
+
+  std::vector<std::string> FindFiles(const std::string& pattern) override {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      // The system also matches short names: check the long one again.
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && MatchesPattern(data.cFileName, pattern))
+        names.push_back(data.cFileName);
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return names;
   }
 
   long Rename(const std::string& from, const std::string& to) override {

@@ -1,0 +1,184 @@
+// The month-log reader on real files, side by side with `wc -l` on the same
+// files in the same run: the totals of a 200,000-line log, and the history's
+// reading of 120 month logs of 400 lines each. bench/wc_ratio.py prints the
+// ratios.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/LinkhoraU.h"
+#include "app/MonthLog.h"
+#include "vcl/Forms.h"
+#include "vcl/headless/Headless.h"
+#include "winapi/fakes/InstalledFakes.h"
+
+extern char** environ;
+
+namespace {
+
+// Real files in the current directory, for reading.
+class TPosixFiles final : public winapi::IFileApi {
+ public:
+  long Open(const std::string& name, winapi::FileOpen mode, winapi::HFile* file) override {
+    const int flags = mode == winapi::FileOpen::Read     ? O_RDONLY
+                      : mode == winapi::FileOpen::Append ? O_WRONLY | O_APPEND
+                                                          : O_WRONLY | O_CREAT | O_TRUNC;
+    const int fd = ::open(name.c_str(), flags, 0644);
+    if (fd < 0) {
+      *file = winapi::kInvalidFile;
+      return errno == ENOENT ? winapi::kErrorFileNotFound : winapi::kErrorAccessDenied;
+    }
+    *file = fd;
+    return 0;
+  }
+  long Write(winapi::HFile file, const void* data, std::size_t size) override {
+    return ::write(static_cast<int>(file), data, size) == static_cast<ssize_t>(size) ? 0 : winapi::kErrorDiskFull;
+  }
+  long Read(winapi::HFile file, void* data, std::size_t size, std::size_t* got) override {
+    const ssize_t n = ::read(static_cast<int>(file), data, size);
+    if (n < 0) return winapi::kErrorAccessDenied;
+    *got = static_cast<std::size_t>(n);
+    return 0;
+  }
+  long Flush(winapi::HFile) override { return 0; }
+  long Close(winapi::HFile file) override { return ::close(static_cast<int>(file)) == 0 ? 0 : winapi::kErrorInvalidHandle; }
+  bool Exists(const std::string& name) override {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+  }
+  long Delete(const std::string& name) override { return ::unlink(name.c_str()) == 0 ? 0 : winapi::kErrorFileNotFound; }
+  long Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : winapi::kErrorAccessDenied;
+  }
+};
+
+void WriteFile(const std::string& name, const std::string& text) {
+  FILE* f = std::fopen(name.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// Sessions of the month `month` (of `year`), two lines each, spread over its days.
+std::string MonthText(int year, int month, int lines) {
+  std::string log;
+  log.reserve(static_cast<std::size_t>(lines) * 34);
+  char line[64];
+  for (int i = 0; i < lines / 2; ++i) {
+    const int day = 1 + i % 28, hour = (i / 28) % 23, minute = i % 60;
+    std::snprintf(line, sizeof line, "%02d/%02d/%04d %02d:%02d:00 - Conectado\r\n", day, month, year, hour, minute);
+    log += line;
+    std::snprintf(line, sizeof line, "%02d/%02d/%04d %02d:%02d:30 - Desconectado\r\n", day, month, year, hour + 1,
+                  minute);
+    log += line;
+  }
+  return log;
+}
+
+// A scratch folder that is the current directory while the benchmarks run.
+struct TFolder {
+  std::string path;
+  std::vector<std::string> historyLogs;
+  TFolder() {
+    char pattern[] = "/tmp/linkhora-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    path = pattern;
+    if (::chdir(path.c_str()) != 0) std::abort();
+    ::mkdir("history", 0755);
+    WriteFile("Linkhora 200401.tvx", MonthText(2004, 1, 200000));
+    for (int i = 0; i < 120; ++i) {
+      const int year = 1995 + i / 12, month = 1 + i % 12;
+      const std::string name = "history/" + MonthLogName(TMonth{year, month});
+      WriteFile(name, MonthText(year, month, 400));
+      historyLogs.push_back(name);
+    }
+  }
+};
+
+TFolder& Folder() {
+  static TFolder folder;
+  return folder;
+}
+
+// `wc -l` started the way a shell starts it, output thrown away.
+void RunWc(const std::vector<std::string>& files) {
+  std::vector<char*> argv{const_cast<char*>("wc"), const_cast<char*>("-l")};
+  for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  if (posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+struct TProgram {
+  headless::THeadlessBackend backend{37991.0 + 21.0 / 24.0};
+  winapi::fakes::InstalledFakes fakes;
+  TPosixFiles files;
+  TApplication app;
+  TProgram() {
+    winapi::SetFiles(&files);
+    ResetLinkhoraModuleState();
+    fakes.modules.AddModule("rasapi32.dll");
+    app.CreateForm(&FLinkhora);
+  }
+  ~TProgram() {
+    winapi::SetFiles(nullptr);
+    FLinkhora = nullptr;
+  }
+};
+
+void BM_Totals200kLines(benchmark::State& state) {
+  Folder();
+  TProgram program;
+  for (auto _ : state) FLinkhora->ShowMonthTotals();
+  if (FLinkhora->Label1->Caption() == "Minuto(s):") state.SkipWithError("no totals");
+}
+BENCHMARK(BM_Totals200kLines)->Unit(benchmark::kMillisecond);
+
+void BM_Totals200kLinesWc(benchmark::State& state) {
+  Folder();
+  const std::vector<std::string> files{"Linkhora 200401.tvx"};
+  for (auto _ : state) RunWc(files);
+}
+BENCHMARK(BM_Totals200kLinesWc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the history does with a folder: every month's log read once, its
+// sessions, its longest one and its days.
+void BM_History120Logs(benchmark::State& state) {
+  TFolder& folder = Folder();
+  TProgram program;
+  double sum = 0;
+  for (auto _ : state) {
+    for (const std::string& name : folder.historyLogs) {
+      TMonth month;
+      MonthOfLogName(name.substr(8), month);
+      const TMonthLog log = TMonthLog::Read(name, month, TMonthLog::TMode::Lenient);
+      sum += log.LongestMinutes() + log.MinutesPerDay()[0];
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_History120Logs)->Unit(benchmark::kMillisecond);
+
+void BM_History120LogsWc(benchmark::State& state) {
+  TFolder& folder = Folder();
+  for (auto _ : state) RunWc(folder.historyLogs);
+}
+BENCHMARK(BM_History120LogsWc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The history window: one row per month log in the log folder (the current
+// month first), the sessions of the selected month and its hours online
+// per day in a bar chart. Everything it shows comes from the month-log
+// reader.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/MonthLog.h"
+#include "vcl/Chart.h"
+#include "vcl/Controls.h"
+#include "vcl/Forms.h"
+#include "vcl/ListView.h"
+
+class TFHistorico : public TForm {
+ public:
+  explicit TFHistorico(TComponent* AOwner);
+
+  TLabel* Label1;        // "Meses:"
+  TListView* ListView1;  // months
+  TLabel* Label2;        // sessions of the month
+  TListView* ListView2;  // sessions
+  TLabel* Label3;        // hours per day
+  TBarChart* Chart1;
+
+  // Reads the folder again; the selected month stays selected while its
+  // log is there, else the first row is.
+  void Refresh();
+  void ListView1SelectItem(TObject* Sender);
+
+  const std::vector<TMonth>& Months() const { return months_; }
+
+ private:
+  void ShowMonth(int row);
+  std::vector<TMonth> months_;
+};
+
+extern TFHistorico* FHistorico;
+
+// "h:mm:ss" of a span of days.
+std::string DurationText(TDateTime span);

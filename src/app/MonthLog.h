@@ -1,0 +1,110 @@
+// The one reader of a month log: it reads the file once and yields its
+// sessions, with what each adds to the month totals, and the lines it passed
+// over. The totals, the recovery and the history window all ask it; nothing
+// here knows about windows.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "vcl/SysUtils.h"
+
+// One minute as the totals count it (not quite 1/1440 of a day).
+constexpr double kDaysPerMinute = 0.00069444;
+
+struct TMonth {
+  int Year = 0;
+  int Month = 0;  // 1..12
+  bool operator==(const TMonth&) const = default;
+};
+
+TMonth MonthOf(TDateTime when);
+TMonth PreviousMonth(TMonth month);
+int DaysIn(TMonth month);
+// "Linkhora YYYYMM.tvx".
+std::string MonthLogName(TMonth month);
+// "MM/AAAA", as the history shows a month.
+std::string MonthCaption(TMonth month);
+// The month a month log's name stands for; false for any other name.
+bool MonthOfLogName(const std::string& name, TMonth& month);
+
+using TStamp = std::array<char, 20>;  // 19 characters and a NUL
+
+struct TLogSession {
+  TStamp StartStamp{};   // as written; empty for a session counted from the 1st
+  TStamp EndStamp{};     // empty when there is no disconnect line
+  TDateTime Start = 0;   // valid when HasStart
+  TDateTime End = 0;     // valid when HasEnd
+  bool HasStart = false;
+  bool HasEnd = false;
+  // The pair counts in the totals: a connect line and the disconnect line
+  // after it, or a leading disconnect line of a session that crossed from
+  // last month (FromMonthStart).
+  bool Counts = false;
+  bool FromMonthStart = false;
+  double Minutes = 0;  // what it adds to the totals, never below 0
+  int StartLine = 0;   // 1-based line numbers, 0 where there is none
+  int EndLine = 0;
+};
+
+struct TPassedLine {
+  int Number;
+  std::string Text;
+};
+
+class TMonthLog {
+ public:
+  enum class TMode {
+    // As the totals read: an unreadable stamp of a pair that counts raises
+    // EConvertError.
+    Totals,
+    // As the history reads: such a pair is passed over instead.
+    Lenient,
+  };
+
+  // Reads month `month`'s log from the file `fileName`. A leading disconnect
+  // line counts from 00:00:00 on the 1st only when the previous month's log
+  // ends with an unclosed connect line and its stamp lies in `month`.
+  // Raises EInOutError when a file cannot be read.
+  static TMonthLog Read(const std::string& fileName, TMonth month, TMode mode = TMode::Totals);
+  // The log of `month` in the current directory; Exists() false when missing.
+  static TMonthLog ReadMonth(TMonth month, TMode mode = TMode::Totals);
+
+  bool Exists() const { return exists_; }
+  TMonth Month() const { return month_; }
+  const std::vector<TLogSession>& Sessions() const { return sessions_; }
+  const std::vector<TPassedLine>& PassedOver() const { return passed_; }
+  // The month total in minutes, summed pair by pair as the totals do.
+  double Minutes() const { return minutes_; }
+  int CountedSessions() const;
+  double LongestMinutes() const;
+  // Minutes online per day of the month (index 0 = the 1st); a session
+  // across midnight counts on both days.
+  std::vector<double> MinutesPerDay() const;
+
+  // The last connect or disconnect line is a connect line.
+  bool EndsWithUnclosedConnect() const { return endsUnclosed_; }
+  // A connect line whose first 19 characters are `stamp`.
+  bool HoldsConnectLine(const std::string& stamp) const;
+
+ private:
+  class TParser;
+  bool exists_ = false;
+  TMonth month_;
+  std::vector<TLogSession> sessions_;
+  std::vector<TPassedLine> passed_;
+  std::vector<TStamp> connectStamps_;
+  double minutes_ = 0;
+  bool endsUnclosed_ = false;
+};
+
+// Whether the log file ends with an unclosed connect line, without reading
+// any stamp. False for a missing file.
+bool LogEndsWithUnclosedConnect(const std::string& fileName);
+
+// The text of a time stamp read on the fast path where it has the usual
+// shape and the separators in force, else by StrToDateTime: same result,
+// same error.
+TDateTime ReadStamp(const char* text, std::size_t size);
+bool TryReadStamp(const char* text, std::size_t size, TDateTime& result);

@@ -1,0 +1,41 @@
+// A list of rows in columns, the report view of the common controls on
+// Windows. The rows are texts; the selection is one row or none.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vcl/Controls.h"
+
+struct TListColumn {
+  std::string Caption;
+  int Width = 80;
+  TAlignment Alignment = taLeftJustify;
+};
+
+class TListView : public TControl {
+ public:
+  TListView(TComponent* AOwner, TControl* AParent);
+
+  const std::vector<TListColumn>& Columns() const { return columns_; }
+  void SetColumns(std::vector<TListColumn> columns);
+  const std::vector<std::vector<std::string>>& Items() const { return items_; }
+  // Replaces every row; the selection goes.
+  void SetItems(std::vector<std::vector<std::string>> items);
+  int ItemIndex() const { return itemIndex_; }  // -1: none
+  // Selects a row without firing OnSelectItem (the program's own choice).
+  void SetItemIndex(int index);
+  // A row chosen by the user: selects it and fires OnSelectItem.
+  void Select(int index);
+  TNotifyEvent OnSelectItem;
+
+  // Counts every change of columns or rows (not of the selection), so the
+  // back end knows when to fill its list again.
+  int Generation() const { return generation_; }
+
+ private:
+  std::vector<TListColumn> columns_;
+  std::vector<std::vector<std::string>> items_;
+  int itemIndex_ = -1;
+  int generation_ = 0;
+};

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "app/HistoricoU.h"
+#include "vcl/headless/RecordingCanvas.h"
+
+namespace {
+
+using apptest::AppFixture;
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string C(const char* stamp) { return std::string(stamp) + " - Conectado\r\n"; }
+std::string D(const char* stamp) { return std::string(stamp) + " - Desconectado\r\n"; }
+
+class Historico : public AppFixture {
+ protected:
+  void SetUp() override {
+    fakes.files.SetFile("Linkhora 200311.tvx", "");
+    fakes.files.SetFile("Linkhora 200312.tvx", C("10/12/2003 10:00:00") + D("10/12/2003 11:30:00"));
+    fakes.files.SetFile("Linkhora 200401.tvx",
+                        C("01/01/2004 23:30:00") + D("02/01/2004 00:30:00") + C("05/01/2004 10:00:00") + "05/01/20\r\n" +
+                            D("05/01/2004 12:00:00") + C("05/01/2004 15:00:00") + C("05/01/2004 16:00:00") +
+                            D("05/01/2004 16:10:00"));
+    fakes.files.SetFile("Linkhora 2004.tvx", "");  // not a month log
+    fakes.files.SetFile("Linkhora Conectado.tvx.txt", "");
+    CreateMainWindow();
+    app->CreateForm(&FHistorico);
+  }
+  void TearDown() override { FHistorico = nullptr; }
+
+  // Heights of the bars drawn, by day of the month.
+  std::map<int, int> Bars() {
+    std::map<int, int> bars;
+    const auto calls = headless::Draw(*FHistorico->Chart1);
+    for (const auto& c : calls) {
+      if (c.kind != headless::DrawCall::Fill || c.color != FHistorico->Chart1->BarColor) continue;
+      for (int day = 0; day < static_cast<int>(FHistorico->Chart1->Values().size()); ++day)
+        if (FHistorico->Chart1->BarRect(day) == c.rect) bars[day + 1] = c.rect.Height();
+    }
+    return bars;
+  }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const auto& c : headless::Draw(*FHistorico->Chart1))
+      if (c.kind == headless::DrawCall::Text) texts.push_back(c.text);
+    return texts;
+  }
+};
+
+TEST_F(Historico, TheRightArrowShowsTheMonthsOfTheFolderCurrentFirst) {
+  EXPECT_FALSE(FHistorico->Visible());
+  FLinkhora->RxSpeedButton7->Click();
+  EXPECT_TRUE(FHistorico->Visible());
+  EXPECT_EQ(FHistorico->Caption(), "Hist\xF3rico");
+  EXPECT_EQ(FHistorico->ListView1->Items(), (Rows{{"01/2004", "4", "190", "3", "0", "2:00:00"},
+                                                   {"12/2003", "1", "90", "2", "0", "1:30:00"},
+                                                   {"11/2003", "0", "0", "0", "0", ""}}));
+  EXPECT_EQ(FHistorico->ListView1->ItemIndex(), 0);
+  EXPECT_EQ(FHistorico->Label2->Caption(), "Sess\xF5" "es de 01/2004:");
+  EXPECT_EQ(FHistorico->ListView2->Items(), (Rows{{"01/01/2004 23:30:00", "02/01/2004 00:30:00", "1:00:00"},
+                                                   {"05/01/2004 10:00:00", "05/01/2004 12:00:00", "2:00:00"},
+                                                   {"05/01/2004 15:00:00", "sem fim", ""},
+                                                   {"05/01/2004 16:00:00", "05/01/2004 16:10:00", "0:10:00"}}));
+  // Across midnight on both days; the scale goes to 3 hours over 130 pixels.
+  EXPECT_EQ(FHistorico->Chart1->Values().size(), 31u);
+  EXPECT_EQ(Bars(), (std::map<int, int>{{1, 22}, {2, 22}, {5, 94}}));
+  const auto texts = Texts();
+  for (const char* t : {"0h", "1h", "2h", "3h", "1", "5", "31"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+}
+
+TEST_F(Historico, SelectingAMonthShowsItsSessionsAndChart) {
+  FLinkhora->RxSpeedButton7->Click();
+  FHistorico->ListView1->Select(1);
+  EXPECT_EQ(FHistorico->Label2->Caption(), "Sess\xF5" "es de 12/2003:");
+  EXPECT_EQ(FHistorico->Label3->Caption(), "Horas por dia em 12/2003:");
+  EXPECT_EQ(FHistorico->ListView2->Items(), (Rows{{"10/12/2003 10:00:00", "10/12/2003 11:30:00", "1:30:00"}}));
+  EXPECT_EQ(Bars(), (std::map<int, int>{{10, 98}}));  // 1.5 h on a scale of 2 h
+  FHistorico->ListView1->Select(2);
+  EXPECT_TRUE(FHistorico->ListView2->Items().empty());
+  EXPECT_TRUE(Bars().empty());
+  // Shown again, it reads the folder again and keeps the month.
+  FHistorico->Hide();
+  fakes.files.SetFile("Linkhora 200310.tvx", "");
+  FLinkhora->RxSpeedButton7->Click();
+  EXPECT_EQ(FHistorico->ListView1->Items().size(), 4u);
+  EXPECT_EQ(FHistorico->ListView1->ItemIndex(), 2);
+  EXPECT_EQ(FHistorico->ListView1->Items()[3][0], "10/2003");
+}
+
+TEST_F(Historico, TheOpenSessionAndASessionClosingWhileTheWindowIsOpen) {
+  Connect();
+  Poll();  // 21:00:15
+  Poll();
+  FLinkhora->RxSpeedButton7->Click();
+  EXPECT_EQ(FHistorico->ListView2->Items().back(), (std::vector<std::string>{"05/01/2004 21:00:15", "em andamento", "0:00:15"}));
+  Disconnect();
+  Poll();  // 21:00:45
+  EXPECT_EQ(FHistorico->ListView2->Items().back(),
+            (std::vector<std::string>{"05/01/2004 21:00:15", "05/01/2004 21:00:45", "0:00:30"}));
+  EXPECT_EQ(FHistorico->ListView1->Items()[0][1], "5");
+}
+
+TEST_F(Historico, AnEmptyFolderAndAnUnreadableLog) {
+  for (const std::string& name : fakes.files.FileNames()) fakes.files.RemoveFile(name);
+  FLinkhora->RxSpeedButton7->Click();
+  EXPECT_TRUE(FHistorico->ListView1->Items().empty());
+  EXPECT_TRUE(FHistorico->ListView2->Items().empty());
+  EXPECT_TRUE(Bars().empty());
+  fakes.files.SetFile("Linkhora 200401.tvx", C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00"));
+  fakes.files.LockFile("Linkhora 200401.tvx");
+  FLinkhora->RxSpeedButton7->Click();
+  ASSERT_EQ(FHistorico->ListView1->Items().size(), 1u);
+  EXPECT_EQ(FHistorico->ListView1->Items()[0][1], "?");
+  EXPECT_TRUE(Boxes().empty());  // the window says it; no error box
+}
+
+TEST(HistoricoDurations, Texts) {
+  EXPECT_EQ(DurationText(0), "0:00:00");
+  EXPECT_EQ(DurationText(1.0 / 24 + 61.0 / 86400), "1:01:01");
+  EXPECT_EQ(DurationText(2.0), "48:00:00");
+  EXPECT_EQ(DurationText(-1.0), "0:00:00");
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/MonthLog.h"
+#include "vcl/headless/Headless.h"
+#include "winapi/fakes/InstalledFakes.h"
+
+namespace {
+
+const TMonth kJanuary{2004, 1};
+
+class MonthLogTest : public ::testing::Test {
+ protected:
+  headless::THeadlessBackend backend{37991.0};
+  winapi::fakes::InstalledFakes fakes;
+};
+
+std::string C(const char* stamp) { return std::string(stamp) + " - Conectado\r\n"; }
+std::string D(const char* stamp) { return std::string(stamp) + " - Desconectado\r\n"; }
+
+// The totals as they were computed before the reader, line by line, kept
+// here to show that the reader changes no figure where they were right.
+double TotalsBefore(const std::string& text, TMonth month) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(pos, end - pos));
+    const std::size_t lf = text.find('\n', end);
+    pos = lf == std::string::npos ? text.size() : lf + 1;
+  }
+  double minutes = 0;
+  bool first = true, pending = false;
+  TDateTime since = 0;
+  for (const std::string& line : lines) {
+    if (line.find("Desconectado") != std::string::npos && (pending || first)) {
+      const TDateTime until = StrToDateTime(line.substr(0, 19));
+      if (!pending) since = EncodeDate(month.Year, month.Month, 1);
+      minutes += (until - since) / 0.00069444;
+      pending = false;
+    } else if (line.find("Conectado") != std::string::npos) {
+      since = StrToDateTime(line.substr(0, 19));
+      pending = true;
+    }
+    first = false;
+  }
+  return minutes;
+}
+
+// A session as "<start line>-<end line>:<minutes>", "1st" for one counted
+// from the 1st, "?" for a missing end; "x" after the minutes when it does
+// not count.
+std::string Describe(const TLogSession& s) {
+  std::string out = s.FromMonthStart ? "1st" : std::to_string(s.StartLine);
+  out += "-" + (s.EndLine != 0 ? std::to_string(s.EndLine) : std::string("?"));
+  if (s.Counts) out += ":" + std::to_string(static_cast<long>(std::lround(s.Minutes)));
+  return out;
+}
+
+TEST_F(MonthLogTest, Logs) {
+  struct Case {
+    const char* name;
+    TMonth month;
+    std::string previous;  // last month's log; "" for none
+    std::string log;
+    std::vector<std::string> sessions;
+    std::map<int, long> perDay;  // day of the month -> minutes (rounded)
+    std::vector<int> passedOver;
+    bool endsUnclosed;
+    bool sameAsBefore;  // the figures the totals showed before were right
+  } cases[] = {
+      {"ordinary month", kJanuary, "",
+       C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00") + C("06/01/2004 20:00:00") + D("06/01/2004 21:30:00"),
+       {"1-2:30", "3-4:90"}, {{5, 30}, {6, 90}}, {}, false, true},
+      {"empty log", kJanuary, "", "", {}, {}, {}, false, true},
+      {"a session that crossed from last month", kJanuary, C("31/12/2003 23:00:00"),
+       D("01/01/2004 00:20:00") + C("05/01/2004 10:00:00") + D("05/01/2004 10:05:00"),
+       {"1st-1:20", "2-3:5"}, {{1, 20}, {5, 5}}, {}, false, true},
+      {"leading disconnect, last month's log closed", kJanuary,
+       C("31/12/2003 22:00:00") + D("31/12/2003 23:00:00"),
+       D("01/01/2004 00:20:00") + C("05/01/2004 10:00:00") + D("05/01/2004 10:05:00"), {"2-3:5"}, {{5, 5}}, {1},
+       false, false},
+      {"leading disconnect, no log last month (log deleted during a session)", kJanuary, "",
+       D("16/01/2004 02:28:42"), {}, {}, {1}, false, false},
+      {"leading disconnect of another month", kJanuary, C("31/12/2003 23:00:00"),
+       D("15/01/2020 10:00:00") + C("05/01/2004 10:00:00") + D("05/01/2004 10:05:00"), {"2-3:5"}, {{5, 5}}, {1},
+       false, false},
+      {"connect after connect: the first is unclosed", kJanuary, "",
+       C("05/01/2004 08:00:00") + C("05/01/2004 10:00:00") + D("05/01/2004 10:05:00"), {"1-?", "2-3:5"},
+       {{5, 5}}, {}, false, true},
+      {"fragments and other lines are passed over", kJanuary, "",
+       C("05/01/2004 10:00:00") + "16/01/2004\r\n\r\nnota\r\n" + D("05/01/2004 10:30:00") +
+           D("05/01/2004 11:00:00") + C("05/01/2004 12:00:00") + D("05/01/2004 12:05:00"),
+       {"1-5:30", "7-8:5"}, {{5, 35}}, {2, 4, 6}, false, true},
+      {"a line ended by LF only, a CR inside a line", kJanuary, "",
+       "05/01/2004 10:00:00 - Conectado\n05/01/2004 10:30:00 - Desconectado\rlixo\r\n",
+       {"1-2:30"}, {{5, 30}}, {}, false, true},
+      {"a UTF-8 byte-order mark before the first line", kJanuary, "",
+       "\xEF\xBB\xBF" + C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00"), {"1-2:30"}, {{5, 30}}, {}, false,
+       false},
+      {"across midnight", kJanuary, "", C("05/01/2004 23:30:00") + D("06/01/2004 00:45:00"), {"1-2:75"},
+       {{5, 30}, {6, 45}}, {}, false, true},
+      {"across the month's end: open at the end of January", kJanuary, "",
+       C("30/01/2004 10:00:00") + D("30/01/2004 11:00:00") + C("31/01/2004 23:00:00"), {"1-2:60", "3-?"},
+       {{30, 60}}, {}, true, true},
+      {"across the month's end: closed in February", TMonth{2004, 2}, C("31/01/2004 23:00:00"),
+       D("01/02/2004 01:00:00"), {"1st-1:60"}, {{1, 60}}, {}, false, true},
+      {"a closing stamp before the opening one adds nothing", kJanuary, "",
+       C("05/01/2004 10:00:00") + D("05/01/2004 09:00:00") + C("05/01/2004 12:00:00") + D("05/01/2004 12:10:00"),
+       {"1-2:0", "3-4:10"}, {{5, 10}}, {}, false, false},
+      {"an unreadable stamp on a line that never counts", kJanuary, "",
+       C("05/01/2004 1O:00:00") + C("05/01/2004 11:00:00") + D("05/01/2004 11:10:00") + C("31/02/2004 10:00:00"),
+       {"1-?", "2-3:10", "4-?"}, {{5, 10}}, {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes.files.SetFile(MonthLogName(c.month), c.log);
+    if (c.previous.empty())
+      fakes.files.RemoveFile(MonthLogName(PreviousMonth(c.month)));
+    else
+      fakes.files.SetFile(MonthLogName(PreviousMonth(c.month)), c.previous);
+
+    const TMonthLog log = TMonthLog::ReadMonth(c.month);
+    ASSERT_TRUE(log.Exists());
+    std::vector<std::string> sessions;
+    double sum = 0;
+    for (const TLogSession& s : log.Sessions()) {
+      sessions.push_back(Describe(s));
+      sum += s.Minutes;
+    }
+    EXPECT_EQ(sessions, c.sessions);
+    EXPECT_DOUBLE_EQ(sum, log.Minutes());
+    std::map<int, long> perDay;
+    const std::vector<double> days = log.MinutesPerDay();
+    EXPECT_EQ(days.size(), static_cast<std::size_t>(DaysIn(c.month)));
+    for (std::size_t d = 0; d < days.size(); ++d)
+      if (std::lround(days[d]) != 0) perDay[static_cast<int>(d) + 1] = std::lround(days[d]);
+    EXPECT_EQ(perDay, c.perDay);
+    std::vector<int> passed;
+    for (const TPassedLine& p : log.PassedOver()) passed.push_back(p.Number);
+    EXPECT_EQ(passed, c.passedOver);
+    EXPECT_EQ(log.EndsWithUnclosedConnect(), c.endsUnclosed);
+    EXPECT_EQ(LogEndsWithUnclosedConnect(MonthLogName(c.month)), c.endsUnclosed);
+    if (c.sameAsBefore) {
+      EXPECT_EQ(log.Minutes(), TotalsBefore(c.log, c.month));
+    }
+    EXPECT_EQ(fakes.files.OpenHandles(), 0u);
+  }
+}
+
+TEST_F(MonthLogTest, AnUnreadableStampOfACountedPairRaisesAsTheConversionDoes) {
+  for (const char* bad : {"05/01/2004 1O:00:00", "31/02/2004 10:00:00", "16/12/202616/12/202"}) {
+    SCOPED_TRACE(bad);
+    fakes.files.SetFile(MonthLogName(kJanuary), C(bad) + D("05/01/2004 10:30:00"));
+    std::string expected;
+    try {
+      StrToDateTime(bad);
+    } catch (const EConvertError& e) {
+      expected = e.Message();
+    }
+    try {
+      TMonthLog::ReadMonth(kJanuary);
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), expected);
+    }
+    EXPECT_EQ(fakes.files.OpenHandles(), 0u);
+    // The history's reading passes the pair over instead.
+    const TMonthLog lenient = TMonthLog::ReadMonth(kJanuary, TMonthLog::TMode::Lenient);
+    EXPECT_EQ(lenient.Minutes(), 0);
+    ASSERT_EQ(lenient.PassedOver().size(), 2u);
+    EXPECT_EQ(lenient.PassedOver()[0].Number, 1);
+    EXPECT_EQ(lenient.PassedOver()[0].Text, std::string(bad) + " - Conectado");
+  }
+}
+
+TEST_F(MonthLogTest, TheFastPathReadsAsTheFullConversion) {
+  struct Case {
+    const char* text;
+    char date, time;
+  } cases[] = {
+      {"05/01/2004 21:07:33", '/', ':'}, {"05-01-2004 21.07.33", '-', '.'}, {"05/01/2004 21:07:33", '-', '.'},
+      {"29/02/2004 00:00:00", '/', ':'}, {"29/02/2003 00:00:00", '/', ':'}, {"5/1/2004 21:07:33  ", '/', ':'},
+      {"05/01/04 21:07:33  ", '/', ':'}, {"05/01/2004 24:00:00", '/', ':'}, {"05/01/2004 21:07:33 - C", '/', ':'},
+      {"", '/', ':'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FormatSettings.DateSeparator = c.date;
+    FormatSettings.TimeSeparator = c.time;
+    const std::string text = c.text;
+    std::string expectedError, error;
+    TDateTime expected = -1, got = -1;
+    try {
+      expected = StrToDateTime(text.substr(0, 19));
+    } catch (const EConvertError& e) {
+      expectedError = e.Message();
+    }
+    try {
+      got = ReadStamp(text.data(), text.size());
+    } catch (const EConvertError& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(error, expectedError);
+  }
+}
+
+TEST_F(MonthLogTest, RecoveryQueries) {
+  fakes.files.SetFile(MonthLogName(kJanuary), C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00") +
+                                                   C("05/01/2004 21:07:33") + "05/01/20\r\n");
+  const TMonthLog log = TMonthLog::ReadMonth(kJanuary);
+  EXPECT_TRUE(log.EndsWithUnclosedConnect());  // the fragment after it is passed over
+  EXPECT_TRUE(log.HoldsConnectLine("05/01/2004 21:07:33"));
+  EXPECT_TRUE(log.HoldsConnectLine("05/01/2004 10:00:00"));
+  EXPECT_FALSE(log.HoldsConnectLine("05/01/2004 10:30:00"));  // a disconnect line's
+  EXPECT_FALSE(TMonthLog::ReadMonth(TMonth{2004, 2}).Exists());
+  EXPECT_FALSE(LogEndsWithUnclosedConnect(MonthLogName(TMonth{2004, 2})));
+}
+
+TEST_F(MonthLogTest, AFileThatCannotBeReadRaisesAndIsClosed) {
+  fakes.files.MakeDirectory(MonthLogName(kJanuary));
+  EXPECT_THROW(TMonthLog::ReadMonth(kJanuary), EInOutError);
+  fakes.files.RemoveFile(MonthLogName(kJanuary));
+  fakes.files.SetFile(MonthLogName(kJanuary), C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00"));
+  fakes.files.FailNext(winapi::fakes::FileOp::Read, 5);
+  EXPECT_THROW(TMonthLog::ReadMonth(kJanuary), EInOutError);
+  EXPECT_EQ(fakes.files.OpenHandles(), 0u);
+}
+
+TEST_F(MonthLogTest, LongLinesAndLinesAcrossReadBlocks) {
+  // Lines straddle the reader's 64 KB blocks, CR and LF on either side.
+  std::string log;
+  int sessions = 0;
+  while (log.size() < 200 * 1024) {
+    log += std::string(1000 + sessions % 7, 'x') + "\r\n";
+    log += C("05/01/2004 10:00:00") + D("05/01/2004 10:01:00");
+    ++sessions;
+  }
+  fakes.files.SetFile(MonthLogName(kJanuary), log);
+  const TMonthLog read = TMonthLog::ReadMonth(kJanuary);
+  EXPECT_EQ(read.CountedSessions(), sessions);
+  EXPECT_EQ(read.PassedOver().size(), static_cast<std::size_t>(sessions));
+  EXPECT_EQ(read.Minutes(), TotalsBefore(log, kJanuary));
+}
+
+TEST(MonthNames, NamesAndCaptions) {
+  EXPECT_EQ(MonthLogName(TMonth{2004, 1}), "Linkhora 200401.tvx");
+  EXPECT_EQ(MonthCaption(TMonth{2004, 1}), "01/2004");
+  EXPECT_EQ(PreviousMonth(TMonth{2004, 1}), (TMonth{2003, 12}));
+  TMonth m;
+  EXPECT_TRUE(MonthOfLogName("LINKHORA 200312.TVX", m));
+  EXPECT_EQ(m, (TMonth{2003, 12}));
+  for (const char* other : {"Linkhora Conectado.tvx", "Linkhora 200313.tvx", "Linkhora 2003121.tvx", "Linkhora 20031.tvx"})
+    EXPECT_FALSE(MonthOfLogName(other, m)) << other;
+}
+
+TEST(MonthNames, MatchesPatternAsFindFirstFileTakesIt) {
+  EXPECT_TRUE(winapi::MatchesPattern("Linkhora 200401.tvx", "linkhora ??????.TVX"));
+  EXPECT_FALSE(winapi::MatchesPattern("Linkhora 2004011.tvx", "Linkhora ??????.tvx"));
+  EXPECT_FALSE(winapi::MatchesPattern("Linkhora 20040.tvx", "Linkhora ??????.tvx"));
+  EXPECT_TRUE(winapi::MatchesPattern("a.tvx", "*.tvx"));
+  EXPECT_TRUE(winapi::MatchesPattern("a.b.tvx", "*.tvx"));
+  EXPECT_FALSE(winapi::MatchesPattern("a.tvx.bak", "*.tvx"));
+  EXPECT_TRUE(winapi::MatchesPattern("", "*"));
+}
+
+}  // namespace
