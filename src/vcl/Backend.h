@@ -33,6 +33,12 @@ class TBackend {
 
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
 
+  // One copy of the program per folder: the first listens under a name made
+  // from its folder; a second posts a request to that name, and the first
+  // fires Application->OnShowRequest. False when nobody listens.
+  virtual void ListenForShowRequests(const std::string& name) = 0;
+  virtual bool PostShowRequest(const std::string& name) = 0;
+
   virtual void Run() = 0;        // until Terminate
   virtual void Terminate() = 0;  // ends Run
   virtual void ProcessMessages() = 0;

@@ -2,6 +2,7 @@
 // settable; WinExec records what it was asked to start.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ class FakeSystem final : public ISystemApi {
   void SetWinExecResult(std::uint32_t result) { winExecResult_ = result; }
   void SetWindowsDirectory(std::string path) { windowsDirectory_ = std::move(path); }
 
+  // Mutexes that another process holds (CreateMutexA finds them there).
+  void HoldMutex(const std::string& name) { mutexes_.insert(name); }
+  // Every name CreateMutexA was asked for, in order.
+  const std::vector<std::string>& MutexRequests() const { return mutexRequests_; }
+  // What CreateMutexA answers when the name is free (0: made).
+  void SetCreateMutexResult(long result) { createMutexResult_ = result; }
+
   const std::vector<Launch>& Launches() const { return launches_; }
   void ClearLaunches() { launches_.clear(); }
 
@@ -31,6 +39,10 @@ class FakeSystem final : public ISystemApi {
   std::uint32_t GetModuleFileNameA(HModule module, char* buffer, std::uint32_t size) override;
   std::uint32_t WinExec(const char* cmdLine, int show) override;
   std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) override;
+  // Fixed texts for a few codes, ended by CR LF as Windows ends them; none
+  // for the others.
+  std::uint32_t FormatMessageA(std::uint32_t code, char* buffer, std::uint32_t size) override;
+  long CreateMutexA(const std::string& name) override;
 
  private:
   std::uint32_t platformId_ = kVerPlatformWin32Nt;
@@ -38,6 +50,9 @@ class FakeSystem final : public ISystemApi {
   std::uint32_t winExecResult_ = 33;
   std::string windowsDirectory_ = "C:\\WINDOWS";
   std::vector<Launch> launches_;
+  std::set<std::string> mutexes_;
+  std::vector<std::string> mutexRequests_;
+  long createMutexResult_ = kErrorSuccess;
 };
 
 }  // namespace winapi::fakes
