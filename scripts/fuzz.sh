@@ -44,7 +44,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
 for t in "${targets[@]}"; do
-  dir="$OUT/$t"
+  dir="$OUT/runs/$t"
   mkdir -p "$dir/corpus"
   echo "== $t: $SECONDS_EACH s"
   if (cd "$dir" && "$OUT/$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=1 \

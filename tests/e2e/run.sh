@@ -633,11 +633,11 @@ s05() {
     fail "the marker did not reach the third heartbeat after the connect line"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
     return
   fi
-  sleep 0.5
-  m=$(nth_stamp "$LOG/$MARKER" 1)
   kill_program
   step "killed the program (SIGKILL)"
   wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
+  # Read once nothing can poll any more: on a busy machine the kill may come after one more heartbeat.
+  m=$(nth_stamp "$LOG/$MARKER" 1)
   expect_log "the month log after the kill" "$log" "C:$s1"
   expect_marker "the marker after the kill" "$m"
   set_control ""

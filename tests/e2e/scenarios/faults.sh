@@ -112,10 +112,9 @@ s12c() {
     "C:$(nth_stamp "$log" 1)" "D:$(nth_stamp "$log" 2)" "C:$s1"
   # Killed during the session; the log loses its last line break again.
   wait_until 20 eval '[ "$(nth_stamp "$LOG/$MARKER" 1)" != "$s1" ]'
-  sleep 0.3
-  m=$(nth_stamp "$LOG/$MARKER" 1)
   kill_program
   wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
+  m=$(nth_stamp "$LOG/$MARKER" 1)  # the last heartbeat, read once nothing can poll any more
   set_control ""
   truncate -s -2 "$log"
   start_program || return
