@@ -25,6 +25,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     TApplication application;
     Application->Initialize();
     Application->Title = "Linkhora";
+    {
+      // One copy per log folder: a second one shows the first one's window
+      // and ends, as two would write every line twice.
+      char folder[MAX_PATH + 1] = {};
+      const DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
+      if (n > 0 && n < sizeof folder && !ClaimFolder(std::string(folder, n))) return 0;
+    }
     Application->ShowMainForm = false;
     Application->CreateForm(&FLinkhora);
     Application->CreateForm(&FVelocidade);

@@ -7,6 +7,7 @@
 #include "app/SobreU.h"
 #include "res/resource.h"
 #include "speed/VelocidadeU.h"
+#include "vcl/Backend.h"
 #include "vcl/Registry.h"
 
 TFLinkhora* FLinkhora = nullptr;
@@ -17,6 +18,8 @@ std::int32_t LetterIndex = 9;
 TTextFile LogFile;
 std::vector<TOwedLine> OwedLines;
 bool MarkerDeleteOwed = false;
+std::string SessionStart;
+bool FaultReported = false;
 
 const char* const kMarkerFileName = "Linkhora Conectado.tvx";
 const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -45,33 +48,102 @@ struct TLogFileGuard {
   }
 };
 
-// Appends one line (creating the file first when asked and it is missing)
-// and flushes it to the disk before returning.
-void AppendLine(const std::string& fileName, const std::string& line, bool create) {
-  TLogFileGuard guard;
-  LogFile.AssignFile(fileName);
-  if (create && !FileExists(fileName))
-    LogFile.Rewrite();
-  else
-    LogFile.Append();
-  LogFile.WriteLn(line);
-  LogFile.Flush();
-  LogFile.CloseFile();
-}
-
-// Appends the line, or keeps it owed when it cannot be written now. Returns
-// the error code, 0 when the line is on file.
-long AppendOrOwe(const std::string& fileName, const std::string& line) {
-  try {
-    AppendLine(fileName, line, true);
-    return 0;
-  } catch (const EInOutError& e) {
-    OwedLines.push_back({fileName, line});
-    return e.ErrorCode;
+// Runs one step of a series and keeps the first file error, so the steps
+// after it still run; Raise passes that error on once the series is done.
+class TStepErrors {
+ public:
+  template <class F>
+  bool Run(F&& step) {
+    try {
+      step();
+      return true;
+    } catch (const Exception&) {
+      if (!first_) first_ = std::current_exception();
+      return false;
+    }
   }
+  bool Failed() const { return static_cast<bool>(first_); }
+  void Raise() const {
+    if (first_) std::rethrow_exception(first_);
+  }
+
+ private:
+  std::exception_ptr first_;
+};
+
+// The last bytes of a file: enough to see its last line and its ending.
+struct TFileEnd {
+  std::string tail;
+  bool whole = true;  // the tail is the whole file
+};
+
+TFileEnd ReadFileEnd(const std::string& fileName) {
+  constexpr std::size_t kKeep = 512;
+  struct Handle {
+    winapi::HFile h = 0;
+    ~Handle() {
+      if (h != 0) winapi::Files().Close(h);
+    }
+  } file;
+  winapi::HFile h = 0;
+  long rc = winapi::Files().Open(fileName, winapi::FileOpen::Read, &h);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  file.h = h;
+  TFileEnd end;
+  char chunk[4096];
+  for (;;) {
+    std::size_t got = 0;
+    rc = winapi::Files().Read(h, chunk, sizeof chunk, &got);
+    if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+    if (got == 0) break;
+    end.tail.append(chunk, got);
+    if (end.tail.size() > 2 * kKeep) {
+      end.tail.erase(0, end.tail.size() - kKeep);
+      end.whole = false;
+    }
+  }
+  file.h = 0;
+  rc = winapi::Files().Close(h);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  return end;
 }
 
-bool IsConnectLine(const std::string& line) { return line.find("Conectado") != std::string::npos; }
+// The file's last line, whole or broken off, without its line break.
+std::string LastLine(const TFileEnd& end) {
+  std::string text = end.tail;
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
+  else if (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  const std::size_t lf = text.rfind('\n');
+  if (lf == std::string::npos && !end.whole) return std::string(1, '\0');  // longer than the tail: no line of ours
+  return lf == std::string::npos ? text : text.substr(lf + 1);
+}
+
+// What goes before a new line so that it starts a line of its own.
+std::string LineBreakFirst(const TFileEnd& end) {
+  if (end.tail.empty() || end.tail.back() == '\n') return "";
+  if (end.tail.back() == '\r') return "\n";
+  return "\r\n";
+}
+
+
+// A marker line: a stamp, " - " and a month key.
+struct TMarkerLine {
+  std::string stamp;
+  std::string key;
+  bool valid = false;
+};
+
+TMarkerLine ReadMarkerLine(const std::string& line) {
+  TMarkerLine m;
+  m.stamp = line.substr(0, 19);
+  m.key = line.size() > 22 ? line.substr(22, 6) : "";
+  m.valid = line.size() == 28 && line.compare(19, 3, " - ") == 0 && IsMonthKey(m.key);
+  return m;
+}
+
+std::string LogNameOf(const std::string& key) { return "Linkhora " + key + ".tvx"; }
 
 std::string ExecutablePath() {
   char path[261] = {};
@@ -101,6 +173,38 @@ const TLetterLayout kLetters[30] = {
 
 std::string MonthLogFileName(TDateTime when) { return "Linkhora " + MonthKey(when) + ".tvx"; }
 
+bool IsMonthKey(const std::string& key) {
+  return key.size() == 6 && key.find_first_not_of("0123456789") == std::string::npos;
+}
+
+void AppendLineOnce(const std::string& fileName, const std::string& line) {
+  const bool exists = FileExists(fileName);
+  std::string first;
+  if (exists) {
+    const TFileEnd end = ReadFileEnd(fileName);
+    if (LastLine(end) == line) {
+      // Written before, and its flush or close failed: make sure it is on the disk.
+      TLogFileGuard guard;
+      LogFile.AssignFile(fileName);
+      LogFile.Append();
+      LogFile.Flush();
+      LogFile.CloseFile();
+      return;
+    }
+    first = LineBreakFirst(end);
+  }
+  TLogFileGuard guard;
+  LogFile.AssignFile(fileName);
+  if (exists)
+    LogFile.Append();
+  else
+    LogFile.Rewrite();
+  // One write: a fault leaves the line whole or a fragment on a line of its own.
+  LogFile.WriteLn(first + line);
+  LogFile.Flush();
+  LogFile.CloseFile();
+}
+
 void ResetLinkhoraModuleState() {
   ConnectionSeen = false;
   SessionOpen = false;
@@ -108,6 +212,8 @@ void ResetLinkhoraModuleState() {
   if (LogFile.IsOpen()) LogFile.CloseFile();
   OwedLines.clear();
   MarkerDeleteOwed = false;
+  SessionStart.clear();
+  FaultReported = false;
 }
 
 // ---------------------------------------------------------------- the window
@@ -121,6 +227,7 @@ TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
   SetColor(clBtnFace);
   OnCreate = MakeMethod<&TFLinkhora::FormCreate>(this);
   OnDestroy = MakeMethod<&TFLinkhora::FormDestroy>(this);
+  if (Application != nullptr) Application->OnShowRequest = MakeMethod<&TFLinkhora::ShowRequested>(this);
 
   auto panel = [this](const char* name, TControl* parent, int l, int t, int w, int h, TAlign align) {
     auto* p = new TPanel(this, parent);
@@ -257,12 +364,22 @@ void TFLinkhora::FormCreate(TObject*) {
   // Drop the references taken by the imports; FormDestroy takes them back.
   winapi::Modules().FreeLibrary(winapi::Modules().GetModuleHandleA("OLEAUT32"));
   winapi::Modules().FreeLibrary(winapi::Modules().GetModuleHandleA("OLE32"));
-  ShowMonthTotals();
-  ShowStartupCaptions();
-  RecoverOpenSession();
+  // A log the totals cannot read must not keep the recovery from running:
+  // every step runs, and the first error is shown once they are all done.
+  TStepErrors errors;
+  errors.Run([this] { ShowMonthTotals(); });
+  errors.Run([this] { ShowStartupCaptions(); });
+  errors.Run([this] { RecoverOpenSession(); });
+  errors.Raise();
 }
 
 void TFLinkhora::FormDestroy(TObject*) {
+  if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
+  // Owed lines get a last try; what still fails, the marker brings to the next start.
+  try {
+    WriteOwedLines();
+  } catch (const EInOutError&) {
+  }
   winapi::Modules().LoadLibraryA("OLEAUT32");
   winapi::Modules().LoadLibraryA("OLE32");
 }
@@ -270,11 +387,22 @@ void TFLinkhora::FormDestroy(TObject*) {
 // ---------------------------------------------------------------- the poll
 
 void TFLinkhora::Timer1Timer(TObject*) {
-  WriteOwedLines();
+  // Every step runs whatever the disk does, so the link is watched and the
+  // heartbeat goes on while a line cannot be written.
+  TStepErrors errors;
+  errors.Run([this] { WriteOwedLines(); });
   ConnectionSeen = false;
-  DialUp->ListActiveConnections();
-  UpdateSessionLog();
-  MonthBoxesAfterPoll();
+  // A listing that raises tells nothing about the link: the state stays.
+  if (errors.Run([this] { DialUp->ListActiveConnections(); })) errors.Run([this] { UpdateSessionLog(); });
+  errors.Run([this] { MonthBoxesAfterPoll(); });
+  // One error box per fault: a fault that lasts is not shown again at every poll.
+  if (!errors.Failed()) {
+    FaultReported = false;
+    return;
+  }
+  if (FaultReported) return;
+  FaultReported = true;
+  errors.Raise();
 }
 
 void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&, const char*,
@@ -284,10 +412,10 @@ void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA,
 
 void TFLinkhora::WriteOwedLines() {
   while (!OwedLines.empty()) {
-    AppendLine(OwedLines.front().FileName, OwedLines.front().Line, true);
+    AppendLineOnce(OwedLines.front().FileName, OwedLines.front().Line);
     OwedLines.erase(OwedLines.begin());
   }
-  if (MarkerDeleteOwed) {
+  if (MarkerDeleteOwed && !SessionOpen) {
     MarkerDeleteOwed = false;
     DeleteFile(kMarkerFileName);
   }
@@ -299,63 +427,84 @@ void TFLinkhora::SetStateText(const std::string& text) {
 }
 
 void TFLinkhora::UpdateSessionLog() {
-  const std::string logName = MonthLogFileName(Now());
+  const TDateTime now = Now();
+  const std::string logName = MonthLogFileName(now);
+  // Lines go out in the order they happened, every file alike: a line that
+  // cannot be written now is owed, and the ones after it wait behind it.
+  auto append = [this, &logName](const std::string& line) {
+    OwedLines.push_back({logName, line});
+    WriteOwedLines();
+  };
+  TStepErrors errors;
   if (ConnectionSeen) {
-    const TDateTime beat = Now();
-    ReplaceFileAtomically(kMarkerFileName, TimeStamp(beat) + " - " + MonthKey(beat));
-    if (SessionOpen) return;
-    SessionOpen = true;
-    // A line that cannot be written now is owed; the session is open all the
-    // same, so the icon and the texts follow it and the error is reported last.
-    const long error = AppendOrOwe(logName, TimeStamp(Now()) + kConnectSuffix);
-    RxTrayIcon1->SetAnimated(true);
-    SetStateText(kConnectedSince + TimeStamp(Now()));
-    if (error != 0) throw EInOutError(error);
+    const bool opening = !SessionOpen;
+    if (opening) {
+      SessionOpen = true;
+      MarkerDeleteOwed = false;  // the marker stands for this session now
+      SessionStart = TimeStamp(now) + " - " + MonthKey(now);
+    }
+    // The marker first: a crash right after it leaves the connect stamp on disk.
+    errors.Run([&] { ReplaceFileAtomically(kMarkerFileName, {TimeStamp(now) + " - " + MonthKey(now), SessionStart}); });
+    if (opening) {
+      errors.Run([&] { append(SessionStart.substr(0, 19) + kConnectSuffix); });
+      RxTrayIcon1->SetAnimated(true);
+      SetStateText(kConnectedSince + TimeStamp(Now()));
+    }
   } else if (SessionOpen) {
     SessionOpen = false;
-    const long error = AppendOrOwe(logName, TimeStamp(Now()) + kDisconnectSuffix);
-    // The marker stands for an open session until its disconnect line is on file.
-    if (error == 0)
-      DeleteFile(kMarkerFileName);
-    else
-      MarkerDeleteOwed = true;
+    // The marker stands for an open session until its lines are on file.
+    MarkerDeleteOwed = true;
+    errors.Run([&] { append(TimeStamp(Now()) + kDisconnectSuffix); });
     RxTrayIcon1->SetAnimated(false);
     SetStateText(kDisconnectedAt + TimeStamp(Now()));
-    if (error != 0) throw EInOutError(error);
   }
+  errors.Raise();
 }
 
 // ---------------------------------------------------------------- recovery
 
 void TFLinkhora::RecoverOpenSession() {
   if (!FileExists(kMarkerFileName)) return;
-  std::string marker;
+  std::string beatLine, startLine;
   {
     TLogFileGuard guard;
     LogFile.AssignFile(kMarkerFileName);
     LogFile.Reset();
-    marker = LogFile.ReadLn();
+    beatLine = LogFile.ReadLn();
+    startLine = LogFile.ReadLn();
     LogFile.CloseFile();
   }
-  const std::string key = marker.size() > 22 ? marker.substr(22, 6) : "";
-  const std::string logName = "Linkhora " + key + ".tvx";
-  if (!FileExists(logName)) return;
+  const std::string key = beatLine.size() > 22 ? beatLine.substr(22, 6) : "";
+  // A marker of no month names no log: there is nothing to close.
+  if (!IsMonthKey(key)) {
+    DeleteFile(kMarkerFileName);
+    return;
+  }
+  const std::string logName = LogNameOf(key);
+  const std::string closing = beatLine.substr(0, 19) + kDisconnectSuffix;
+  const TMarkerLine start = ReadMarkerLine(startLine);
 
-  // Close the session only when the log still ends with its connect line: a
-  // log that ends otherwise already holds the disconnect (or never got the
-  // connect line), and a second one would count twice.
-  std::string last;
-  {
-    TLogFileGuard guard;
-    LogFile.AssignFile(logName);
-    LogFile.Reset();
-    while (!LogFile.Eof()) {
-      std::string line = LogFile.ReadLn();
-      if (!line.empty()) last = std::move(line);
-    }
-    LogFile.CloseFile();
+  if (!start.valid) {
+    // A marker of one line tells nothing of the connect line: close the
+    // session only when the log still ends with its connect line, as a log
+    // that ends otherwise already holds the disconnect (or never got the
+    // connect line), and a second one would count twice.
+    if (!FileExists(logName)) return;
+    if (LogEndsWithUnclosedConnect(logName)) AppendLineOnce(logName, closing);
+    DeleteFile(kMarkerFileName);
+    return;
   }
-  if (IsConnectLine(last)) AppendLine(logName, marker.substr(0, 19) + kDisconnectSuffix, false);
+
+  const std::string startLog = LogNameOf(start.key);
+  if (!FileExists(startLog) || !LogHoldsConnectLine(startLog, start.stamp)) {
+    // The connect line was still owed: lines go out in order, so its
+    // disconnect line is not on file either.
+    AppendLineOnce(startLog, start.stamp + kConnectSuffix);
+    AppendLineOnce(logName, closing);
+  } else if (startLog == logName ? LogEndsWithUnclosedConnect(logName)
+                                 : LastSessionLineOf(logName) != TLastSessionLine::Disconnect) {
+    AppendLineOnce(logName, closing);
+  }
   DeleteFile(kMarkerFileName);
 }
 
@@ -462,6 +611,14 @@ void TFLinkhora::RxTrayIcon1DblClick(TObject*) {
   Show();
 }
 
+void TFLinkhora::ShowRequested(TObject*) {
+  if (Visible()) {
+    BringToFront();
+    return;
+  }
+  RxTrayIcon1DblClick(this);
+}
+
 void TFLinkhora::RxSpeedButton2Click(TObject*) {
   Timer2->SetEnabled(false);
   Hide();
@@ -545,4 +702,36 @@ void TFLinkhora::InicializarClick(TObject*) {
 void TFLinkhora::ShowStartupCaptions() {
   TRunKeys keys(false);
   if (keys.Registered()) SetSwitchCaptions(true);
+}
+
+// ---------------------------------------------------------------- one copy per folder
+
+std::string InstanceName(const std::string& folder) {
+  std::string path;
+  for (const char c : folder) {
+    auto u = static_cast<unsigned char>(c);
+    // Windows-1252 letters in upper case, as the file system compares names.
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) u = static_cast<unsigned char>(u - 32);
+    path += u == '\\' ? '/' : static_cast<char>(u);
+  }
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  // Names are limited in length: a long path goes by its hash.
+  if (path.size() > 200) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : path) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    path = Format("#%016llx", static_cast<unsigned long long>(hash));
+  }
+  return "Linkhora:" + path;
+}
+
+bool ClaimFolder(const std::string& folder) {
+  const std::string name = InstanceName(folder);
+  const long rc = winapi::System().CreateMutexA(name);
+  // Access denied: another user's copy made it. Any other failure lets this copy run.
+  if (rc == winapi::kErrorAlreadyExists || rc == winapi::kErrorAccessDenied) {
+    Backend().PostShowRequest(name);
+    return false;
+  }
+  Backend().ListenForShowRequests(name);
+  return true;
 }

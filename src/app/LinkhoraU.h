@@ -64,6 +64,8 @@ class TFLinkhora : public TForm {
   void RxSpeedButton8Click(TObject* Sender);
   void InicializarClick(TObject* Sender);
   void RxTrayIcon1DblClick(TObject* Sender);
+  // Another copy started in this folder: the window comes up as from the tray.
+  void ShowRequested(TObject* Sender);
   void Timer2Timer(TObject* Sender);
 
   // Operations.
@@ -97,16 +99,23 @@ extern bool SessionOpen;
 extern std::int32_t LetterIndex;
 extern TTextFile LogFile;
 
-// A connect or disconnect line that could not be appended yet: the next poll
-// writes it, in order, before anything else.
+// A connect or disconnect line that could not be appended yet: every poll
+// tries them again, in order, and a new line goes behind them.
 struct TOwedLine {
   std::string FileName;
   std::string Line;
 };
 extern std::vector<TOwedLine> OwedLines;
-// The marker's session is closed in the program but its disconnect line is
-// still owed: the marker goes once that line is on file.
+// The marker's session is closed in the program but a line is still owed:
+// the marker goes once every owed line is on file.
 extern bool MarkerDeleteOwed;
+// The open session's connect stamp and its month key ("stamp - key"), kept
+// as the marker's second line so a connect line owed at a crash or exit is
+// written by the next start.
+extern std::string SessionStart;
+// A failure of the poll has been shown; the next failure shows nothing
+// until a poll has gone through without one.
+extern bool FaultReported;
 
 // Back to the state at program start (for tests).
 void ResetLinkhoraModuleState();
@@ -115,3 +124,18 @@ extern const char* const kMarkerFileName;
 extern const char* const kRunKey;
 extern const char* const kRunValue;
 std::string MonthLogFileName(TDateTime when);
+// Six digits, as MonthKey writes them; nothing else names a month log.
+bool IsMonthKey(const std::string& key);
+
+// Appends a line on a line of its own, creating the file when it is missing:
+// when the file's last line is already this line it is not written again
+// (only flushed); when the file does not end with a line break one is put
+// first. Raises EInOutError.
+void AppendLineOnce(const std::string& fileName, const std::string& line);
+
+// One copy per folder. The name of the folder's mutex: its full path in one
+// letter case, backslashes (not allowed in a mutex name) as slashes.
+std::string InstanceName(const std::string& folder);
+// True when this copy is the folder's first; false when another copy runs
+// there, which has been asked to show its main window.
+bool ClaimFolder(const std::string& folder);

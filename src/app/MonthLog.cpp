@@ -37,7 +37,7 @@ template <class F>
 void ScanLines(const std::string& fileName, F&& onLine) {
   winapi::HFile file = 0;
   const long rc = winapi::Files().Open(fileName, winapi::FileOpen::Read, &file);
-  if (rc != winapi::kErrorSuccess) throw EInOutError(rc);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
   struct TCloser {
     winapi::HFile file;
     bool closed = false;
@@ -54,7 +54,7 @@ void ScanLines(const std::string& fileName, F&& onLine) {
   for (;;) {
     std::size_t got = 0;
     const long readRc = winapi::Files().Read(file, block.data(), kBlock, &got);
-    if (readRc != winapi::kErrorSuccess) throw EInOutError(readRc);
+    if (readRc != winapi::kErrorSuccess) throw EInOutError(readRc, fileName);
     if (got == 0) break;
     const char* data = block.data();
     std::size_t pos = 0;
@@ -100,7 +100,7 @@ void ScanLines(const std::string& fileName, F&& onLine) {
   if (!carry.empty()) onLine(std::string_view(carry));
   closer.closed = true;
   const long closeRc = winapi::Files().Close(file);
-  if (closeRc != winapi::kErrorSuccess) throw EInOutError(closeRc);
+  if (closeRc != winapi::kErrorSuccess) throw EInOutError(closeRc, fileName);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -344,12 +344,23 @@ bool TMonthLog::HoldsConnectLine(const std::string& stamp) const {
   return false;
 }
 
-bool LogEndsWithUnclosedConnect(const std::string& fileName) {
-  if (!FileExists(fileName)) return false;
-  bool unclosed = false;
-  ScanLines(fileName, [&unclosed](std::string_view line) {
+TLastSessionLine LastSessionLineOf(const std::string& fileName) {
+  if (!FileExists(fileName)) return TLastSessionLine::None;
+  TLastSessionLine last = TLastSessionLine::None;
+  ScanLines(fileName, [&last](std::string_view line) {
     const TLineKind kind = Classify(line);
-    if (kind != TLineKind::Other) unclosed = kind == TLineKind::Connect;
+    if (kind == TLineKind::Connect) last = TLastSessionLine::Connect;
+    if (kind == TLineKind::Disconnect) last = TLastSessionLine::Disconnect;
   });
-  return unclosed;
+  return last;
+}
+
+bool LogHoldsConnectLine(const std::string& fileName, const std::string& stamp) {
+  if (!FileExists(fileName)) return false;
+  const std::string_view want(stamp.data(), std::min<std::size_t>(stamp.size(), 19));
+  bool found = false;
+  ScanLines(fileName, [&](std::string_view line) {
+    if (!found && Classify(line) == TLineKind::Connect && line.substr(0, 19) == want) found = true;
+  });
+  return found;
 }

@@ -22,6 +22,8 @@ class TNullBackend : public TBackend {
   void TrayDestroyed(TRxTrayIcon*) override {}
   void PopupMenu(TPopupMenu*, int, int) override {}
   int MessageBox(const std::string&, const std::string&, unsigned) override { return 1; }
+  void ListenForShowRequests(const std::string&) override {}
+  bool PostShowRequest(const std::string&) override { return false; }
   void Run() override {}
   void Terminate() override {}
   void ProcessMessages() override {}

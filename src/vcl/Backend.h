@@ -39,6 +39,12 @@ class TBackend {
   // A control that paints itself has something new to show.
   virtual void ControlInvalidated(TControl*) {}
 
+  // One copy of the program per folder: the first listens under a name made
+  // from its folder; a second posts a request to that name, and the first
+  // fires Application->OnShowRequest. False when nobody listens.
+  virtual void ListenForShowRequests(const std::string& name) = 0;
+  virtual bool PostShowRequest(const std::string& name) = 0;
+
   virtual void Run() = 0;        // until Terminate
   virtual void Terminate() = 0;  // ends Run
   virtual void ProcessMessages() = 0;

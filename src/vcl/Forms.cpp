@@ -123,15 +123,33 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
   }
 }
 
-void TApplication::HandleException(const std::exception& e) { ShowException(e.what()); }
-
-std::string TApplication::ErrorBoxText(const std::string& message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
-  return message;
+void TApplication::HandleException(const std::exception& e) {
+  const auto* error = dynamic_cast<const Exception*>(&e);
+  std::string text = ErrorBoxText(error != nullptr ? error->Message() : std::string(e.what()));
+  if (const auto* io = dynamic_cast<const EInOutError*>(&e)) {
+    const std::string detail = io->Detail();
+    if (!detail.empty()) text += "\n" + detail.substr(0, detail.find('\0'));
+  }
+  ShowErrorBox(text);
 }
 
-void TApplication::ShowException(const std::string& message) {
-  MessageBox(ErrorBoxText(message), Title, kMbOk | kMbIconStop);
+std::string TApplication::ErrorBoxText(const std::string& message) {
+  // The box shows a text only up to a NUL byte; the full stop goes where it is seen.
+  const std::string shown = message.substr(0, message.find('\0'));
+  if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') return shown + ".";
+  return shown;
+}
+
+void TApplication::ShowException(const std::string& message) { ShowErrorBox(ErrorBoxText(message)); }
+
+void TApplication::ShowErrorBox(const std::string& text) {
+  if (errorBoxOpen_) return;
+  struct Open {
+    bool& flag;
+    explicit Open(bool& f) : flag(f) { flag = true; }
+    ~Open() { flag = false; }
+  } open(errorBoxOpen_);
+  MessageBox(text, Title, kMbOk | kMbIconStop);
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {

@@ -102,11 +102,20 @@ class TApplication : public TComponent {
     if (event) Dispatch([&] { event(std::forward<A>(args)...); });
   }
 
+  // The error box for an exception: its message, and for a file error a
+  // second line with the file's name and the system's words for the code.
   void HandleException(const std::exception& e);
-  // The error box: caption = Title, stop icon, OK; a full stop is added when
-  // the text's last character sorts after ".".
+  // The error box: caption = Title, stop icon, OK; the text up to a NUL byte,
+  // with a full stop added when its last character sorts after ".". While
+  // one error box is open (its modal loop still runs the timers) no second
+  // one opens: what fails meanwhile is not shown.
   void ShowException(const std::string& message);
   static std::string ErrorBoxText(const std::string& message);
+  bool ErrorBoxOpen() const { return errorBoxOpen_; }
+
+  // Another copy of the program asked this one to show itself (see
+  // TBackend::ListenForShowRequests).
+  TNotifyEvent OnShowRequest;
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
@@ -114,8 +123,11 @@ class TApplication : public TComponent {
   void FormDestroyed(TForm* form);
 
  private:
+  void ShowErrorBox(const std::string& text);
+
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
+  bool errorBoxOpen_ = false;
 };
 
 extern TApplication* Application;

@@ -22,7 +22,26 @@ std::string InOutMessage(long code) {
 }
 }  // namespace
 
-EInOutError::EInOutError(long errorCode) : Exception(InOutMessage(errorCode)), ErrorCode(errorCode) {}
+EInOutError::EInOutError(long errorCode, std::string fileName)
+    : Exception(InOutMessage(errorCode)), ErrorCode(errorCode), FileName(std::move(fileName)) {}
+
+std::string EInOutError::Detail() const {
+  // 100 to 106 are the text-file layer's own codes, not the system's.
+  const bool own = ErrorCode >= 100 && ErrorCode <= 106;
+  const std::string words = ErrorCode > 0 && !own ? SysErrorMessage(ErrorCode) : std::string();
+  if (FileName.empty()) return words;
+  return words.empty() ? FileName : FileName + ": " + words;
+}
+
+std::string SysErrorMessage(long code) {
+  char buffer[512] = {};
+  std::uint32_t n = winapi::System().FormatMessageA(static_cast<std::uint32_t>(code), buffer, sizeof buffer);
+  if (n >= sizeof buffer) n = sizeof buffer - 1;
+  std::string text(buffer, n);
+  text = text.substr(0, text.find('\0'));
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
 
 std::string Format(const char* format, ...) {
   va_list args;
@@ -333,7 +352,7 @@ void TTextFile::Open(winapi::FileOpen mode) {
   if (handle_ != 0) CloseFile();
   winapi::HFile h = 0;
   const long rc = winapi::Files().Open(name_, mode, &h);
-  if (rc != winapi::kErrorSuccess) throw EInOutError(rc);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, name_);
   handle_ = h;
   writing_ = mode != winapi::FileOpen::Read;
   buffer_.clear();
@@ -346,12 +365,12 @@ void TTextFile::Append() { Open(winapi::FileOpen::Append); }
 void TTextFile::Reset() { Open(winapi::FileOpen::Read); }
 
 void TTextFile::WriteLn(const std::string& line) {
-  if (handle_ == 0) throw EInOutError(103);
-  if (!writing_) throw EInOutError(105);
+  if (handle_ == 0) throw EInOutError(103, name_);
+  if (!writing_) throw EInOutError(105, name_);
   // One write per line: a failure leaves the lines before it whole.
   const std::string data = line + "\r\n";
   const long rc = winapi::Files().Write(handle_, data.data(), data.size());
-  if (rc != winapi::kErrorSuccess) throw EInOutError(rc);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, name_);
 }
 
 bool TTextFile::Fill() {
@@ -360,7 +379,7 @@ bool TTextFile::Fill() {
   char chunk[4096];
   std::size_t got = 0;
   const long rc = winapi::Files().Read(handle_, chunk, sizeof chunk, &got);
-  if (rc != winapi::kErrorSuccess) throw EInOutError(rc);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, name_);
   buffer_.assign(chunk, got);
   pos_ = 0;
   if (got == 0) atEnd_ = true;
@@ -368,8 +387,8 @@ bool TTextFile::Fill() {
 }
 
 std::string TTextFile::ReadLn() {
-  if (handle_ == 0) throw EInOutError(103);
-  if (writing_) throw EInOutError(104);
+  if (handle_ == 0) throw EInOutError(103, name_);
+  if (writing_) throw EInOutError(104, name_);
   std::string line;
   // The line is the text up to CR or LF; then everything through the LF is
   // passed over.
@@ -396,48 +415,53 @@ std::string TTextFile::ReadLn() {
 }
 
 bool TTextFile::Eof() {
-  if (handle_ == 0) throw EInOutError(103);
+  if (handle_ == 0) throw EInOutError(103, name_);
   if (writing_) return true;
   return !Fill();
 }
 
 void TTextFile::Flush() {
-  if (handle_ == 0) throw EInOutError(103);
+  if (handle_ == 0) throw EInOutError(103, name_);
   const long rc = winapi::Files().Flush(handle_);
-  if (rc != winapi::kErrorSuccess) throw EInOutError(rc);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, name_);
 }
 
 void TTextFile::CloseFile() {
-  if (handle_ == 0) throw EInOutError(103);
+  if (handle_ == 0) throw EInOutError(103, name_);
   const winapi::HFile h = handle_;
   handle_ = 0;
   const long rc = winapi::Files().Close(h);
-  if (rc != winapi::kErrorSuccess) throw EInOutError(rc);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, name_);
 }
 
 void ReplaceFileAtomically(const std::string& name, const std::string& line) {
+  ReplaceFileAtomically(name, std::vector<std::string>{line});
+}
+
+void ReplaceFileAtomically(const std::string& name, const std::vector<std::string>& lines) {
   const std::string temp = name + ".tmp";
   {
     TTextFile f;
     f.AssignFile(temp);
     try {
       f.Rewrite();
-      f.WriteLn(line);
+      for (const std::string& line : lines) f.WriteLn(line);
       f.Flush();
       f.CloseFile();
-    } catch (...) {
+    } catch (EInOutError& e) {
       try {
         if (f.IsOpen()) f.CloseFile();
       } catch (const EInOutError&) {
         // the write already failed; that is the error to report
       }
       DeleteFile(temp);
+      e.FileName = name;  // the user knows the file, not its temporary twin
       throw;
     }
   }
   const long rc = winapi::Files().Rename(temp, name);
   if (rc != winapi::kErrorSuccess) {
     DeleteFile(temp);
-    throw EInOutError(rc);
+    throw EInOutError(rc, name);
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "winapi/WinApi.h"
 
@@ -20,12 +21,21 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-// A file operation failed; ErrorCode is the operating system's code.
+// A file operation failed; ErrorCode is the operating system's code (100 to
+// 106: the text-file layer's own), FileName the file it was about.
 class EInOutError : public Exception {
  public:
-  explicit EInOutError(long errorCode);
+  explicit EInOutError(long errorCode, std::string fileName = {});
   long ErrorCode;
+  std::string FileName;
+  // The line under the message in the error box: the file's name and the
+  // system's own words for the code, as far as either is known.
+  std::string Detail() const;
 };
+
+// The system's description of an error code in the user's language, without
+// the line break it ends with; empty when the system has none.
+std::string SysErrorMessage(long code);
 
 class EConvertError : public Exception {
  public:
@@ -165,3 +175,5 @@ class TTextFile {
 // beside it, is flushed to disk, then renamed over the old file. Raises
 // EInOutError.
 void ReplaceFileAtomically(const std::string& name, const std::string& line);
+// The same with several lines.
+void ReplaceFileAtomically(const std::string& name, const std::vector<std::string>& lines);

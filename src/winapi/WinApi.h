@@ -132,6 +132,13 @@ class ISystemApi {
   // The bytes of the program's own version record (RT_VERSION 1), empty
   // when it has none.
   virtual std::string VersionResource() = 0;
+  // FormatMessageA for a system error code in the user's language; returns
+  // the number of characters stored, 0 when the system has no text.
+  virtual std::uint32_t FormatMessageA(std::uint32_t code, char* buffer, std::uint32_t size) = 0;
+  // CreateMutexA of a named mutex that this process holds until it ends:
+  // 0 when it is new, kErrorAlreadyExists when another process made it
+  // first, another code when it could not be made.
+  virtual long CreateMutexA(const std::string& name) = 0;
 };
 
 // Plain files, named relative to the current directory. Every call returns a

@@ -184,8 +184,11 @@ expect_log() {  # what file items...
   shift 2
   expect "$what" "$(log_bytes "$@")" "$(esc_file "$file")"
 }
-expect_marker() {  # what stamp
-  expect "$1" "$2 - $(key_of "$2")\\x0D\\x0A" "$(esc_file "$LOG/$MARKER")"
+# The marker: the heartbeat, then the session's connect stamp (taken from
+# the file when not given, so only its shape is checked).
+expect_marker() {  # what stamp [connect-stamp]
+  local c=${3:-$(nth_stamp "$LOG/$MARKER" 2)}
+  expect "$1" "$2 - $(key_of "$2")\\x0D\\x0A$c - $(key_of "$c")\\x0D\\x0A" "$(esc_file "$LOG/$MARKER")"
 }
 # A stamp taken by the poll that happened between LOW and HIGH (epochs).
 expect_stamp() {  # what stamp low high
@@ -511,7 +514,7 @@ s02() {
   expect_stamp "the connect line's stamp" "$s1" "$t0" "$t1"
   expect "the month log's name" "Linkhora $(key_of "$s1").tvx" "$(basename "$log")"
   expect_log "the month log after the connection" "$log" "C:$s1"
-  expect_marker "the marker after the connection" "$m1"
+  expect_marker "the marker after the connection" "$m1" "$s1"
   expect_range "seconds between the marker's and the connect line's stamps" "$(stamp_gap "$m1" "$s1")" 0 1
   e1=$(epoch_of "$s1")
   tip=$(tray_tip)
@@ -525,7 +528,7 @@ s02() {
   else
     sleep 0.3
     m2=$(nth_stamp "$LOG/$MARKER" 1)
-    expect_marker "the marker after the next poll" "$m2"
+    expect_marker "the marker after the next poll" "$m2" "$s1"
     expect_range "seconds between two heartbeats" "$(stamp_gap "$m1" "$m2")" 14 17
   fi
   expect_log "the month log after the next poll" "$log" "C:$s1"
@@ -630,11 +633,11 @@ s05() {
     fail "the marker did not reach the third heartbeat after the connect line"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
     return
   fi
-  sleep 0.5
-  m=$(nth_stamp "$LOG/$MARKER" 1)
   kill_program
   step "killed the program (SIGKILL)"
   wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
+  # Read once nothing can poll any more: on a busy machine the kill may come after one more heartbeat.
+  m=$(nth_stamp "$LOG/$MARKER" 1)
   expect_log "the month log after the kill" "$log" "C:$s1"
   expect_marker "the marker after the kill" "$m"
   set_control ""
@@ -744,9 +747,11 @@ s07() {
   probe box Linkhora 15 >/dev/null && screenshot error-box
   unreadable_log_start "the month log held open by another program" || return
   touch "$S/unlock"
-  expect "the start-with-Windows button after the failed start (registered)" "Inicializar" "$(text_at FLinkhora 2 54)"
-  expect "the marker (no recovery after the failed start)" "05/01/2004 21:07:33 - 200401\\x0D\\x0A" "$(esc_file "$LOG/$MARKER")"
-  expect "the previous month's log (no recovery)" "05/01/2004 21:00:00 - Conectado\\x0D\\x0A" "$(esc_file "$prev")"
+  # The failed totals skip nothing: the captions and the recovery run, the box comes after them.
+  expect "the start-with-Windows button after the failed start (registered)" "N\\xE3o inicializar" "$(text_at FLinkhora 2 54)"
+  expect "the marker (recovered all the same)" "<no file>" "$(esc_file "$LOG/$MARKER")"
+  expect "the previous month's log (recovered all the same)" \
+    "05/01/2004 21:00:00 - Conectado\\x0D\\x0A05/01/2004 21:07:33 - Desconectado\\x0D\\x0A" "$(esc_file "$prev")"
   sleep_until $((STARTED + 20))
   expect_no_box "no error box at the first poll"
   program_running || fail "the program is no longer running after the first poll"
@@ -934,13 +939,12 @@ s10() {
     step "box 1: $BOX_TEXT"
   }
   set_control ""
-  # Poll 3: the disconnect line cannot be appended; it is owed.
-  dismiss_box "the disconnect with the month log held open" 20 && {
-    b2=$BOX_TIME
-    boxes=$((boxes + 1))
-    step "box 2: $BOX_TEXT"
-  }
-  [ -n "${b1:-}" ] && [ -n "${b2:-}" ] && expect_range "seconds between the two error boxes (one per poll)" $((b2 - b1)) 12 18
+  # Poll 3: the disconnect line cannot be appended; it is owed. The fault
+  # lasts, so no second box.
+  wait_until 20 eval '[[ "$(text_at FLinkhora 2 247)" == " Desconectado em"* || "$(text_at FLinkhora 2 247)" == "Desconectado em"* ]]' ||
+    fail "the poll with the files held open did not see the disconnect within 20 s: $(text_at FLinkhora 2 247)"
+  b2=$(now)
+  expect_no_box "a second box while the fault lasts" 3
   expect_log "the month log while held open" "$log" "C:$s1"
   touch "$S/unlock"
   wait_until 5 eval 'grep -qs "^released" "$S/lock1.out" && grep -qs "^released" "$S/lock2.out"'
@@ -965,7 +969,7 @@ s10() {
   expect_range "seconds from the connect line to the new session (four polls)" "$(stamp_gap "$s1" "$s3")" 44 47
   expect_range "seconds from the connect line to the last disconnect (five polls)" "$(stamp_gap "$s1" "$s4")" 59 62
   wait_until 2 missing "$LOG/$MARKER" || fail "the marker is still there after the last disconnect"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
-  expect "error boxes" 2 "$boxes"
+  expect "error boxes" 1 "$boxes"
   expect_no_box "no more error boxes" 3
   expect "files in the log directory" "Linkhora $(key_of "$s1").tvx|ras-control.txt" "$(ls "$LOG" | paste -sd'|')"
 }
@@ -983,7 +987,8 @@ s11a() {
   sleep 2
   expect_no_box "no error box for a marker with garbage"
   expect "the month log after a start with a garbage marker" "$before" "$(esc_file "$log")"
-  cmp -s "$LOG/$MARKER" "$S/marker.orig" || fail "the garbage marker was changed at start"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+  # A marker of no month names no log: it goes, and nothing is written.
+  expect "the garbage marker after the start" "<no file>" "$(esc_file "$LOG/$MARKER")"
   expect "totals with a garbage marker" "$(expected_totals 3600)" "$(totals)"
   local t0 t1 s
   t0=$(now)

@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!TryStrToDateTime(TimeStamp(value), value)) std::abort();
   }
 
+  // Each input on a clean disk: the fake keeps a record of every call, which
+  // would otherwise grow across millions of inputs.
+  fakes.files = winapi::fakes::FakeFiles();
   fakes.files.SetFile("Linkhora 200401.tvx", text);
   fakes.files.SetFile("Linkhora Conectado.tvx", text);
   try {
@@ -53,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     FLinkhora->RecoverOpenSession();
   } catch (const EInOutError&) {
+  } catch (const EConvertError&) {
   }
   if (fakes.files.OpenHandles() != 0) std::abort();
   return 0;

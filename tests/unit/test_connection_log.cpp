@@ -24,14 +24,15 @@ TEST_F(ConnectionLog, SessionOpenedAndClosedAcrossPolls) {
   Connect();
   Poll();  // 21:00:30
   EXPECT_EQ(File(kLog), "05/01/2004 21:00:30 - Conectado\r\n");
-  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:30 - 200401\r\n");
+  // The heartbeat, then the session's connect stamp.
+  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:30 - 200401\r\n05/01/2004 21:00:30 - 200401\r\n");
   EXPECT_TRUE(FLinkhora->RxTrayIcon1->Animated());
   EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Conectado desde 05/01/2004 21:00:30");
   EXPECT_EQ(FLinkhora->Panel2->Caption(), "Conectado desde 05/01/2004 21:00:30");
 
   Poll();  // 21:00:45: heartbeat only
   EXPECT_EQ(File(kLog), "05/01/2004 21:00:30 - Conectado\r\n");
-  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:45 - 200401\r\n");
+  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:45 - 200401\r\n05/01/2004 21:00:30 - 200401\r\n");
 
   Disconnect();
   Poll();  // 21:01:00
@@ -95,7 +96,7 @@ TEST_F(ConnectionLog, BindingFailureEndsThePollWithNothingWritten) {
   Connect();
   Poll();
   Poll();
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error opening rasapi.dll.", "Error opening rasapi.dll."}));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error opening rasapi.dll."}));  // one box for the fault
   EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{});
   EXPECT_FALSE(SessionOpen);
   fakes.modules.Find("rasapi32.dll")->FailToLoad(false);
@@ -108,7 +109,7 @@ TEST_F(ConnectionLog, SessionOverTheTurnOfAMonth) {
   Connect();
   Poll();  // 23:59:55
   Poll();  // 00:00:10 in February
-  EXPECT_EQ(File(kMarker), "01/02/2004 00:00:10 - 200402\r\n");
+  EXPECT_EQ(File(kMarker), "01/02/2004 00:00:10 - 200402\r\n31/01/2004 23:59:55 - 200401\r\n");
   Disconnect();
   Poll();
   EXPECT_EQ(File(kLog), "31/01/2004 23:59:55 - Conectado\r\n");
@@ -122,7 +123,7 @@ TEST_F(ConnectionLog, RegionalSeparatorsShapeEveryLine) {
   Poll();
   EXPECT_EQ(File(kLog), "05-01-2004 21.00.15 - Conectado\r\n");
   const std::string marker = File(kMarker);
-  EXPECT_EQ(marker, "05-01-2004 21.00.15 - 200401\r\n");
+  EXPECT_EQ(marker, "05-01-2004 21.00.15 - 200401\r\n05-01-2004 21.00.15 - 200401\r\n");
   EXPECT_EQ(marker.substr(0, 19), "05-01-2004 21.00.15");
   EXPECT_EQ(marker.substr(22, 6), "200401");
 }
@@ -140,7 +141,7 @@ TEST_F(ConnectionLog, MarkerIsReplacedThroughATemporaryFile) {
   fakes.files.SetFile(kMarker, "a much longer line than a marker line\r\nand a second one\r\n");
   Connect();
   Poll();
-  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:15 - 200401\r\n");
+  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:15 - 200401\r\n05/01/2004 21:00:15 - 200401\r\n");
   EXPECT_EQ(fakes.files.FileNames(), (std::vector<std::string>{kLog, kMarker}));
   bool renamed = false;
   for (const auto& call : fakes.files.Calls())
@@ -178,7 +179,7 @@ TEST_F(ConnectionLog, NoLineIsLostWhileTheLogCannotBeWritten) {
       if (phase == 0) Connect(); else Disconnect();
       Poll();
       Poll();
-      EXPECT_GE(backend.MessageBoxes.size(), 2u);  // one report per failing poll
+      EXPECT_EQ(backend.MessageBoxes.size(), 1u);  // one report for the fault, not one per poll
       fault.set(fakes.files, false);
       Poll();
       Disconnect();
@@ -202,10 +203,11 @@ TEST_F(ConnectionLog, OwedConnectLineKeepsItsStampAndOrder) {
   fakes.files.LockFile(kLog);
   Connect();
   Poll();  // 21:00:15 marker written, connect line owed
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"I/O error 32."});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"I/O error 32.\nLinkhora 200401.tvx: The process cannot access the "
+                                               "file because it is being used by another process."});
   EXPECT_TRUE(SessionOpen);
   EXPECT_TRUE(FLinkhora->RxTrayIcon1->Animated());
-  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:15 - 200401\r\n");
+  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:15 - 200401\r\n05/01/2004 21:00:15 - 200401\r\n");
   fakes.files.LockFile(kLog, false);
   Disconnect();
   Poll();  // 21:00:30: owed line first, then the disconnect
@@ -229,17 +231,19 @@ TEST_F(ConnectionLog, MarkerStaysUntilTheDisconnectLineIsOnFile) {
   EXPECT_EQ(File(kLog), "05/01/2004 21:00:15 - Conectado\r\n05/01/2004 21:00:30 - Desconectado\r\n");
 }
 
-TEST_F(ConnectionLog, MarkerThatCannotBeWrittenOpensNoSession) {
+// The heartbeat failing stops nothing else: the session opens with its own
+// stamp, and the marker comes at the first poll that can write it.
+TEST_F(ConnectionLog, MarkerThatCannotBeWrittenStopsNothingElse) {
   fakes.files.FailNext(FileOp::Rename, winapi::kErrorAccessDenied, 2);
   Connect();
   Poll();
   Poll();
-  EXPECT_EQ(Boxes().size(), 2u);
-  EXPECT_FALSE(SessionOpen);
-  EXPECT_EQ(File(kLog), "<missing>");
-  EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{});  // no temporary left behind
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"File access denied.\nLinkhora Conectado.tvx: Access is denied."});
+  EXPECT_TRUE(SessionOpen);
+  EXPECT_EQ(File(kLog), "05/01/2004 21:00:15 - Conectado\r\n");
+  EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{kLog});  // no temporary left behind
   Poll();
-  EXPECT_EQ(File(kLog), "05/01/2004 21:00:45 - Conectado\r\n");
+  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:45 - 200401\r\n05/01/2004 21:00:15 - 200401\r\n");
 }
 
 // ---------------------------------------------------------------- recovery
@@ -259,8 +263,9 @@ TEST_F(Recovery, StartCases) {
        "05/01/2004 20:00:00 - Conectado\r\n", "05/01/2004 20:00:00 - Conectado\r\n05/01/2004 21:07:33 - Desconectado\r\n",
        false},
       {"month log missing", "05/01/2004 21:07:33 - 200401\r\n", kLog, nullptr, nullptr, true},
-      {"empty marker", "", "Linkhora .tvx", nullptr, nullptr, true},
-      {"short marker", "05/01/2004 21:07:33 - 20\r\n", "Linkhora 20.tvx", nullptr, nullptr, true},
+      // A marker of no month names no log: deleted, nothing written.
+      {"empty marker", "", "Linkhora .tvx", nullptr, nullptr, false},
+      {"short marker", "05/01/2004 21:07:33 - 20\r\n", "Linkhora 20.tvx", nullptr, nullptr, false},
       {"later month: the marker's own month", "31/12/2003 23:50:00 - 200312\r\n", "Linkhora 200312.tvx",
        "31/12/2003 22:00:00 - Conectado\r\n",
        "31/12/2003 22:00:00 - Conectado\r\n31/12/2003 23:50:00 - Desconectado\r\n", false},
@@ -269,7 +274,7 @@ TEST_F(Recovery, StartCases) {
        "05/01/2004 20:00:00 - Conectado\r\n05/01/2004 21:07:33 - Desconectado\r\n", false},
       {"connect line was never written", "05/01/2004 21:07:33 - 200401\r\n", kLog, "",
        "", false},
-      {"garbage marker", "\x01\xFFgarbage\r\nmore", "Linkhora .tvx", nullptr, nullptr, true},
+      {"garbage marker", "\x01\xFFgarbage\r\nmore", "Linkhora .tvx", nullptr, nullptr, false},
       {"only the first marker line counts", "05/01/2004 21:07:33 - 200401\r\n06/01/2004 00:00:00 - 200402\r\n", kLog,
        "05/01/2004 20:00:00 - Conectado\r\n", "05/01/2004 20:00:00 - Conectado\r\n05/01/2004 21:07:33 - Desconectado\r\n",
        false},
@@ -401,7 +406,7 @@ TEST_F(MonthTotals, UnreadableStampRaisesAndChangesNoLabel) {
 TEST_F(MonthTotals, UnreadableFileRaisesInputOutputError) {
   fakes.files.MakeDirectory(kLog);
   FLinkhora->RxSpeedButton6->Click();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"File access denied."});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"File access denied.\nLinkhora 200401.tvx: Access is denied."});
   EXPECT_EQ(FLinkhora->Label1->Caption(), "Minuto(s):");
 }
 

@@ -71,16 +71,21 @@ TEST_F(MainWindow, CreationDropsAndDestructionRetakesTheOleReferences) {
   EXPECT_EQ(fakes.modules.LoadCount("OLE32"), 1);
 }
 
-TEST_F(MainWindow, AnErrorInCreationSkipsTheLaterSteps) {
+// An unreadable month log skips nothing: the captions are set and the
+// recovery runs, and the one error box comes after them.
+TEST_F(MainWindow, AnErrorInCreationIsShownAfterTheLaterSteps) {
   fakes.files.MakeDirectory(kLog);  // the month log cannot be read
   fakes.registry.SetString(kHklm, kRunKey, kRunValue, "C:\\linkhora.exe");
-  fakes.files.SetFile(kMarker, "05/01/2004 21:07:33 - 200401\r\n");
+  fakes.files.SetFile("Linkhora 200312.tvx", "31/12/2003 20:00:00 - Conectado\r\n");
+  fakes.files.SetFile(kMarker, "31/12/2003 21:07:33 - 200312\r\n");
   CreateMainWindow();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"File access denied."});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"File access denied.\nLinkhora 200401.tvx: Access is denied."});
   EXPECT_EQ(backend.MessageBoxes[0].Caption, "Linkhora");
-  EXPECT_EQ(FLinkhora->RxSpeedButton1->Caption(), "Inicializar");
-  EXPECT_EQ(FLinkhora->Inicializar->Caption(), "Inicializar com Windows");
-  EXPECT_TRUE(fakes.files.HasFile(kMarker));  // no recovery at this start
+  EXPECT_EQ(FLinkhora->RxSpeedButton1->Caption(), "N\xE3o inicializar");
+  EXPECT_EQ(FLinkhora->Inicializar->Caption(), "N\xE3o inicializar com Windows");
+  EXPECT_FALSE(fakes.files.HasFile(kMarker));
+  EXPECT_EQ(File("Linkhora 200312.tvx"),
+            "31/12/2003 20:00:00 - Conectado\r\n31/12/2003 21:07:33 - Desconectado\r\n");
   EXPECT_EQ(FLinkhora->Label1->Caption(), "Minuto(s):");
   // The program goes on: the poll still runs.
   Connect();

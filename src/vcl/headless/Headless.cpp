@@ -147,7 +147,28 @@ void THeadlessBackend::PopupMenu(TPopupMenu* menu, int, int) { Popups.push_back(
 
 int THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   MessageBoxes.push_back(MessageBoxRecord{text, caption, flags});
+  ++OpenMessageBoxes;
+  if (OpenMessageBoxes > MostOpenMessageBoxes) MostOpenMessageBoxes = OpenMessageBoxes;
+  struct Close {
+    int& open;
+    ~Close() { --open; }
+  } close{OpenMessageBoxes};
+  if (WhileMessageBoxOpen) {
+    auto hook = WhileMessageBoxOpen;
+    hook(MessageBoxes.back());
+  }
   return MessageBoxResult;
+}
+
+void THeadlessBackend::ListenForShowRequests(const std::string& name) { ShowRequestName = name; }
+
+bool THeadlessBackend::PostShowRequest(const std::string& name) {
+  ShowRequestsPosted.push_back(name);
+  if (name.empty() || name != ShowRequestName) return false;
+  Post([] {
+    if (Application != nullptr) Application->Fire(Application->OnShowRequest, static_cast<TObject*>(Application));
+  });
+  return true;
 }
 
 // Tests drive time themselves: Run only delivers what is already posted.

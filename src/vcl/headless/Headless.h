@@ -64,6 +64,15 @@ class THeadlessBackend : public TBackend, public IClock {
   // ---- records
   std::vector<MessageBoxRecord> MessageBoxes;
   int MessageBoxResult = 1;
+  // Runs while a message box is open, as the box's own message loop would
+  // run timers and posted messages: e.g. AdvanceTime for a box the user
+  // leaves open for a minute.
+  std::function<void(const MessageBoxRecord&)> WhileMessageBoxOpen;
+  int OpenMessageBoxes = 0;
+  int MostOpenMessageBoxes = 0;
+  // Show requests: the name listened under, and the names posted to.
+  std::string ShowRequestName;
+  std::vector<std::string> ShowRequestsPosted;
   std::vector<TrayRecord> TrayHistory;
   bool TrayPresent() const { return trayPresent_; }
   std::vector<std::string> Popups;  // names of menus opened
@@ -92,6 +101,9 @@ class THeadlessBackend : public TBackend, public IClock {
   void TrayDestroyed(TRxTrayIcon* tray) override;
   void PopupMenu(TPopupMenu* menu, int x, int y) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void ListenForShowRequests(const std::string& name) override;
+  // A request posted under the name listened to arrives as a posted message.
+  bool PostShowRequest(const std::string& name) override;
   void Run() override;
   void Terminate() override;
   void ProcessMessages() override;

@@ -16,6 +16,7 @@ namespace {
 constexpr UINT kRealizeMessage = WM_APP + 1;
 constexpr UINT kTrayMessage = WM_APP + 2;
 constexpr UINT kActivateFormMessage = WM_APP + 3;
+constexpr UINT kShowRequestMessage = WM_APP + 4;
 constexpr UINT_PTR kHoverTimer = 1;
 // Sent to per-monitor aware windows (Windows 8.1 and later); older SDK
 // headers lack the name.
@@ -345,6 +346,9 @@ LRESULT TWin32Backend::UtilMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kTrayMessage:
       TrayMessage(wp, lp);
+      return 0;
+    case kShowRequestMessage:
+      if (Application != nullptr) Application->Fire(Application->OnShowRequest, static_cast<TObject*>(Application));
       return 0;
     case WM_SETTINGCHANGE:
       LoadRegionalSettings();
@@ -1278,6 +1282,19 @@ void TWin32Backend::PopupMenu(TPopupMenu* menu, int x, int y) {
   const std::vector<TMenuItem*>& now = menu->Items();
   if (chosen > 0 && static_cast<std::size_t>(chosen) <= now.size() && now[chosen - 1] == items[chosen - 1])
     now[chosen - 1]->Click();
+}
+
+// ---------------------------------------------------------------- another copy
+
+// The hidden utility window carries the name as its title, so a second copy
+// finds exactly the first copy of its own folder with FindWindowA and posts
+// to it; copies of other folders carry other names.
+void TWin32Backend::ListenForShowRequests(const std::string& name) { SetWindowTextA(util_.hwnd, name.c_str()); }
+
+bool TWin32Backend::PostShowRequest(const std::string& name) {
+  if (name.empty()) return false;
+  HWND first = FindWindowA(kUtilClass, name.c_str());
+  return first != nullptr && first != util_.hwnd && PostMessageA(first, kShowRequestMessage, 0, 0) != FALSE;
 }
 
 // ---------------------------------------------------------------- message boxes and loop

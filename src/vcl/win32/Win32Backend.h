@@ -68,6 +68,8 @@ class TWin32Backend final : public TBackend {
   void TrayDestroyed(TRxTrayIcon* tray) override;
   void PopupMenu(TPopupMenu* menu, int x, int y) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void ListenForShowRequests(const std::string& name) override;
+  bool PostShowRequest(const std::string& name) override;
   void Run() override;
   void Terminate() override;
   void ProcessMessages() override;

@@ -107,7 +107,40 @@ void FakeFiles::LockFile(const std::string& name, bool locked) {
   it->second.locked = locked;
 }
 
-void FakeFiles::FailNext(FileOp op, long code, int count) { faults_.push_back({op, code, count}); }
+void FakeFiles::FailNext(FileOp op, long code, int count, const std::string& name) {
+  faults_.push_back({op, code, count, 0, name.empty() ? std::string() : FileKey(name)});
+}
+
+void FakeFiles::BreakNextWrite(std::size_t bytes, long code, int count, const std::string& name) {
+  faults_.push_back({FileOp::Write, code, count, bytes, name.empty() ? std::string() : FileKey(name)});
+}
+
+void FakeFiles::CutPowerAfter(std::size_t calls) {
+  cutIn_ = calls;
+  if (calls == 0) {
+    cutIn_.reset();
+    PowerCut();
+    powerOff_ = true;
+  }
+}
+
+void FakeFiles::PowerOn() {
+  powerOff_ = false;
+  cutIn_.reset();
+}
+
+bool FakeFiles::Dark() {
+  if (cutIn_) {
+    if (*cutIn_ == 0) {
+      cutIn_.reset();
+      PowerCut();
+      powerOff_ = true;
+    } else {
+      --*cutIn_;
+    }
+  }
+  return powerOff_;
+}
 
 void FakeFiles::PowerCut() {
   handles_.clear();
@@ -146,10 +179,12 @@ bool FakeFiles::OpenByUs(const std::string& key) const {
   return std::any_of(handles_.begin(), handles_.end(), [&](const auto& h) { return h.second.key == key; });
 }
 
-long FakeFiles::TakeFault(FileOp op) {
+long FakeFiles::TakeFault(FileOp op, const std::string& name, std::size_t* partial) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (!it->key.empty() && it->key != FileKey(name)) continue;
     if (it->op == op || it->op == FileOp::Any) {
       const long code = it->code;
+      if (partial != nullptr) *partial = it->partial;
       if (--it->count <= 0) faults_.erase(it);
       return code;
     }
@@ -169,13 +204,16 @@ std::string FakeFiles::NameOf(HFile file) const {
 
 // ---------------------------------------------------------------- IFileApi
 
+constexpr long kErrorNotReady = 21;
+
 long FakeFiles::Open(const std::string& name, FileOpen mode, HFile* file) {
   *file = kInvalidFile;
+  if (Dark()) return Record(FileOp::Open, name, kErrorNotReady, 0, mode);
   return Record(FileOp::Open, name, DoOpen(name, mode, file), 0, mode);
 }
 
 long FakeFiles::DoOpen(const std::string& name, FileOpen mode, HFile* file) {
-  if (const long fault = TakeFault(FileOp::Open)) return fault;
+  if (const long fault = TakeFault(FileOp::Open, name)) return fault;
   if (name.empty()) return kErrorPathNotFound;
   const std::string key = FileKey(name);
   File* existing = Lookup(name);
@@ -205,11 +243,15 @@ long FakeFiles::DoOpen(const std::string& name, FileOpen mode, HFile* file) {
 
 long FakeFiles::Write(HFile file, const void* data, std::size_t size) {
   const std::string name = NameOf(file);
+  if (Dark()) return Record(FileOp::Write, name, kErrorNotReady, size);
   return Record(FileOp::Write, name, DoWrite(file, data, size), size);
 }
 
 long FakeFiles::DoWrite(HFile file, const void* data, std::size_t size) {
-  if (const long fault = TakeFault(FileOp::Write)) return fault;
+  std::size_t partial = 0;
+  const long fault = TakeFault(FileOp::Write, NameOf(file), &partial);
+  if (fault != kErrorSuccess && (partial == 0 || partial >= size)) return fault;
+  if (fault != kErrorSuccess) size = partial;  // the first bytes land, then it fails
   const auto it = handles_.find(file);
   if (it == handles_.end()) return kErrorInvalidHandle;
   Handle& handle = it->second;
@@ -222,17 +264,18 @@ long FakeFiles::DoWrite(HFile file, const void* data, std::size_t size) {
   if (end > contents.size()) contents.resize(end, '\0');
   std::memcpy(contents.data() + handle.position, data, size);
   handle.position = end;
-  return kErrorSuccess;
+  return fault;
 }
 
 long FakeFiles::Read(HFile file, void* data, std::size_t size, std::size_t* got) {
   *got = 0;
   const std::string name = NameOf(file);
+  if (Dark()) return Record(FileOp::Read, name, kErrorNotReady, size);
   return Record(FileOp::Read, name, DoRead(file, data, size, got), size);
 }
 
 long FakeFiles::DoRead(HFile file, void* data, std::size_t size, std::size_t* got) {
-  if (const long fault = TakeFault(FileOp::Read)) return fault;
+  if (const long fault = TakeFault(FileOp::Read, NameOf(file))) return fault;
   const auto it = handles_.find(file);
   if (it == handles_.end()) return kErrorInvalidHandle;
   Handle& handle = it->second;
@@ -248,7 +291,8 @@ long FakeFiles::DoRead(HFile file, void* data, std::size_t size, std::size_t* go
 
 long FakeFiles::Flush(HFile file) {
   const std::string name = NameOf(file);
-  long rc = TakeFault(FileOp::Flush);
+  if (Dark()) return Record(FileOp::Flush, name, kErrorNotReady);
+  long rc = TakeFault(FileOp::Flush, name);
   if (rc == kErrorSuccess) {
     const auto it = handles_.find(file);
     if (it == handles_.end()) {
@@ -266,22 +310,30 @@ long FakeFiles::Flush(HFile file) {
 // A close that reports a failure still lets go of the handle, as CloseHandle does.
 long FakeFiles::Close(HFile file) {
   const std::string name = NameOf(file);
-  const long fault = TakeFault(FileOp::Close);
+  if (Dark()) return Record(FileOp::Close, name, kErrorInvalidHandle);
+  const long fault = TakeFault(FileOp::Close, name);
   const bool known = handles_.erase(file) > 0;
   return Record(FileOp::Close, name, fault ? fault : known ? kErrorSuccess : kErrorInvalidHandle);
 }
 
 bool FakeFiles::Exists(const std::string& name) {
+  if (Dark()) {
+    Record(FileOp::Exists, name, kErrorNotReady);
+    return false;
+  }
   bool exists = false;
-  if (TakeFault(FileOp::Exists) == kErrorSuccess) exists = Lookup(name) != nullptr;
+  if (TakeFault(FileOp::Exists, name) == kErrorSuccess) exists = Lookup(name) != nullptr;
   Record(FileOp::Exists, name, exists ? kErrorSuccess : kErrorFileNotFound);
   return exists;
 }
 
-long FakeFiles::Delete(const std::string& name) { return Record(FileOp::Delete, name, DoDelete(name)); }
+long FakeFiles::Delete(const std::string& name) {
+  if (Dark()) return Record(FileOp::Delete, name, kErrorNotReady);
+  return Record(FileOp::Delete, name, DoDelete(name));
+}
 
 long FakeFiles::DoDelete(const std::string& name) {
-  if (const long fault = TakeFault(FileOp::Delete)) return fault;
+  if (const long fault = TakeFault(FileOp::Delete, name)) return fault;
   if (name.empty()) return kErrorPathNotFound;
   const File* file = Lookup(name);
   if (file == nullptr) return kErrorFileNotFound;
@@ -293,11 +345,12 @@ long FakeFiles::DoDelete(const std::string& name) {
 }
 
 long FakeFiles::Rename(const std::string& from, const std::string& to) {
+  if (Dark()) return Record(FileOp::Rename, from, kErrorNotReady, 0, FileOpen::Read, to);
   return Record(FileOp::Rename, from, DoRename(from, to), 0, FileOpen::Read, to);
 }
 
 long FakeFiles::DoRename(const std::string& from, const std::string& to) {
-  if (const long fault = TakeFault(FileOp::Rename)) return fault;
+  if (const long fault = TakeFault(FileOp::Rename, from)) return fault;
   if (from.empty() || to.empty()) return kErrorPathNotFound;
   const std::string fromKey = FileKey(from);
   const std::string toKey = FileKey(to);

@@ -54,8 +54,23 @@ class FakeFiles final : public IFileApi {
   // Another process holds the file open without sharing: every open, delete
   // or rename of it gives 32 (rename onto it, 5). Creates it empty if missing.
   void LockFile(const std::string& name, bool locked = true);
-  // The next count calls of op (or of any operation) answer code and do nothing.
-  void FailNext(FileOp op, long code, int count = 1);
+  // The next count calls of op (or of any operation) answer code and do
+  // nothing; with a name, only calls about that file count.
+  void FailNext(FileOp op, long code, int count = 1, const std::string& name = {});
+  // The next count writes put only their first `bytes` bytes in the file and
+  // then fail with code, as a write that stops half way (a disk that fills
+  // up mid-write, a network drive that goes away).
+  void BreakNextWrite(std::size_t bytes, long code, int count = 1, const std::string& name = {});
+  // The power goes just before the call after the next `calls` calls (0: before
+  // the very next one): PowerCut, and from then on every call fails with 21
+  // (ERROR_NOT_READY) and Exists says no, until PowerOn. A program that
+  // "dies" this way writes nothing more.
+  void CutPowerAfter(std::size_t calls);
+  void PowerOn();
+  bool PowerIsOff() const { return powerOff_; }
+  // Calls answered since the last ClearCalls (what CutPowerAfter counts).
+  std::size_t CallCount() const { return calls_.size(); }
+
   // The machine loses power: every handle is gone and every file holds what
   // was last flushed (created and never flushed: empty). Creating, deleting
   // and renaming count as done, as the file system journals them; so do the
@@ -100,12 +115,16 @@ class FakeFiles final : public IFileApi {
     FileOp op;
     long code;
     int count;
+    std::size_t partial = 0;  // Write: bytes that land before the failure
+    std::string key;          // only calls about this file; empty: any
   };
 
   File* Lookup(const std::string& name);
   const File* Lookup(const std::string& name) const;
   bool OpenByUs(const std::string& key) const;
-  long TakeFault(FileOp op);
+  long TakeFault(FileOp op, const std::string& name, std::size_t* partial = nullptr);
+  // Counts a call towards the power cut; true when the power is off.
+  bool Dark();
   long Record(FileOp op, std::string name, long result, std::size_t size = 0, FileOpen mode = FileOpen::Read,
               std::string to = {});
   std::string NameOf(HFile file) const;
@@ -123,6 +142,8 @@ class FakeFiles final : public IFileApi {
   bool readOnly_ = false;
   std::vector<Fault> faults_;
   std::vector<FileCall> calls_;
+  std::optional<std::size_t> cutIn_;
+  bool powerOff_ = false;
 };
 
 }  // namespace winapi::fakes

@@ -55,3 +55,35 @@ bool FakeSystem::SetCurrentDirectoryA(const char* path) {
 }
 
 }  // namespace winapi::fakes
+
+namespace winapi::fakes {
+
+std::uint32_t FakeSystem::FormatMessageA(std::uint32_t code, char* buffer, std::uint32_t size) {
+  const char* text = nullptr;
+  switch (code) {
+    case kErrorFileNotFound: text = "The system cannot find the file specified.\r\n"; break;
+    case kErrorAccessDenied: text = "Access is denied.\r\n"; break;
+    case kErrorSharingViolation:
+      text = "The process cannot access the file because it is being used by another process.\r\n";
+      break;
+    case kErrorHandleDiskFull: text = "The disk is full.\r\n"; break;
+    case kErrorDiskFull: text = "There is not enough space on the disk.\r\n"; break;
+    default: return 0;
+  }
+  const auto length = static_cast<std::uint32_t>(std::strlen(text));
+  if (buffer == nullptr || size <= length) return 0;
+  std::memcpy(buffer, text, length + 1);
+  return length;
+}
+
+// Mutexes made here are held for the rest of the test, as a process holds
+// its mutex until it ends.
+long FakeSystem::CreateMutexA(const std::string& name) {
+  mutexRequests_.push_back(name);
+  if (mutexes_.count(name) != 0) return kErrorAlreadyExists;
+  if (createMutexResult_ != kErrorSuccess) return createMutexResult_;
+  mutexes_.insert(name);
+  return kErrorSuccess;
+}
+
+}  // namespace winapi::fakes

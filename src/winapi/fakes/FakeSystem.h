@@ -2,6 +2,7 @@
 // settable; WinExec records what it was asked to start.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ class FakeSystem final : public ISystemApi {
   const std::vector<std::string>& DirectoryChanges() const { return directoryChanges_; }
   void SetVersionResource(std::string bytes) { versionResource_ = std::move(bytes); }
 
+  // Mutexes that another process holds (CreateMutexA finds them there).
+  void HoldMutex(const std::string& name) { mutexes_.insert(name); }
+  // Every name CreateMutexA was asked for, in order.
+  const std::vector<std::string>& MutexRequests() const { return mutexRequests_; }
+  // What CreateMutexA answers when the name is free (0: made).
+  void SetCreateMutexResult(long result) { createMutexResult_ = result; }
+
   const std::vector<Launch>& Launches() const { return launches_; }
   void ClearLaunches() { launches_.clear(); }
 
@@ -43,6 +51,10 @@ class FakeSystem final : public ISystemApi {
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   bool SetCurrentDirectoryA(const char* path) override;
   std::string VersionResource() override { return versionResource_; }
+  // Fixed texts for a few codes, ended by CR LF as Windows ends them; none
+  // for the others.
+  std::uint32_t FormatMessageA(std::uint32_t code, char* buffer, std::uint32_t size) override;
+  long CreateMutexA(const std::string& name) override;
 
  private:
   std::uint32_t platformId_ = kVerPlatformWin32Nt;
@@ -55,6 +67,9 @@ class FakeSystem final : public ISystemApi {
   std::vector<std::string> directoryChanges_;
   std::string versionResource_;
   std::vector<Launch> launches_;
+  std::set<std::string> mutexes_;
+  std::vector<std::string> mutexRequests_;
+  long createMutexResult_ = kErrorSuccess;
 };
 
 }  // namespace winapi::fakes

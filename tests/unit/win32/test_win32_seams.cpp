@@ -310,6 +310,20 @@ TEST(Win32SeamsSystem, SystemAndCurrentFolders) {
   EXPECT_EQ(std::string(buffer, now), systemDir);
   EXPECT_FALSE(system.SetCurrentDirectoryA("C:\\linkhora-no-such-folder"));
   EXPECT_TRUE(system.SetCurrentDirectoryA(before.c_str()));
+// The system's words for a code (a line ended by CR LF), none for a code it
+// does not know; a named mutex is new once, then found.
+TEST(Win32SeamsSystem, ErrorTextsAndNamedMutexes) {
+  auto& system = winapi::win32::SystemApi();
+  char buffer[512];
+  const std::uint32_t n = system.FormatMessageA(winapi::kErrorSharingViolation, buffer, sizeof buffer);
+  ASSERT_GT(n, 2u);
+  EXPECT_EQ(std::string(buffer + n - 2, 2), "\r\n");
+  EXPECT_EQ(system.FormatMessageA(0x2FFFFFFF, buffer, sizeof buffer), 0u);
+  EXPECT_EQ(system.FormatMessageA(winapi::kErrorSharingViolation, buffer, 4), 0u);
+
+  const std::string name = "Linkhora:test/" + std::to_string(GetCurrentProcessId());
+  EXPECT_EQ(system.CreateMutexA(name), winapi::kErrorSuccess);
+  EXPECT_EQ(system.CreateMutexA(name), winapi::kErrorAlreadyExists);
 }
 
 }  // namespace

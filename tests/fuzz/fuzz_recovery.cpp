@@ -1,0 +1,128 @@
+// The start-up recovery over markers of one and two lines and month logs of
+// any ending: no crash, no sanitizer report, nothing written outside the
+// month logs, no byte of a log changed, and a second start adds nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "app/LinkhoraU.h"
+#include "vcl/Forms.h"
+#include "vcl/headless/Headless.h"
+#include "winapi/fakes/InstalledFakes.h"
+
+namespace {
+
+// Reads the input a byte at a time; zeros once it runs out.
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+  std::uint8_t Byte() { return at < size ? data[at++] : 0; }
+  std::string Rest() {
+    std::string s(reinterpret_cast<const char*>(data) + at, size - at);
+    at = size;
+    return s;
+  }
+};
+
+// A stamp of January or December, or a little garbage in its place.
+std::string Stamp(Input& in) {
+  const std::uint8_t a = in.Byte(), b = in.Byte();
+  char text[40];
+  std::snprintf(text, sizeof text, "%02u/%02u/2004 %02u:%02u:%02u", 1 + a % 31, (a & 0x80) ? 12u : 1u, b % 24,
+                (b * 7) % 60, in.Byte() % 61);
+  std::string s = text;
+  if ((b & 0xC0) == 0xC0) s.resize(in.Byte() % 20);
+  return s;
+}
+
+std::string Key(Input& in, const std::string& stamp) {
+  switch (in.Byte() % 8) {
+    case 0: return "\\..\\ab";
+    case 1: return "2004";
+    case 2: return "20040a";
+    case 3: return "200401 ";
+    default: return stamp.size() >= 10 ? stamp.substr(6, 4) + stamp.substr(3, 2) : "200401";
+  }
+}
+
+const char* Ending(std::uint8_t b) {
+  static const char* const endings[] = {"\r\n", "", "\n", "\r", "\r\n\r\n", "\r\nedited\r\n"};
+  return endings[b % 6];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static headless::THeadlessBackend backend(37991.0);
+  static winapi::fakes::InstalledFakes fakes;
+  static TApplication app;
+  static bool created = [] {
+    fakes.modules.AddModule("rasapi32.dll");
+    app.CreateForm(&FLinkhora);
+    return true;
+  }();
+  (void)created;
+  ResetLinkhoraModuleState();
+  fakes.files = winapi::fakes::FakeFiles();
+
+  Input in{data, size};
+  const std::uint8_t shape = in.Byte();
+  std::string marker;
+  if (shape % 4 == 3) {
+    marker = in.Rest();
+  } else {
+    const std::string beat = Stamp(in);
+    marker = beat + " - " + Key(in, beat) + Ending(in.Byte());
+    if (shape % 4 != 0) {
+      const std::string start = Stamp(in);
+      marker += start + " - " + Key(in, start) + Ending(in.Byte());
+    }
+  }
+  // The two months' logs: absent, or lines of both kinds with any ending.
+  for (const char* name : {"Linkhora 200401.tvx", "Linkhora 200412.tvx"}) {
+    const std::uint8_t lines = in.Byte();
+    if (lines == 0) continue;
+    std::string log;
+    for (int i = 0; i < lines % 5; ++i) {
+      log += Stamp(in) + (in.Byte() & 1 ? " - Conectado" : " - Desconectado");
+      if (i + 1 < lines % 5) log += "\r\n";
+    }
+    log += Ending(in.Byte());
+    fakes.files.SetFile(name, log);
+  }
+  if (shape % 4 != 3 && in.at < size) marker += in.Rest();
+  fakes.files.SetFile("Linkhora Conectado.tvx", marker);
+
+  std::map<std::string, std::string> before;
+  for (const auto& name : fakes.files.FileNames()) before[name] = *fakes.files.Contents(name);
+
+  try {
+    FLinkhora->RecoverOpenSession();
+  } catch (const EInOutError&) {
+  }
+  if (fakes.files.OpenHandles() != 0) std::abort();
+  std::map<std::string, std::string> after;
+  for (const auto& name : fakes.files.FileNames()) {
+    after[name] = *fakes.files.Contents(name);
+    // Only month logs are written, and a log only grows at its end.
+    if (name == "Linkhora Conectado.tvx") continue;
+    if (name.size() != 19 || name.compare(0, 9, "Linkhora ") != 0 || !IsMonthKey(name.substr(9, 6))) std::abort();
+    const auto old = before.find(name);
+    if (old != before.end() && after[name].compare(0, old->second.size(), old->second) != 0) std::abort();
+  }
+  for (const auto& [name, text] : before)
+    if (name != "Linkhora Conectado.tvx" && after.count(name) == 0) std::abort();
+
+  // A second start adds nothing.
+  try {
+    FLinkhora->RecoverOpenSession();
+  } catch (const EInOutError&) {
+  }
+  for (const auto& name : fakes.files.FileNames())
+    if (name != "Linkhora Conectado.tvx" && *fakes.files.Contents(name) != after[name]) std::abort();
+  return 0;
+}
