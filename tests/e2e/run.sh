@@ -20,6 +20,13 @@
 # returns once the main window's creation handler has run; controls are
 # found by their component names (text_of FLinkhora Panel2).
 #
+# Helpers for scenarios (here and in scenarios/*.sh): start_program,
+# set_control, wait_polls N, poll_count, settle, wait_until SECONDS CMD...,
+# wait_for SECONDS WHAT CMD..., expect WHAT EXPECTED FOUND, expect_soon
+# SECONDS WHAT EXPECTED CMD..., expect_log, expect_marker, expect_no_box,
+# dismiss_box, text_of TOP NAME, labels_of TOP NAME..., totals, month_log,
+# probe (see probe.cpp: names TOP lists the controls by component name).
+#
 # Each scenario has a time bound of its own (three times its estimate and a
 # minute). Prints PASS or FAIL as each scenario ends (a failure with what was
 # expected, what was found and the files of the log directory, CR and LF as
