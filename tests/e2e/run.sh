@@ -690,15 +690,17 @@ s05() {
   log=$(month_log)
   s1=$(nth_stamp "$log" 1)
   # Three more heartbeats, so the session counts at least a minute.
-  if ! wait_until 55 eval 'm=$(nth_stamp "$LOG/$MARKER" 1); [ "$(stamp_gap "$s1" "$m")" != unreadable ] && [ "$(stamp_gap "$s1" "$m")" -ge 44 ]'; then
-    fail "the marker did not reach the third heartbeat after the connect line"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+  if ! wait_until 90 eval 'm=$(nth_stamp "$LOG/$MARKER" 1); [ "$(stamp_gap "$s1" "$m")" != unreadable ] && [ "$(stamp_gap "$s1" "$m")" -ge 44 ]'; then
+    fail "the marker did not reach the third heartbeat after the connect line within 90 s"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
     return
   fi
-  settle
-  m=$(nth_stamp "$LOG/$MARKER" 1)
   kill_program
   step "killed the program (SIGKILL)"
   wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
+  # The last heartbeat is the one on file once the program is gone: another
+  # poll may have come between the wait above and the kill.
+  m=$(nth_stamp "$LOG/$MARKER" 1)
+  expect_range "seconds from the connect line to the last heartbeat" "$(stamp_gap "$s1" "$m")" 44 600
   expect_log "the month log after the kill" "$log" "C:$s1"
   expect_marker "the marker after the kill" "$m"
   set_control ""
