@@ -264,7 +264,7 @@ if ((demo)); then
   done
   ((shown)) || die "demo: the main window did not show"
   # The left arrow counts the month again, the session included.
-  probe click FLinkhora @95,222 >/dev/null
+  probe click FLinkhora name:RxSpeedButton6 >/dev/null
   minutes() { probe texts FLinkhora | grep -o $'text=Minuto(s): [0-9][0-9.,]*' | head -1; }
   wait_for 10 eval '[[ "$(minutes)" == "text=Minuto(s): "[1-9]* ]]' ||
     die "demo: the month totals did not count the session: $(minutes)"

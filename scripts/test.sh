@@ -50,9 +50,12 @@ echo "== unit tests under Wine"
 "$ROOT/scripts/wine-prefix.sh" template >/dev/null
 prefix="$BUILD/wine/unit"
 rm -rf "$prefix"; cp -a "$BUILD/wine/template" "$prefix"
-# The test RAS library beside the tests, not Wine's own.
+# The test RAS library beside the tests, not Wine's own; a virtual display
+# when there is none, since the timer tests need real windows.
+display=()
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a)
 out=$(cd "$BUILD/win64" && WINEPREFIX="$prefix" WINEDLLOVERRIDES="$WINEDLLOVERRIDES;rasapi32=n" \
-  timeout 600 "$WINE64" ./unit_tests.exe --gtest_brief=1 2>&1)
+  timeout 600 "${display[@]}" "$WINE64" ./unit_tests.exe --gtest_brief=1 2>&1)
 rc=$?
 WINEPREFIX="$prefix" wineserver -k 2>/dev/null
 echo "$out" | tail -n 30

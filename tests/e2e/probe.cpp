@@ -74,6 +74,20 @@ std::string TextOf(HWND hwnd) {
   return std::string(buffer.data(), std::min<std::size_t>(got, length + 1));
 }
 
+// The component name of one of the program's controls: its back end answers
+// a registered message with a global atom, which is ours to delete.
+std::string NameOf(HWND hwnd) {
+  static const UINT query = RegisterWindowMessageA("LinkhoraComponentName");
+  DWORD_PTR atom = 0;
+  if (query == 0 || !SendMessageTimeoutA(hwnd, query, 0, 0, SMTO_ABORTIFHUNG, 2000, &atom) || atom == 0 ||
+      atom > 0xFFFF)
+    return "";
+  char name[256] = {};
+  const UINT n = GlobalGetAtomNameA(static_cast<ATOM>(atom), name, sizeof name);
+  GlobalDeleteAtom(static_cast<ATOM>(atom));
+  return std::string(name, n);
+}
+
 std::string ClassOf(HWND hwnd) {
   char name[256] = {};
   GetClassNameA(hwnd, name, sizeof name);
@@ -142,11 +156,17 @@ HWND FindTop(const std::string& selector) {
 // Its own flag, whether or not its parents are shown.
 bool OwnVisible(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-// A child by its text, or "@x,y" for the deepest visible child of ours under
-// that point of the top window's client area.
+// A child by its text, "name:NAME" by its component name, or "@x,y" for the
+// deepest visible child of ours under that point of the top window's client
+// area.
 HWND FindChild(HWND top, const std::string& selector) {
   std::vector<HWND> children;
   Descendants(top, children);
+  if (selector.rfind("name:", 0) == 0) {
+    for (HWND child : children)
+      if (NameOf(child) == selector.substr(5)) return child;
+    return nullptr;
+  }
   if (!selector.empty() && selector[0] == '@') {
     int x = 0, y = 0;
     if (std::sscanf(selector.c_str() + 1, "%d,%d", &x, &y) != 2) return nullptr;
@@ -275,6 +295,60 @@ int Texts(const std::string& selector) {
   Descendants(top, children);
   for (HWND child : children) Out(Describe(child, top));
   return 0;
+}
+
+// The text of one child, found by its text, name or place.
+int Text(const std::string& topSelector, const std::string& childSelector) {
+  HWND top = FindTop(topSelector);
+  if (top == nullptr) {
+    Out("no window " + Escape(topSelector));
+    return 2;
+  }
+  HWND child = FindChild(top, childSelector);
+  if (child == nullptr) {
+    Out("no control " + Escape(childSelector));
+    return 2;
+  }
+  Out(Escape(TextOf(child)));
+  return 0;
+}
+
+// The children as texts shows them, each line led by the component name.
+int Names(const std::string& selector) {
+  HWND top = FindTop(selector);
+  if (top == nullptr) {
+    Out("no window " + Escape(selector));
+    return 2;
+  }
+  std::vector<HWND> children;
+  Descendants(top, children);
+  for (HWND child : children)
+    Out(Escape(NameOf(child)) + "\t" + Describe(child, top));
+  return 0;
+}
+
+// Returns once the program's thread has taken a message sent to the window:
+// the work it was doing when asked (a timer's handler) is over, or it waits
+// in a message loop of its own (a message box).
+int Idle(const std::string& selector, double seconds) {
+  const DWORD until = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+  DWORD error = 0;
+  for (;;) {
+    const LONG left = static_cast<LONG>(until - GetTickCount());
+    if (left <= 0) break;
+    HWND hwnd = FindTop(selector);
+    DWORD_PTR ignored = 0;
+    SetLastError(0);
+    if (hwnd != nullptr &&
+        SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(left), &ignored)) {
+      Out("idle");
+      return 0;
+    }
+    error = hwnd == nullptr ? 1400 : GetLastError();  // 1400: no such window
+    Sleep(100);
+  }
+  Out(Fmt("not idle: %s (error %lu)", Escape(selector).c_str(), error));
+  return 1;
 }
 
 int Wait(const std::string& selector, double seconds, bool visible) {
@@ -548,8 +622,9 @@ int Usage() {
   Out("usage: probe windows [all] | texts TOP | wait TOP SECONDS [visible] | gone TOP SECONDS |\n"
       "       box CAPTION SECONDS | dismiss CAPTION SECONDS | click TOP CHILD | point TOP [CHILD] |\n"
       "       tray | menus | menuwidth ITEM... | lock FILE SECONDS [STOPFILE] | locale | close TOP |\n"
-      "       rows TOP CHILD | select TOP CHILD ROW\n"
-      "TOP: a title or class:NAME[/TITLE]; CHILD: a text or @x,y in TOP's client area; \\xHH escapes");
+      "       rows TOP CHILD | select TOP CHILD ROW | text TOP CHILD | names TOP | idle TOP SECONDS\n"
+      "TOP: a title or class:NAME[/TITLE]; CHILD: a text, name:NAME or @x,y in TOP's client area;\n"
+      "\\xHH escapes");
   return 2;
 }
 
@@ -568,6 +643,9 @@ int main(int argc, char** argv) {
   const char* a3 = argc > 3 ? argv[3] : nullptr;
   if (command == "windows") return Windows(!args.empty() && args[0] == "all");
   if (command == "texts" && args.size() == 1) return Texts(args[0]);
+  if (command == "text" && args.size() == 2) return Text(args[0], args[1]);
+  if (command == "names" && args.size() == 1) return Names(args[0]);
+  if (command == "idle" && args.size() == 2) return Idle(args[0], Seconds(a3));
   if (command == "wait" && args.size() >= 2) return Wait(args[0], Seconds(a3), args.size() > 2);
   if (command == "gone" && args.size() == 2) return Gone(args[0], Seconds(a3));
   if (command == "box" && args.size() == 2) return Box(args[0], Seconds(a3), false);

@@ -5,7 +5,7 @@
 # tray tip, and screenshots.
 #
 #   tests/e2e/run.sh [SCENARIO...]     all scenarios, or the ones named (e.g. s02 s10)
-#   E2E_LANES=N                        scenarios run at once (default 3)
+#   E2E_LANES=N                        scenarios run at once (default: the machine's cores)
 #   E2E_KEEP=1                         keep each scenario's Wine prefix
 #
 # Each scenario has its own scratch directory build/e2e/<scenario>/ (log/ is
@@ -14,10 +14,24 @@
 # Scenarios that run at the same time each get their own Xvfb display, since
 # they use the mouse and Wine's tray window. The 15-second poll is real.
 #
-# Prints PASS or FAIL per scenario (a failure with what was expected, what
-# was found and the files of the log directory, CR and LF as \x0D \x0A) and
-# ends with the line "e2e: N passed, N failed". Screenshots go to
-# build/e2e/artefacts/.
+# Checks wait for what they check, with a bound, never for wall-clock time:
+# the test RAS library appends a line to $S/ras-calls.txt at every listing
+# (one per poll), so "after the first poll" is wait_polls 1; start_program
+# returns once the main window's creation handler has run; controls are
+# found by their component names (text_of FLinkhora Panel2).
+#
+# Helpers for scenarios (here and in scenarios/*.sh): start_program,
+# set_control, wait_polls N, poll_count, settle, wait_until SECONDS CMD...,
+# wait_for SECONDS WHAT CMD..., expect WHAT EXPECTED FOUND, expect_soon
+# SECONDS WHAT EXPECTED CMD..., expect_log, expect_marker, expect_no_box,
+# dismiss_box, text_of TOP NAME, labels_of TOP NAME..., totals, month_log,
+# probe (see probe.cpp: names TOP lists the controls by component name).
+#
+# Each scenario has a time bound of its own (three times its estimate and a
+# minute). Prints PASS or FAIL as each scenario ends (a failure with what was
+# expected, what was found and the files of the log directory, CR and LF as
+# \x0D \x0A) and ends with the line "e2e: N passed, N failed". Screenshots
+# go to build/e2e/artefacts/.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/../../scripts/env.sh"
@@ -27,7 +41,7 @@ ART="$E2E/artefacts"
 WIN64="$BUILD/win64"
 EXE="$WIN64/linkhora.exe"
 PROBE="$E2E/probe.exe"
-LANES="${E2E_LANES:-3}"
+LANES="${E2E_LANES:-$(nproc 2>/dev/null || echo 2)}"
 BASE_OVERRIDES="$WINEDLLOVERRIDES"
 RUNKEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 SCREEN_W=1024
@@ -136,7 +150,12 @@ dump_dir() {
 probe() { (cd "$LOG" && "$WINE64" "$PROBE" "$@" 2>>"$S/probe.err" | tr -d '\r'); }
 reg() { "$WINE64" reg "$@" 2>&1 | tr -d '\r'; }
 
-# The text of the child of TOP whose rectangle starts at X,Y (client coordinates of TOP).
+# The text of a control of the program, by its component name: text_of FLinkhora Panel2.
+text_of() {  # top name
+  probe text "$1" "name:$2"
+}
+# The text of the child of TOP whose rectangle starts at X,Y (client coordinates
+# of TOP). A layout change breaks it silently: prefer text_of.
 text_at() {
   probe texts "$1" | awk -F'\t' -v r="rect=$2,$3," 'index($7, r) == 1 { sub(/^text=/, "", $8); print $8; exit }'
 }
@@ -219,6 +238,41 @@ wait_until() {  # seconds command...
     sleep 0.2
   done
 }
+# The same, and a failure of its own when the time is up.
+wait_for() {  # seconds what command...
+  local seconds=$1 what=$2
+  shift 2
+  wait_until "$seconds" "$@" && return 0
+  fail "$what: not within $seconds s"
+  return 1
+}
+# Waits until the command prints the expected text, then checks it: a wait
+# that runs out reports what was found.
+expect_soon() {  # seconds what expected command...
+  local seconds=$1 what=$2 soon_want=$3
+  shift 3
+  local soon_command=("$@")
+  wait_until "$seconds" soon_matches
+  expect "$what" "$soon_want" "$("${soon_command[@]}")"
+}
+soon_matches() { [[ "$("${soon_command[@]}")" == "$soon_want" ]]; }
+
+# Listings of connections the test RAS library answered: one per poll.
+poll_count() { line_count "$S/ras-calls.txt"; }
+# Once the program is done with its own work of the moment (see probe idle).
+settle() {
+  local out
+  out=$(probe idle class:TApplication 20) || fail "the program did not take a message within 20 s: $out"
+}
+# Waits until N polls have listed the connections and the last one is done.
+wait_polls() {  # n [seconds]
+  local n=$1 seconds=${2:-$((15 * $1 + 45))}
+  if ! wait_until "$seconds" eval '[ "$(poll_count)" -ge "$n" ]'; then
+    fail "$n poll(s) expected within $seconds s; the test RAS library counted $(poll_count)"
+    return 1
+  fi
+  settle
+}
 sleep_until() {  # epoch
   local left=$(($1 - $(now)))
   [ $left -le 0 ] || sleep $left
@@ -246,10 +300,17 @@ start_program() {
   ( (cd "$LOG" && exec "$WINE64" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
   STARTED=$(now)
   step "program started"
-  if ! probe wait class:TApplication 30 >/dev/null; then
-    fail "the program did not start: no window of class TApplication after 30 s"
+  if ! probe wait class:TApplication 60 >/dev/null; then
+    fail "the program did not start: no window of class TApplication after 60 s"
     return 1
   fi
+  # The windows are made by the message loop, after the main window's
+  # creation handler (totals, captions, recovery) has run.
+  if ! probe wait class:TForm/FLinkhora 60 >/dev/null; then
+    fail "the main window was not made within 60 s of the start"
+    return 1
+  fi
+  step "main window made"
 }
 # Unix processes of the program in this scenario's prefix.
 program_pids() {
@@ -276,8 +337,8 @@ visible_windows() {
 
 tray_icon_pos() { probe tray | awk -F'\t' '$1 == "icon" { print $2; exit }'; }
 wait_tray_icon() {
-  if ! wait_until 20 eval '[ -n "$(tray_icon_pos)" ]'; then
-    fail "no tray icon: Wine's tray window shows none"
+  if ! wait_until 30 eval '[ -n "$(tray_icon_pos)" ]'; then
+    fail "no tray icon: Wine's tray window shows none within 30 s"
     return 1
   fi
 }
@@ -419,11 +480,14 @@ write_log() {  # file lines...
 }
 
 # Totals labels: Label1, Label32, Label33 of the current-month box.
-totals() {
-  local t
-  t=$(probe texts FLinkhora)
-  for xy in 199,134 199,154 199,174; do
-    awk -F'\t' -v r="rect=$xy," 'index($7, r) == 1 { sub(/^text=/, "", $8); print $8; exit }' <<<"$t"
+totals() { labels_of FLinkhora Label1 Label32 Label33; }
+# The texts of the named controls, joined by "|".
+labels_of() {  # top name...
+  local top=$1 t
+  shift
+  t=$(probe names "$top")
+  for n in "$@"; do
+    awk -F'\t' -v n="$n" '$1 == n { sub(/^text=/, "", $9); print $9; f = 1; exit } END { if (!f) print "<no control " n ">" }' <<<"$t"
   done | paste -sd'|'
 }
 # A number as the totals show it: rounded, halves away from zero, grouped by threes.
@@ -482,11 +546,13 @@ s01() {
   expect "visible windows of the program after start" "" \
     "$(probe windows | awk -F'\t' -v p="pid=$pid" '$2 == p { print $3 " " $8 }')"
   expect "tray tip after start" "Linkhora" "$(tray_tip)"
-  sleep_until $((STARTED + 21))
+  wait_polls 1 || return
   expect "files in the log directory after the first poll" "" "$(ls -A "$LOG")"
   expect "files beside the program after the first poll" "linkhora.exe rasapi32.dll rnaph.dll" "$(ls "$BIN" | paste -sd' ')"
+  expect_no_box "no error box after the first poll" 2
   probe click FLinkhora Arquivo >>"$S/steps.log"
-  sleep 3
+  # Nothing is to happen: watch for a while for Notepad or a box.
+  if probe wait class:Notepad 5 >/dev/null; then fail "\"Arquivo\" with no month log started Notepad"; fi
   expect "windows after \"Arquivo\" with no month log" "" "$(visible_windows)"
   expect "files after \"Arquivo\" with no month log" "" "$(ls -A "$LOG")"
   expect_no_box "no error box"
@@ -498,7 +564,6 @@ s02() {
   wait_tray_icon || return
   local still t0 t1 log s1 m1 m2 tip e1
   still=$(icon_hash)
-  sleep 2
   t0=$(now)
   set_control "conn 1 8192 0 Provedor | modem | Modem1"
   if ! wait_until 40 eval 'exists "$LOG/$MARKER" && [ -n "$(ls "$LOG"/Linkhora\ [0-9]*.tvx 2>/dev/null)" ]'; then
@@ -507,7 +572,7 @@ s02() {
   fi
   t1=$(now)
   expect_range "seconds from the connection to its connect line (two polls at most)" $((t1 - t0)) 0 32
-  sleep 0.5
+  settle
   log=$(ls "$LOG"/Linkhora\ [0-9]*.tvx | head -1)
   s1=$(nth_stamp "$log" 1)
   m1=$(nth_stamp "$LOG/$MARKER" 1)
@@ -519,14 +584,14 @@ s02() {
   e1=$(epoch_of "$s1")
   tip=$(tray_tip)
   expect_in "the tray tip while connected" "$tip" "Conectado desde $s1" "Conectado desde $(stamp_at $((e1 + 1)))"
-  expect "Panel2 while connected" "$tip" "$(text_at FLinkhora 2 247)"
+  expect_soon 10 "Panel2 while connected" "$tip" text_of FLinkhora Panel2
   local pictures
   pictures=$(icon_pictures 7 | grep -vx "$still")
   expect_range "pictures of the animated tray icon over 7 s (the static face excluded)" "$(grep -c . <<<"$pictures")" 2 40
   if ! wait_until 20 eval '[ "$(nth_stamp "$LOG/$MARKER" 1)" != "$m1" ]'; then
     fail "the marker was not rewritten at the next poll"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
   else
-    sleep 0.3
+    settle
     m2=$(nth_stamp "$LOG/$MARKER" 1)
     expect_marker "the marker after the next poll" "$m2" "$s1"
     expect_range "seconds between two heartbeats" "$(stamp_gap "$m1" "$m2")" 14 17
@@ -542,14 +607,13 @@ s03() {
   wait_tray_icon || return
   local still t0 t1 log s1 s2 e2 tip
   still=$(icon_hash)
-  if ! wait_until 35 exists "$LOG/$MARKER"; then
-    fail "no marker within 35 s of start with a connection listed"
+  wait_polls 1 || return
+  if ! exists "$LOG/$MARKER"; then
+    fail "no marker after the first poll with a connection listed"
     return
   fi
-  sleep 0.5
   log=$(month_log)
   s1=$(nth_stamp "$log" 1)
-  sleep 2
   t0=$(now)
   set_control ""
   if ! wait_until 20 has_lines "$log" 2; then
@@ -557,7 +621,7 @@ s03() {
     return
   fi
   t1=$(now)
-  sleep 0.3
+  settle
   s2=$(nth_stamp "$log" 2)
   expect_stamp "the disconnect line's stamp" "$s2" "$t0" "$t1"
   expect_range "seconds between connect and disconnect (one poll)" "$(stamp_gap "$s1" "$s2")" 14 17
@@ -566,7 +630,7 @@ s03() {
   e2=$(epoch_of "$s2")
   tip=$(tray_tip)
   expect_in "the tray tip after the connection ended" "$tip" "Desconectado em $s2" "Desconectado em $(stamp_at $((e2 + 1)))"
-  expect "Panel2 after the connection ended" "$tip" "$(text_at FLinkhora 2 247)"
+  expect_soon 10 "Panel2 after the connection ended" "$tip" text_of FLinkhora Panel2
   expect "the tray icon after the connection ended (static face, over 7 s)" "$still" "$(icon_pictures 7 | paste -sd' ')"
   expect "files in the log directory" "Linkhora $(key_of "$s1").tvx|ras-control.txt" "$(ls "$LOG" | paste -sd'|')"
   expect_no_box "no error box"
@@ -578,12 +642,12 @@ s04() {
   start_program || return
   wait_tray_icon || return
   local log s1 s2 s3 t0 t1
-  if ! wait_until 35 exists "$LOG/$MARKER"; then
-    fail "a connection in state 2 (dialling) opened no session within 35 s"
+  wait_polls 1 || return
+  if ! exists "$LOG/$MARKER"; then
+    fail "a connection in state 2 (dialling) opened no session at the first poll"
     return
   fi
   t1=$(now)
-  sleep 0.5
   log=$(month_log)
   s1=$(nth_stamp "$log" 1)
   expect_stamp "the connect line's stamp (state 2)" "$s1" $((t1 - 16)) "$t1"
@@ -596,7 +660,7 @@ s04() {
     return
   fi
   t1=$(now)
-  sleep 0.3
+  settle
   s2=$(nth_stamp "$log" 2)
   expect_stamp "the disconnect line's stamp" "$s2" "$t0" "$t1"
   wait_until 2 missing "$LOG/$MARKER" || fail "the marker is still there after the listing error"
@@ -607,7 +671,7 @@ s04() {
     return
   fi
   t1=$(now)
-  sleep 0.3
+  settle
   s3=$(nth_stamp "$log" 3)
   expect_stamp "the second connect line's stamp" "$s3" "$t0" "$t1"
   expect_range "seconds between the disconnect and the new connect line (one poll)" "$(stamp_gap "$s2" "$s3")" 14 17
@@ -621,40 +685,41 @@ s05() {
   start_program || return
   wait_tray_icon || return
   local log s1 m t0
-  if ! wait_until 35 exists "$LOG/$MARKER"; then
-    fail "no marker within 35 s of start with a connection listed"
+  wait_polls 1 || return
+  if ! exists "$LOG/$MARKER"; then
+    fail "no marker after the first poll with a connection listed"
     return
   fi
-  sleep 0.5
   log=$(month_log)
   s1=$(nth_stamp "$log" 1)
   # Three more heartbeats, so the session counts at least a minute.
-  if ! wait_until 55 eval 'm=$(nth_stamp "$LOG/$MARKER" 1); [ "$(stamp_gap "$s1" "$m")" != unreadable ] && [ "$(stamp_gap "$s1" "$m")" -ge 44 ]'; then
-    fail "the marker did not reach the third heartbeat after the connect line"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+  if ! wait_until 90 eval 'm=$(nth_stamp "$LOG/$MARKER" 1); [ "$(stamp_gap "$s1" "$m")" != unreadable ] && [ "$(stamp_gap "$s1" "$m")" -ge 44 ]'; then
+    fail "the marker did not reach the third heartbeat after the connect line within 90 s"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
     return
   fi
   kill_program
   step "killed the program (SIGKILL)"
   wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
-  # Read once nothing can poll any more: on a busy machine the kill may come after one more heartbeat.
+  # The last heartbeat is the one on file once the program is gone: another
+  # poll may have come between the wait above and the kill.
   m=$(nth_stamp "$LOG/$MARKER" 1)
+  expect_range "seconds from the connect line to the last heartbeat" "$(stamp_gap "$s1" "$m")" 44 600
   expect_log "the month log after the kill" "$log" "C:$s1"
   expect_marker "the marker after the kill" "$m"
   set_control ""
   start_program || return
-  wait_until 10 missing "$LOG/$MARKER"
   expect_log "the month log after the next start" "$log" "C:$s1" "D:$m"
   expect "the marker after the next start" "<no file>" "$(esc_file "$LOG/$MARKER")"
   expect "totals shown right after the start (without the recovered session)" "$(expected_totals 0)" "$(totals)"
-  probe click FLinkhora @95,222 >>"$S/steps.log"
-  sleep 1.5
-  expect "totals after the left-arrow button" "$(expected_totals "$(stamp_gap "$s1" "$m")")" "$(totals)"
+  probe click FLinkhora name:RxSpeedButton6 >>"$S/steps.log"
+  expect_soon 10 "totals after the left-arrow button" "$(expected_totals "$(stamp_gap "$s1" "$m")")" totals
   expect_no_box "no error box"
 }
 
 # The banner letters' own visibility, left to right in creation order: 0 or 1 each.
 banner_pattern() {
-  probe texts FLinkhora | awk -F'\t' '$3 == "class=TLabel" && $7 ~ /^rect=[0-9]+,5,/ { sub(/^own=/, "", $6); printf "%s", $6 } END { print "" }'
+  probe names FLinkhora | awk -F'\t' '$1 ~ /^Label[0-9]+$/ { n = substr($1, 6) + 0; if (n >= 2 && n <= 31) { sub(/^own=/, "", $7); own[n] = $7 } }
+    END { for (n = 2; n <= 31; n++) printf "%s", (n in own ? own[n] : "?"); print "" }'
 }
 
 # Visible top-level windows of the program: class and text.
@@ -695,9 +760,7 @@ totals_scenario() {  # artefact-name double-click|button
   expect "the main window's place and size (centred)" "$(((SCREEN_W - 379) / 2)),$(((SCREEN_H - 269) / 2)),379,269" "$rect"
   expect "the month totals of 1,500 minutes" "Minuto(s): 1${TH}500|Horas(s): 25|Dias(s): 1" "$(totals)"
   expect "the month boxes' titles and the previous month's labels" "M\\xEAs Anterior|Minuto(s):|Hora(s):|Dia(s):|M\\xEAs Atual" \
-    "$(for xy in 11,114 12,134 12,154 12,174 198,114; do
-      awk -F'\t' -v r="rect=$xy," 'index($7, r) == 1 { sub(/^text=/, "", $8); print $8; exit }' <<<"$texts"
-    done | paste -sd'|')"
+    "$(labels_of FLinkhora Label35 Label36 Label37 Label38 Label34)"
   expect "the program's visible windows (the main window and the task-bar button's)" \
     "class=TApplication text=Linkhora|class=TForm text=FLinkhora" "$(program_windows)"
   if [ "$2" = double-click ]; then
@@ -748,19 +811,19 @@ s07() {
   unreadable_log_start "the month log held open by another program" || return
   touch "$S/unlock"
   # The failed totals skip nothing: the captions and the recovery run, the box comes after them.
-  expect "the start-with-Windows button after the failed start (registered)" "N\\xE3o inicializar" "$(text_at FLinkhora 2 54)"
+  expect "the start-with-Windows button after the failed start (registered)" "N\\xE3o inicializar" "$(text_of FLinkhora RxSpeedButton1)"
   expect "the marker (recovered all the same)" "<no file>" "$(esc_file "$LOG/$MARKER")"
   expect "the previous month's log (recovered all the same)" \
     "05/01/2004 21:00:00 - Conectado\\x0D\\x0A05/01/2004 21:07:33 - Desconectado\\x0D\\x0A" "$(esc_file "$prev")"
-  sleep_until $((STARTED + 20))
-  expect_no_box "no error box at the first poll"
+  wait_polls 1 || return
+  expect_no_box "no error box at the first poll" 2
   program_running || fail "the program is no longer running after the first poll"
 }
 s07b() {
   mkdir "$(month_log)"
   start_program || return
   unreadable_log_start "a directory named as the month log" || return
-  expect "the start-with-Windows button after the failed start" "Inicializar" "$(text_at FLinkhora 2 54)"
+  expect "the start-with-Windows button after the failed start" "Inicializar" "$(text_of FLinkhora RxSpeedButton1)"
 }
 
 s08() {
@@ -773,16 +836,15 @@ s08() {
   start_program || return
   wait_tray_icon || return
   expect "Run value at start" "<absent>" "$(run_value)"
-  expect "the button at start" "Inicializar" "$(text_at FLinkhora 2 54)"
+  expect "the button at start" "Inicializar" "$(text_of FLinkhora RxSpeedButton1)"
 
   # From the tray menu, the main window hidden.
   read -r mx my mw mh <<<"$(open_tray_menu)"
   expect "tray menu width at start (\"Inicializar com Windows\")" "$off" "$mw"
   expect "tray menu items (height of two)" "$(probe menuwidth a b | awk '{ print $2 }')" "$mh"
   menu_choose "$mx" "$my" "$mw" "$mh" 1
-  sleep 1
-  expect "Run value after the menu item (window hidden)" "\"$win_exe\"" "$(run_value)"
-  expect "the button after the menu item (window hidden)" "N\\xE3o inicializar" "$(text_at FLinkhora 2 54)"
+  expect_soon 10 "Run value after the menu item (window hidden)" "\"$win_exe\"" run_value
+  expect_soon 10 "the button after the menu item (window hidden)" "N\\xE3o inicializar" text_of FLinkhora RxSpeedButton1
   read -r mx my mw mh <<<"$(open_tray_menu)"
   expect "tray menu width after the switch (\"N\\xE3o inicializar com Windows\")" "$on" "$mw"
   close_menu
@@ -794,16 +856,14 @@ s08() {
     return
   }
   mouse_click FLinkhora "N\\xE3o inicializar"
-  sleep 1
-  expect "Run value after the button (window shown)" "<absent>" "$(run_value)"
-  expect "the button after the button" "Inicializar" "$(text_at FLinkhora 2 54)"
+  expect_soon 10 "Run value after the button (window shown)" "<absent>" run_value
+  expect_soon 10 "the button after the button" "Inicializar" text_of FLinkhora RxSpeedButton1
   read -r mx my mw mh <<<"$(open_tray_menu)"
   expect "tray menu width after the button" "$off" "$mw"
   close_menu
   mouse_click FLinkhora "Inicializar"
-  sleep 1
-  expect "Run value after the button again" "\"$win_exe\"" "$(run_value)"
-  expect "the button after the button again" "N\\xE3o inicializar" "$(text_at FLinkhora 2 54)"
+  expect_soon 10 "Run value after the button again" "\"$win_exe\"" run_value
+  expect_soon 10 "the button after the button again" "N\\xE3o inicializar" text_of FLinkhora RxSpeedButton1
 
   # "Fechar" from the tray menu, the window hidden; the next start reads the registry.
   mouse_click FLinkhora Esconder
@@ -817,11 +877,16 @@ s08() {
   wait_until 5 eval '[ -z "$(tray_icon_pos)" ]' || fail "the tray icon stayed after the program ended"
   start_program || return
   wait_tray_icon || return
-  expect "the button at the next start (registered)" "N\\xE3o inicializar" "$(text_at FLinkhora 2 54)"
+  expect "the button at the next start (registered)" "N\\xE3o inicializar" "$(text_of FLinkhora RxSpeedButton1)"
   read -r mx my mw mh <<<"$(open_tray_menu)"
   expect "tray menu width at the next start (registered)" "$on" "$mw"
   close_menu
   expect_no_box "no error box"
+}
+
+# The rate window's buttons, sorted.
+rate_buttons() {
+  probe texts "Taxa real de conex\\xE3o" | awk -F'\t' '$3 == "class=Button" { sub(/^text=/, "", $8); print $8 }' | LC_ALL=C sort | paste -sd'|'
 }
 
 s09() {
@@ -832,11 +897,11 @@ s09() {
   start_program || return
   wait_tray_icon || return
   local log s1 m
-  if ! wait_until 35 exists "$LOG/$MARKER"; then
-    fail "no marker within 35 s of start with a connection listed"
+  wait_polls 1 || return
+  if ! exists "$LOG/$MARKER"; then
+    fail "no marker after the first poll with a connection listed"
     return
   fi
-  sleep 0.5
   log=$(month_log)
   s1=$(nth_stamp "$log" 1)
   tray_double_click
@@ -859,9 +924,7 @@ s09() {
     bad=$(grep -Evx '[0-9,. -]* K?bytes(/segundos|/minutos?)?' <<<"$labels")
     expect "label texts of the rate window that are not a figure and a unit" "" "$bad"
     probe click "$rate" Bytes >>"$S/steps.log"
-    sleep 1
-    expect "the rate window's buttons after a click on \"Bytes\"" " Enviados | Recebidos |Analizar|KBytes" \
-      "$(probe texts "$rate" | awk -F'\t' '$3 == "class=Button" { sub(/^text=/, "", $8); print $8 }' | LC_ALL=C sort | paste -sd'|')"
+    expect_soon 10 "the rate window's buttons after a click on \"Bytes\"" " Enviados | Recebidos |Analizar|KBytes" rate_buttons
     screenshot rate-window "$rate"
     probe close "$rate"
     probe gone "$rate" 5 >/dev/null || fail "closing the rate window did not hide it"
@@ -890,7 +953,7 @@ s09() {
     [[ "$cmd" == *" Linkhora $(key_of "$s1").tvx" ]] || fail "Notepad's command line does not end with the month log's name"$'\n'"    found: $cmd"
     [[ "${cmd,,}" == 'c:\windows\notepad.exe '* ]] || fail "not the system's Notepad"$'\n'"    found: $cmd"
     probe close class:Notepad
-    probe gone class:Notepad 5 >/dev/null
+    probe gone class:Notepad 10 >/dev/null || fail "Notepad did not close within 10 s"
   else
     fail "\"Arquivo\" opened no Notepad window within 10 s"
   fi
@@ -907,6 +970,7 @@ s09() {
   m=$(nth_stamp "$LOG/$MARKER" 1)
   expect_marker "the marker after \"Fechar\"" "$m"
   expect_range "seconds from the connect line to the marker's last heartbeat" "$(stamp_gap "$s1" "$m")" 0 300
+  # Nothing polls any more: watch for longer than a poll's interval.
   sleep 16
   expect_marker "the marker 16 s after \"Fechar\" (nothing polls any more)" "$m"
 }
@@ -916,12 +980,12 @@ s10() {
   start_program || return
   wait_tray_icon || return
   local log s1 t1 s2 s3 s4 b1 b2 boxes=0
-  if ! wait_until 35 exists "$LOG/$MARKER"; then
-    fail "no marker within 35 s of start with a connection listed"
+  wait_polls 1 || return
+  if ! exists "$LOG/$MARKER"; then
+    fail "no marker after the first poll with a connection listed"
     return
   fi
   t1=$(now)
-  sleep 0.5
   log=$(month_log)
   s1=$(nth_stamp "$log" 1)
   # Both files held open with no sharing: nobody can write, replace or delete them.
@@ -947,7 +1011,7 @@ s10() {
   expect_no_box "a second box while the fault lasts" 3
   expect_log "the month log while held open" "$log" "C:$s1"
   touch "$S/unlock"
-  wait_until 5 eval 'grep -qs "^released" "$S/lock1.out" && grep -qs "^released" "$S/lock2.out"'
+  wait_for 10 "probe releasing the files" eval 'grep -qs "^released" "$S/lock1.out" && grep -qs "^released" "$S/lock2.out"' || return
   step "files released"
   set_control "conn 1 8192 0 Provedor"
   # Poll 4: the owed disconnect line, then a new session.
@@ -956,11 +1020,11 @@ s10() {
     expect_no_box "error boxes after the files came back"
     return
   fi
-  sleep 0.3
+  settle
   set_control ""
   # Poll 5: the new session closes.
   wait_until 20 has_lines "$log" 4 || fail "the second session was not closed within 20 s"
-  sleep 0.3
+  settle
   s2=$(nth_stamp "$log" 2)
   s3=$(nth_stamp "$log" 3)
   s4=$(nth_stamp "$log" 4)
@@ -984,8 +1048,7 @@ s11a() {
   before=$(esc_file "$log")
   start_program || return
   wait_tray_icon || return
-  sleep 2
-  expect_no_box "no error box for a marker with garbage"
+  expect_no_box "no error box for a marker with garbage" 2
   expect "the month log after a start with a garbage marker" "$before" "$(esc_file "$log")"
   # A marker of no month names no log: it goes, and nothing is written.
   expect "the garbage marker after the start" "<no file>" "$(esc_file "$LOG/$MARKER")"
@@ -993,9 +1056,9 @@ s11a() {
   local t0 t1 s
   t0=$(now)
   set_control "conn 1 8192 0 Provedor"
-  if wait_until 35 has_lines "$log" 3; then
+  if wait_until 45 has_lines "$log" 3; then
     t1=$(now)
-    sleep 0.3
+    settle
     s=$(nth_stamp "$log" 3)
     expect_stamp "the connect line after the garbage marker" "$s" "$t0" "$t1"
     expect_marker "the marker rewritten over the garbage" "$(nth_stamp "$LOG/$MARKER" 1)"
@@ -1003,7 +1066,7 @@ s11a() {
     fail "no session opened after a start with a garbage marker"$'\n'"    found: $(esc_file "$log")"
   fi
   kill_program
-  wait_until 10 program_gone
+  wait_for 10 "the program's windows gone after SIGKILL" program_gone || return
 
   # A marker whose month log already ends with its disconnect line (stopped
   # between the two steps): nothing is added, the marker goes.
@@ -1012,7 +1075,6 @@ s11a() {
   printf '05/01/2004 21:00:00 - Conectado\r\n05/01/2004 21:07:33 - Desconectado\r\n' >"$closed"
   printf '05/01/2004 21:07:33 - 200401\r\n' >"$LOG/$MARKER"
   start_program || return
-  sleep 2
   expect "a closed session's month log after the start" \
     "05/01/2004 21:00:00 - Conectado\\x0D\\x0A05/01/2004 21:07:33 - Desconectado\\x0D\\x0A" "$(esc_file "$closed")"
   expect "the marker of a closed session after the start" "<no file>" "$(esc_file "$LOG/$MARKER")"
@@ -1034,11 +1096,10 @@ s11b() {
   cat "$S/more" >>"$log"
   start_program || return
   wait_tray_icon || return
-  sleep 1
-  expect_no_box "no error box for a log with edited lines"
+  expect_no_box "no error box for a log with edited lines" 1
   expect "totals of a log with edited lines (30 + 60 + 45 minutes)" "$(expected_totals $((135 * 60)))" "$(totals)"
   kill_program
-  wait_until 10 program_gone
+  wait_for 10 "the program's windows gone after SIGKILL" program_gone || return
 
   # A counted pair whose stamp does not read: one error box, the labels stay.
   printf '%s\r\n' "01.$(date +%m).$(date +%Y) 09:00:00 - Conectado" "01.$(date +%m).$(date +%Y) 09:30:00 - Desconectado" >"$log"
@@ -1056,9 +1117,9 @@ s11c() {
   set_control "${lines[@]}"
   start_program || return
   wait_tray_icon || return
-  sleep_until $((STARTED + 21))
+  wait_polls 1 || return
   expect "files after a poll with 150 connections (the listing fails: no session)" "ras-control.txt" "$(ls "$LOG" | paste -sd'|')"
-  expect_no_box "no error box with 150 connections"
+  expect_no_box "no error box with 150 connections" 2
   program_running || {
     fail "the program ended with 150 connections listed"
     return
@@ -1066,14 +1127,14 @@ s11c() {
   local t0 t1 log
   t0=$(now)
   set_control "conn 1 8192 0 Provedor"
-  if wait_until 20 exists "$LOG/$MARKER"; then
+  if wait_until 45 exists "$LOG/$MARKER"; then
     t1=$(now)
-    sleep 0.3
+    settle
     log=$(month_log)
     expect_stamp "the connect line after 150 connections became one" "$(nth_stamp "$log" 1)" "$t0" "$t1"
     expect_log "the month log" "$log" "C:$(nth_stamp "$log" 1)"
   else
-    fail "one connection after 150 opened no session within 20 s"
+    fail "one connection after 150 opened no session within 45 s"
   fi
 }
 
@@ -1094,6 +1155,48 @@ make_prefix() {
   cp "$TEMPLATE"/*.reg "$1/"
 }
 
+# Ends a process and everything it started, by their ids.
+kill_tree() {  # pid
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do kill_tree "$child"; done
+  kill -9 "$1" 2>/dev/null
+}
+
+# Runs the scenario's function within its time bound.
+run_bounded() {  # name seconds
+  ("$1") &
+  local pid=$! end=$(($(now) + $2))
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ "$(now)" -ge "$end" ]; then
+      kill_tree "$pid"
+      wait "$pid" 2>/dev/null
+      fail "the scenario ran out of its time bound of $2 s"
+      return 1
+    fi
+    sleep 0.5
+  done
+  wait "$pid" 2>/dev/null
+}
+
+# The scenario's report: PASS, or FAIL with the failures, the files, the steps.
+report() {  # name title verdict seconds
+  local name=$1 title=$2 verdict=$3 seconds=$4
+  if [ "$verdict" = PASS ]; then
+    echo "PASS $name  $title (${seconds} s)"
+    return
+  fi
+  echo "FAIL $name  $title (${seconds} s)"
+  sed 's/^/    /' "$S/failures" 2>/dev/null
+  echo "    files in the log directory ($S/log):"
+  dump_dir "$S/log"
+  echo "    steps (last 25 of $S/steps.log):"
+  tail -n 25 "$S/steps.log" 2>/dev/null | sed 's/^/      /'
+  if [ -s "$S/program.out" ]; then
+    echo "    program output:"
+    tail -n 10 "$S/program.out" | sed 's/^/      /'
+  fi
+}
+
 run_scenario() {  # name display
   local name=$1 display=$2
   (
@@ -1106,10 +1209,14 @@ run_scenario() {  # name display
     rm -f "$ART/$name-failure.png"
     export DISPLAY=":$display" WINEPREFIX="$S/prefix"
     export WINEDLLOVERRIDES="$BASE_OVERRIDES;rasapi32=n"
+    # Where the test RAS library counts the listings (a path for Wine).
+    export LINKHORA_RAS_CALLS="Z:${S//\//\\}\\ras-calls.txt"
     DS=/ TS=: TH=,
-    local begin
+    local begin title estimate
     begin=$(now)
-    step "scenario $name on display $DISPLAY"
+    IFS='|' read -r _ title estimate <<<"$(printf '%s\n' "${SCENARIOS[@]}" | grep -m1 "^$name|")"
+    estimate=${estimate:-60}
+    step "scenario $name on display $DISPLAY, bound $((3 * estimate + 60)) s"
     if [ -n "$SETUP_ERROR" ]; then
       fail "$SETUP_ERROR"
     else
@@ -1121,7 +1228,7 @@ run_scenario() {  # name display
         fail "no test RAS library: $WIN64/rasapi32.dll is missing (built with the win64 build)"
       else
         read_locale
-        "$name"
+        run_bounded "$name" $((3 * estimate + 60))
       fi
       if [ -s "$S/failures" ]; then
         import -display "$DISPLAY" -window root "$ART/$name-failure.png" 2>/dev/null
@@ -1136,12 +1243,13 @@ run_scenario() {  # name display
       [ -n "$server" ] && [[ $server == wine-* ]] && rm -rf "${TMPDIR:-/tmp}/$server"
       [ -n "${E2E_KEEP:-}" ] || rm -rf "$WINEPREFIX"
     fi
-    if [ -s "$S/failures" ]; then
-      echo "FAIL $(($(now) - begin))" >"$S/result"
-    else
-      echo "PASS $(($(now) - begin))" >"$S/result"
-      rm -rf "$BIN"
-    fi
+    local verdict=PASS
+    [ -s "$S/failures" ] && verdict=FAIL
+    echo "$verdict $(($(now) - begin))" >"$S/result"
+    # As it ends, one report at a time.
+    report "$name" "$title" "$verdict" "$(($(now) - begin))" >"$S/report"
+    flock "$E2E/.report-lock" cat "$S/report"
+    [ "$verdict" = FAIL ] || rm -rf "$BIN"
   )
 }
 
@@ -1214,6 +1322,8 @@ done < <(for entry in "${selected[@]}"; do
   echo "$cost $name"
 done | sort -rn)
 
+# Results of an earlier run must not count for this one.
+for entry in "${selected[@]}"; do rm -f "$E2E/${entry%%|*}/result"; done
 for ((i = 0; i < LANES; i++)); do
   if ! start_display; then
     SETUP_ERROR="no Xvfb display could be started"
@@ -1236,33 +1346,26 @@ if [ -n "${TEMPLATE:-}" ] && [ -f "$TEMPLATE/.ready" ]; then
   fi
 fi
 
+# Each scenario reported as it ended; the summary names the failed ones.
 passed=0
 failed=0
+failed_names=""
 for entry in "${selected[@]}"; do
   IFS='|' read -r name title _ <<<"$entry"
   S="$E2E/$name"
   read -r verdict seconds <"$S/result" 2>/dev/null || {
     verdict=FAIL
-    seconds="?"
     echo "the scenario did not finish" >>"$S/failures"
+    report "$name" "$title" FAIL "?"
   }
   if [ "$verdict" = PASS ]; then
     passed=$((passed + 1))
-    echo "PASS $name  $title (${seconds} s)"
   else
     failed=$((failed + 1))
-    echo "FAIL $name  $title (${seconds} s)"
-    sed 's/^/    /' "$S/failures" 2>/dev/null
-    echo "    files in the log directory ($S/log):"
-    dump_dir "$S/log"
-    echo "    steps (last 25 of $S/steps.log):"
-    tail -n 25 "$S/steps.log" 2>/dev/null | sed 's/^/      /'
-    if [ -s "$S/program.out" ]; then
-      echo "    program output:"
-      tail -n 10 "$S/program.out" | sed 's/^/      /'
-    fi
+    failed_names+=" $name"
   fi
 done
 echo "screenshots: $ART ($(($(date +%s) - begin_all)) s in all)"
+[ -z "$failed_names" ] || echo "failed:$failed_names"
 echo "e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

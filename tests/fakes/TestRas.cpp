@@ -16,6 +16,11 @@
 //       what RasGetErrorStringA gives for <code>; codes not listed answer 87,
 //       a text that does not fit the buffer answers 122; both write nothing
 //
+// When the environment names a file in LINKHORA_RAS_CALLS, every call of
+// RasEnumConnectionsA appends a line to it: the library's name, a blank and
+// "RasEnumConnectionsA". A test counts the lines to know that a poll has
+// happened, and which library answered it.
+//
 // The exports are named by the .def files beside this one.
 // The records use the 32-bit layouts (412 and 160 bytes) in every build, as
 // the program does. A buffer too small for the connections answers 603 with
@@ -150,6 +155,15 @@ Control ReadControl() {
   return control;
 }
 
+void CountCall(const char* function) {
+  const char* path = std::getenv("LINKHORA_RAS_CALLS");
+  if (path == nullptr || *path == '\0') return;
+  if (std::FILE* file = std::fopen(path, "ab")) {
+    std::fprintf(file, "%s %s\n", TEST_RAS_LIBRARY, function);
+    std::fclose(file);
+  }
+}
+
 void CopyText(char* target, std::size_t capacity, const std::string& text) {
   const std::size_t n = text.size() < capacity ? text.size() : capacity - 1;
   std::memcpy(target, text.data(), n);
@@ -162,6 +176,7 @@ extern "C" {
 
 std::uint32_t RASAPI RasEnumConnectionsA(RasConn* connections, std::uint32_t* cb,
                                                                std::uint32_t* count) {
+  CountCall("RasEnumConnectionsA");
   if (cb == nullptr || count == nullptr) return kErrorInvalidParameter;
   if (connections != nullptr && connections[0].dwSize != sizeof(RasConn)) return kErrorInvalidSize;
   try {

@@ -279,6 +279,9 @@ TEST_F(Recovery, StartCases) {
        "05/01/2004 20:00:00 - Conectado\r\n", "05/01/2004 20:00:00 - Conectado\r\n05/01/2004 21:07:33 - Desconectado\r\n",
        false},
       {"no marker", nullptr, kLog, "05/01/2004 20:00:00 - Conectado\r\n", "05/01/2004 20:00:00 - Conectado\r\n", false},
+      {"blank line after the connect line (Enter pressed in Notepad)", "05/01/2004 21:07:33 - 200401\r\n", kLog,
+       "05/01/2004 20:00:00 - Conectado\r\n\r\n",
+       "05/01/2004 20:00:00 - Conectado\r\n\r\n05/01/2004 21:07:33 - Desconectado\r\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

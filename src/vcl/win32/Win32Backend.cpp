@@ -160,6 +160,7 @@ TWin32Backend::TWin32Backend(HINSTANCE instance) : instance_(instance), resource
   CreateWindowExA(0, kUtilClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, &util_);
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
   InitCommonControls();  // the list views
+  nameQuery_ = RegisterWindowMessageA("LinkhoraComponentName");
 
   // Windows 95 has no TrackMouseEvent; comctl32 may offer it as
   // _TrackMouseEvent, and failing both the hover is polled.
@@ -218,6 +219,9 @@ LRESULT TWin32Backend::HandleMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp)
   if (node->kind == Kind::Util) return UtilMessage(node, msg, wp, lp);
   // A control being destroyed gets only the default treatment.
   if (node->control == nullptr) return CallBase(node, msg, wp, lp);
+  // Tools outside (the end-to-end probe) find a control by its component
+  // name: the answer is a global atom, which the asker deletes.
+  if (msg == nameQuery_ && msg != 0) return GlobalAddAtomA(node->control->Name.c_str());
 
   LRESULT result = 0;
   if (ContainerMessage(node, msg, wp, lp, result)) return result;

@@ -143,6 +143,7 @@ class TWin32Backend final : public TBackend {
   bool pendingPosted_ = false;
   bool quit_ = false;
   UINT taskbarCreated_ = 0;
+  UINT nameQuery_ = 0;
   int nextControlId_ = 100;
 
   std::map<TTimer*, UINT_PTR> timerIds_;

@@ -27,6 +27,13 @@ long LastError() { return static_cast<long>(::GetLastError()); }
 // Whole gigabytes at most per ReadFile/WriteFile, well inside a DWORD.
 constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
 
+#ifdef LINKHORA_WINE_TESTS
+// Wine has MoveFileExA; the tests switch it off to run the Windows 9x way.
+bool withoutMoveFileEx = false;
+#else
+constexpr bool withoutMoveFileEx = false;
+#endif
+
 class Win32Modules final : public IModuleApi {
  public:
   HModule LoadLibraryA(const char* name) override { return ::LoadLibraryA(name); }
@@ -248,7 +255,7 @@ class Win32Files final : public IFileApi {
     using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
     static const auto moveFileEx = reinterpret_cast<MoveFileExFn>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "MoveFileExA")));
-    if (moveFileEx != nullptr) {
+    if (moveFileEx != nullptr && !withoutMoveFileEx) {
       if (moveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return kErrorSuccess;
       }
@@ -267,6 +274,10 @@ class Win32Files final : public IFileApi {
 };
 
 }  // namespace
+
+#ifdef LINKHORA_WINE_TESTS
+void RenameWithoutMoveFileEx(bool on) { withoutMoveFileEx = on; }
+#endif
 
 IModuleApi& ModuleApi() {
   static Win32Modules api;

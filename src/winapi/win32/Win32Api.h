@@ -10,4 +10,10 @@ IRegistryApi& RegistryApi();
 ISystemApi& SystemApi();
 IFileApi& FileApi();
 
+#ifdef LINKHORA_WINE_TESTS
+// From now on Rename replaces files as on Windows 95/98/ME, which have no
+// MoveFileExA.
+void RenameWithoutMoveFileEx(bool on);
+#endif
+
 }  // namespace winapi::win32

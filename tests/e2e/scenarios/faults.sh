@@ -84,7 +84,8 @@ s12b() {
   set_control ""
   wait_until 35 has_lines "$log" 2 || fail "no disconnect line within 35 s"
   wait_until 5 missing "$LOG/$MARKER" || fail "the marker stayed after the disconnect"
-  sleep 16  # one more poll: a second copy would add its lines now
+  # One more poll: a second copy would add its lines now.
+  wait_polls $(($(poll_count) + 1)) || return
   s1=$(nth_stamp "$log" 1)
   s2=$(nth_stamp "$log" 2)
   expect_log "the month log of two copies in one folder (each line once)" "$log" "C:$s1" "D:$s2"
@@ -122,9 +123,8 @@ s12c() {
   sleep 0.3
   expect_log "the recovery's line after a log without its last line break" "$log" \
     "C:$(nth_stamp "$log" 1)" "D:$(nth_stamp "$log" 2)" "C:$s1" "D:$m"
-  probe click FLinkhora @95,222 >>"$S/steps.log"
-  sleep 1.5
-  expect "totals count the recovered session" \
-    "$(expected_totals $((3600 + $(stamp_gap "$s1" "$m"))))" "$(totals)"
+  probe click FLinkhora name:RxSpeedButton6 >>"$S/steps.log"
+  expect_soon 10 "totals count the recovered session" \
+    "$(expected_totals $((3600 + $(stamp_gap "$s1" "$m"))))" totals
   expect_no_box "no error box"
 }

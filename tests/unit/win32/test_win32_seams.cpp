@@ -6,11 +6,13 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "vcl/SysUtils.h"
 #include "winapi/WinApi.h"
 #include "winapi/fakes/FakeFiles.h"
 #include "winapi/fakes/FakeRegistry.h"
@@ -142,6 +144,41 @@ TEST_F(Win32SeamsFiles, AnswerAsTheFakeDoes) {
   EXPECT_EQ(real[10], "second writer a.tvx = 32");
   EXPECT_EQ(real[11], "reader a.tvx = 0");
   EXPECT_EQ(real[12], "read 'one\r\ntwo\r\n' = 0");
+}
+
+// Windows 95/98/ME have no MoveFileExA: every heartbeat there replaces the
+// marker by delete and move. Wine has it, so it is switched off here.
+TEST_F(Win32SeamsFiles, TheWindows9xRenameAnswersAsTheFakeDoes) {
+  struct Without {
+    Without() { winapi::win32::RenameWithoutMoveFileEx(true); }
+    ~Without() { winapi::win32::RenameWithoutMoveFileEx(false); }
+  } without;
+  const std::vector<std::string> real =
+      FileScript(winapi::win32::FileApi(), [](const char* name) { CreateDirectoryA(name, nullptr); });
+  winapi::fakes::FakeFiles fake;
+  std::vector<std::string> simulated = FileScript(fake, [&](const char* name) { fake.MakeDirectory(name); });
+  // One answer differs: a target held open fails the delete (32), where
+  // MoveFileExA fails the whole move (5). Either way the old file stays.
+  for (std::string& line : simulated)
+    if (line == "rename onto open = 5") line = "rename onto open = 32";
+  EXPECT_EQ(real, simulated);
+
+  // The marker's replacement, twice over an older one, leaves exactly the
+  // last line and no temporary file.
+  winapi::IFileApi* previous = &winapi::Files();
+  winapi::SetFiles(&winapi::win32::FileApi());
+  ReplaceFileAtomically("m.tvx", "a much longer line than the next ones");
+  ReplaceFileAtomically("m.tvx", "05/01/2004 21:07:33 - 200401");
+  ReplaceFileAtomically("m.tvx", "05/01/2004 21:07:48 - 200401");
+  winapi::SetFiles(previous);
+  std::string bytes;
+  if (FILE* f = std::fopen("m.tvx", "rb")) {
+    char buffer[256];
+    bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+    std::fclose(f);
+  }
+  EXPECT_EQ(bytes, "05/01/2004 21:07:48 - 200401\r\n");
+  EXPECT_EQ(GetFileAttributesA("m.tvx.tmp"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(Win32SeamsFiles, AnUnsetSeamIsTheWin32One) {
