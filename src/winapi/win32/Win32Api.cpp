@@ -150,6 +150,8 @@ class Win32System final : public ISystemApi {
     const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
     if (data == nullptr) return {};
     return std::string(static_cast<const char*>(data), ::SizeofResource(nullptr, found));
+  }
+
   std::uint32_t FormatMessageA(std::uint32_t code, char* buffer, std::uint32_t size) override {
     if (buffer == nullptr || size == 0) return 0;
     const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,

@@ -347,6 +347,8 @@ TEST(Win32SeamsSystem, SystemAndCurrentFolders) {
   EXPECT_EQ(std::string(buffer, now), systemDir);
   EXPECT_FALSE(system.SetCurrentDirectoryA("C:\\linkhora-no-such-folder"));
   EXPECT_TRUE(system.SetCurrentDirectoryA(before.c_str()));
+}
+
 // The system's words for a code (a line ended by CR LF), none for a code it
 // does not know; a named mutex is new once, then found.
 TEST(Win32SeamsSystem, ErrorTextsAndNamedMutexes) {
