@@ -575,16 +575,8 @@ void TFLinkhora::RxSpeedButton7Click(TObject*) {
 void TFLinkhora::RxSpeedButton3Click(TObject*) {
   const std::string logName = MonthLogFileName(Now());
   if (!FileExists(logName)) return;
-  // The system's own Notepad, by its full path: a Notepad.exe lying in the
-  // log folder is never the one started.
-  char dir[261] = {};
-  const std::uint32_t n = winapi::System().GetWindowsDirectoryA(dir, 260);
-  std::string notepad = "Notepad.exe";
-  if (n > 0 && n <= 260) {
-    std::string path(dir, n);
-    if (path.back() != '\\') path += '\\';
-    notepad = "\"" + path + "Notepad.exe\"";
-  }
+  // The system's own Notepad, by its full path.
+  const std::string notepad = WindowsProgram("Notepad.exe");
   winapi::System().WinExec((notepad + " Linkhora " + MonthKey(Now()) + ".tvx").c_str(), winapi::kSwShowNormal);
 }
 

@@ -100,16 +100,8 @@ void TFSobre::UpdateTexts() {
 void TFSobre::BitBtn1Click(TObject*) {
   const std::string folder = LogFolder();
   if (folder.empty()) return;
-  // Explorer by its full path, so no explorer.exe lying in the log folder
-  // is the one started; the folder quoted, as it may hold blanks.
-  char dir[261] = {};
-  const std::uint32_t n = winapi::System().GetWindowsDirectoryA(dir, 260);
-  std::string explorer = "explorer.exe";
-  if (n > 0 && n <= 260) {
-    std::string path(dir, n);
-    if (path.back() != '\\') path += '\\';
-    explorer = "\"" + path + "explorer.exe\"";
-  }
+  // Explorer by its full path; the folder quoted, as it may hold blanks.
+  const std::string explorer = WindowsProgram("explorer.exe");
   winapi::System().WinExec((explorer + " \"" + folder + "\"").c_str(), winapi::kSwShowNormal);
 }
 

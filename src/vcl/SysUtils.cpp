@@ -340,6 +340,15 @@ std::string FormatNumber(double value) {
 
 bool FileExists(const std::string& name) { return winapi::Files().Exists(name); }
 
+std::string WindowsProgram(const std::string& exe) {
+  char dir[261] = {};
+  const std::uint32_t n = winapi::System().GetWindowsDirectoryA(dir, 260);
+  if (n == 0 || n > 260) return exe;
+  std::string path(dir, n);
+  if (path.back() != '\\') path += '\\';
+  return "\"" + path + exe + "\"";
+}
+
 bool DeleteFile(const std::string& name) { return winapi::Files().Delete(name) == winapi::kErrorSuccess; }
 
 TTextFile::~TTextFile() {

@@ -133,6 +133,10 @@ std::string FormatNumber(double value);
 // ---------------------------------------------------------------- files
 
 bool FileExists(const std::string& name);
+// A program of the Windows directory by its full path, quoted, so that a
+// program of that name lying in the current directory is never the one
+// started; the bare name when the directory is unknown.
+std::string WindowsProgram(const std::string& exe);
 bool DeleteFile(const std::string& name);  // false on failure, never raises
 
 // A text file used the old way: assign a name, open it one of three ways,

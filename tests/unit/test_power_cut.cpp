@@ -30,7 +30,8 @@ TEST_F(PowerCut, ASessionSurvivesAndTheNextStartClosesIt) {
   Poll();  // 21:00:30 heartbeat
   CutThePower();
   EXPECT_EQ(File(kLog), "05/01/2004 21:00:15 - Conectado\r\n");
-  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:30 - 200401\r\n");
+  // The heartbeat, then the session's connect stamp.
+  EXPECT_EQ(File(kMarker), "05/01/2004 21:00:30 - 200401\r\n05/01/2004 21:00:15 - 200401\r\n");
 
   CreateMainWindow();  // the recovery closes the session with the heartbeat
   CutThePower();
