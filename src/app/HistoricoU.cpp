@@ -129,7 +129,9 @@ void TFHistorico::ShowMonth(int row) {
     const TMonthLog log = TMonthLog::Read(MonthLogName(month), month, TMonthLog::TMode::Lenient);
     const auto& sessions = log.Sessions();
     // The session the program is logging now has no end yet either.
-    const bool logging = SessionOpen && month == MonthOf(Now());
+    // Its connect line is in the log of the month it began in.
+    const bool logging = SessionOpen && SessionStart.size() >= 28 &&
+                         MonthLogName(month) == "Linkhora " + SessionStart.substr(22, 6) + ".tvx";
     for (std::size_t i = 0; i < sessions.size(); ++i) {
       const TLogSession& s = sessions[i];
       if (s.Counts) {

@@ -113,8 +113,8 @@ std::string LastLine(const TFileEnd& end) {
   std::string text = end.tail;
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
     text.resize(text.size() - 2);
-  else if (!text.empty() && text.back() == '\n')
-    text.pop_back();
+  else if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();  // a lone LF, or a CR whose LF was never written
   const std::size_t lf = text.rfind('\n');
   if (lf == std::string::npos && !end.whole) return std::string(1, '\0');  // longer than the tail: no line of ours
   return lf == std::string::npos ? text : text.substr(lf + 1);
@@ -140,6 +140,9 @@ TMarkerLine ReadMarkerLine(const std::string& line) {
   m.stamp = line.substr(0, 19);
   m.key = line.size() > 22 ? line.substr(22, 6) : "";
   m.valid = line.size() == 28 && line.compare(19, 3, " - ") == 0 && IsMonthKey(m.key);
+  // A stamp that does not read, or a key of another month, is no line of ours.
+  TDateTime when = 0;
+  if (m.valid) m.valid = TryReadStamp(m.stamp.data(), m.stamp.size(), when) && MonthKey(when) == m.key;
   return m;
 }
 
@@ -183,10 +186,13 @@ void AppendLineOnce(const std::string& fileName, const std::string& line) {
   if (exists) {
     const TFileEnd end = ReadFileEnd(fileName);
     if (LastLine(end) == line) {
-      // Written before, and its flush or close failed: make sure it is on the disk.
+      // Written before, and its flush or close failed (or its line break was
+      // cut short): end it and make sure it is on the disk.
       TLogFileGuard guard;
       LogFile.AssignFile(fileName);
       LogFile.Append();
+      const std::string ending = LineBreakFirst(end);
+      if (!ending.empty()) LogFile.Write(ending);
       LogFile.Flush();
       LogFile.CloseFile();
       return;
@@ -413,6 +419,7 @@ void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA,
 void TFLinkhora::WriteOwedLines() {
   while (!OwedLines.empty()) {
     AppendLineOnce(OwedLines.front().FileName, OwedLines.front().Line);
+    if (OwedLines.front().Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
     OwedLines.erase(OwedLines.begin());
   }
   if (MarkerDeleteOwed && !SessionOpen) {
@@ -495,15 +502,21 @@ void TFLinkhora::RecoverOpenSession() {
     return;
   }
 
+  // A heartbeat stamp that does not read would stop every later count: the
+  // session then closes at its connect line's time.
+  TDateTime beat = 0;
+  const std::string closingLine = TryReadStamp(beatLine.data(), std::min<std::size_t>(beatLine.size(), 19), beat)
+                                      ? closing
+                                      : start.stamp + kDisconnectSuffix;
   const std::string startLog = LogNameOf(start.key);
   if (!FileExists(startLog) || !LogHoldsConnectLine(startLog, start.stamp)) {
     // The connect line was still owed: lines go out in order, so its
     // disconnect line is not on file either.
     AppendLineOnce(startLog, start.stamp + kConnectSuffix);
-    AppendLineOnce(logName, closing);
+    AppendLineOnce(logName, closingLine);
   } else if (startLog == logName ? LogEndsWithUnclosedConnect(logName)
                                  : LastSessionLineOf(logName) != TLastSessionLine::Disconnect) {
-    AppendLineOnce(logName, closing);
+    AppendLineOnce(logName, closingLine);
   }
   DeleteFile(kMarkerFileName);
 }
@@ -555,8 +568,9 @@ void TFLinkhora::ShowMonthTotals() {
 }
 
 void TFLinkhora::MonthBoxesAfterPoll() {
-  const bool closed = sessionWasOpen_ && !SessionOpen;
+  const bool closed = (sessionWasOpen_ && !SessionOpen) || closeWrittenLate_;
   sessionWasOpen_ = SessionOpen;
+  closeWrittenLate_ = false;
   if (!closed && MonthOf(Now()) == boxesMonth_) return;
   if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->Refresh();
   ShowMonthTotals();

@@ -85,6 +85,8 @@ class TFLinkhora : public TForm {
   bool currentShown_ = false;
   bool previousShown_ = false;
   bool sessionWasOpen_ = false;
+  // A disconnect line that was owed went on file: the boxes count it.
+  bool closeWrittenLate_ = false;
 
   void WriteOwedLines();
   void SetStateText(const std::string& text);

@@ -22,12 +22,13 @@ TLineKind Classify(std::string_view line) {
 }
 
 TStamp StampOf(std::string_view line) {
-  TStamp stamp{};
-  std::memcpy(stamp.data(), line.data(), std::min<std::size_t>(line.size(), 19));
+  TStamp stamp;
+  stamp.size = std::min<std::size_t>(line.size(), 19);
+  std::memcpy(stamp.text.data(), line.data(), stamp.size);
   return stamp;
 }
 
-std::size_t StampLength(const TStamp& stamp) { return std::strlen(stamp.data()); }
+std::size_t StampLength(const TStamp& stamp) { return stamp.size; }
 
 // Reads a file through the file seam in large blocks and hands over its
 // lines as ReadLn splits them: a line ends at CR or LF, and everything up to

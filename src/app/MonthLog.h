@@ -29,7 +29,13 @@ std::string MonthCaption(TMonth month);
 // The month a month log's name stands for; false for any other name.
 bool MonthOfLogName(const std::string& name, TMonth& month);
 
-using TStamp = std::array<char, 20>;  // 19 characters and a NUL
+// A stamp as written: up to 19 characters, with its own length (a NUL byte in
+// a line is a character like any other), and a NUL after them for display.
+struct TStamp {
+  std::array<char, 20> text{};
+  std::size_t size = 0;
+  const char* data() const { return text.data(); }
+};
 
 struct TLogSession {
   TStamp StartStamp{};   // as written; empty for a session counted from the 1st

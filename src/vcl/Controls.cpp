@@ -131,12 +131,18 @@ void TControl::Click() { Fire(onClick_, static_cast<TObject*>(this)); }
 void TControl::ChangeScale(int m, int d) {
   if (m == d || m <= 0 || d <= 0) return;
   // A window keeps its place on the screen; controls move within their parent.
+  // Edges scale, not sizes, so controls that touch keep touching.
   if (parent_ != nullptr) {
-    left_ = MulDivRound(left_, m, d);
-    top_ = MulDivRound(top_, m, d);
+    const int left = MulDivRound(left_, m, d);
+    const int top = MulDivRound(top_, m, d);
+    width_ = MulDivRound(left_ + width_, m, d) - left;
+    height_ = MulDivRound(top_ + height_, m, d) - top;
+    left_ = left;
+    top_ = top;
+  } else {
+    width_ = MulDivRound(width_, m, d);
+    height_ = MulDivRound(height_, m, d);
   }
-  width_ = MulDivRound(width_, m, d);
-  height_ = MulDivRound(height_, m, d);
   // Fonts taken from the parent scale alike, so they stay equal to it.
   font_.Height = MulDivRound(font_.Height, m, d);
   Changed();

@@ -373,14 +373,15 @@ void TTextFile::Rewrite() { Open(winapi::FileOpen::Rewrite); }
 void TTextFile::Append() { Open(winapi::FileOpen::Append); }
 void TTextFile::Reset() { Open(winapi::FileOpen::Read); }
 
-void TTextFile::WriteLn(const std::string& line) {
+void TTextFile::Write(const std::string& text) {
   if (handle_ == 0) throw EInOutError(103, name_);
   if (!writing_) throw EInOutError(105, name_);
-  // One write per line: a failure leaves the lines before it whole.
-  const std::string data = line + "\r\n";
-  const long rc = winapi::Files().Write(handle_, data.data(), data.size());
+  const long rc = winapi::Files().Write(handle_, text.data(), text.size());
   if (rc != winapi::kErrorSuccess) throw EInOutError(rc, name_);
 }
+
+// One write per line: a failure leaves the lines before it whole.
+void TTextFile::WriteLn(const std::string& line) { Write(line + "\r\n"); }
 
 bool TTextFile::Fill() {
   if (atEnd_) return false;

@@ -154,6 +154,7 @@ class TTextFile {
   void Rewrite();  // create or truncate, for writing
   void Append();   // existing file, for writing after its last byte
   void Reset();    // existing file, for reading
+  void Write(const std::string& text);
   void WriteLn(const std::string& line);
   // Reads up to CR LF (or a lone LF); an empty line at the end of the file.
   std::string ReadLn();

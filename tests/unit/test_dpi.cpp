@@ -103,27 +103,27 @@ TEST_F(Scale, BoundsAndFontsOfEachWindow) {
       {120,
        {{"FLinkhora", {0, 0, 474, 336, -14}},
         {"RxSpeedButton1", {3, 68, 156, 31, -14}},
-        {"RxSpeedButton6", {3, 246, 234, 63, -14}},
-        {"Panel2", {3, 309, 469, 25, -14}},
-        {"Label34", {11, 13, 211, 16, -14}},
+        {"RxSpeedButton6", {3, 246, 233, 63, -14}},
+        {"Panel2", {3, 309, 468, 25, -14}},
+        {"Label34", {11, 13, 212, 16, -14}},
         {"Label7", {125, 4, 54, 74, -44}},
         {"Label36", {13, 38, 0, 0, -14}},
         {"FVelocidade", {0, 0, 295, 369, -14}},
         {"GroupBox1", {13, 165, 271, 150, -14}},
         {"R_Parcial", {19, 119, 0, 0, -14}},
-        {"BitBtn2", {155, 326, 129, 31, -14}}}},
+        {"BitBtn2", {155, 326, 129, 32, -14}}}},
       {144,
        {{"FLinkhora", {0, 0, 569, 404, -17}},
         {"RxSpeedButton1", {3, 81, 188, 38, -17}},
         {"RxSpeedButton6", {3, 296, 281, 75, -17}},
         {"Panel2", {3, 371, 563, 30, -17}},
-        {"Label34", {14, 15, 254, 20, -17}},
-        {"Label7", {150, 5, 65, 89, -53}},
+        {"Label34", {14, 15, 253, 20, -17}},
+        {"Label7", {150, 5, 65, 88, -53}},
         {"Label36", {15, 45, 0, 0, -17}},
         {"FVelocidade", {0, 0, 354, 443, -17}},
         {"GroupBox1", {15, 198, 326, 180, -17}},
         {"R_Parcial", {23, 143, 0, 0, -17}},
-        {"BitBtn2", {186, 392, 155, 38, -17}}}},
+        {"BitBtn2", {186, 392, 155, 37, -17}}}},
       {192,
        {{"FLinkhora", {0, 0, 758, 538, -22}},
         {"RxSpeedButton1", {4, 108, 250, 50, -22}},
@@ -159,14 +159,17 @@ TEST_F(Scale, BoundsAndFontsOfEachWindow) {
     // A window keeps its place on the screen.
     EXPECT_EQ(FLinkhora->Left(), 372);
     EXPECT_EQ(FLinkhora->Top(), 201);
-    // And no control is left out: each is its 96 layout times dpi/96.
+    // And no control is left out: each is its 96 layout times dpi/96, its
+    // edges scaled (so controls that touch keep touching), a form's size.
+    const auto scale = [dpi](int v) { return MulDivRound(v, dpi, 96); };
     for (auto [form, base] : {std::pair{static_cast<TForm*>(FLinkhora), &design},
                               std::pair{static_cast<TForm*>(FVelocidade), &designRate}})
       for (const auto& [name, b] : *base) {
         const bool isForm = name == form->Name;
-        const Bounds want{isForm ? b.left : MulDivRound(b.left, dpi, 96), isForm ? b.top : MulDivRound(b.top, dpi, 96),
-                          MulDivRound(b.width, dpi, 96), MulDivRound(b.height, dpi, 96),
-                          MulDivRound(b.fontHeight, dpi, 96)};
+        const Bounds want =
+            isForm ? Bounds{b.left, b.top, scale(b.width), scale(b.height), scale(b.fontHeight)}
+                   : Bounds{scale(b.left), scale(b.top), scale(b.left + b.width) - scale(b.left),
+                            scale(b.top + b.height) - scale(b.top), scale(b.fontHeight)};
         EXPECT_EQ(Of(Control(form, name)), want) << name;
       }
     Close();
