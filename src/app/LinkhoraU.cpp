@@ -1,5 +1,6 @@
 #include "app/LinkhoraU.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "app/HistoricoU.h"
@@ -148,6 +149,81 @@ TMarkerLine ReadMarkerLine(const std::string& line) {
 
 std::string LogNameOf(const std::string& key) { return "Linkhora " + key + ".tvx"; }
 
+std::string NextLogNameOf(const std::string& key) {
+  const int year = std::stoi(key.substr(0, 4));
+  const int month = std::stoi(key.substr(4, 2));
+  return MonthLogName(month >= 12 ? TMonth{year + 1, 1} : TMonth{year, month + 1});
+}
+
+// Closes the session a marker left open, at its last heartbeat. With the
+// marker's second line the connect line is written too where it is missing.
+// Whatever it finds already on file it leaves, so it may run again after a
+// failure part way.
+void CloseMarkedSession(const std::string& beatLine, const std::string& startLine) {
+  const std::string key = beatLine.substr(22, 6);
+  const std::string logName = LogNameOf(key);
+  const std::string closing = beatLine.substr(0, 19) + kDisconnectSuffix;
+  const TMarkerLine start = ReadMarkerLine(startLine);
+  // A drop first seen after the turn of the month closed the session in the
+  // next month's log, before any connect line there.
+  auto closedNextMonth = [&key] {
+    return FirstSessionLineOf(NextLogNameOf(key)) == TSessionLineKind::Disconnect;
+  };
+
+  if (!start.valid) {
+    // A marker of one line tells nothing of the connect line: close the
+    // session only when the log still ends with its connect line, as a log
+    // that ends otherwise already holds the disconnect (or never got the
+    // connect line), and a second one would count twice.
+    if (!FileExists(logName)) return;
+    if (LogEndsWithUnclosedConnect(logName) && !closedNextMonth()) AppendLineOnce(logName, closing);
+    return;
+  }
+
+  // A heartbeat stamp that does not read would stop every later count: the
+  // session then closes at its connect line's time.
+  TDateTime beat = 0;
+  const std::string closingLine = TryReadStamp(beatLine.data(), std::min<std::size_t>(beatLine.size(), 19), beat)
+                                      ? closing
+                                      : start.stamp + kDisconnectSuffix;
+  const std::string startLog = LogNameOf(start.key);
+  if (!FileExists(startLog) || !LogHoldsConnectLine(startLog, start.stamp)) {
+    // The connect line was still owed: lines go out in order, so its
+    // disconnect line is not on file either.
+    AppendLineOnce(startLog, start.stamp + kConnectSuffix);
+    AppendLineOnce(logName, closingLine);
+  } else if ((startLog == logName ? LogEndsWithUnclosedConnect(logName)
+                                  : LastSessionLineOf(logName) != TSessionLineKind::Disconnect) &&
+             !closedNextMonth()) {
+    AppendLineOnce(logName, closingLine);
+  }
+}
+
+// What is owed, as a line of the marker: the log line itself, or for a
+// session still to close the lines of its own marker, side by side.
+std::string MarkerItem(const TOwedLine& owed) {
+  return owed.Close ? owed.Beat + (owed.Start.empty() ? "" : " " + owed.Start) : owed.Line;
+}
+
+// A marker line after the second read back; false for anything else, which
+// is passed over. A log line goes to its own stamp's month log.
+bool ReadMarkerItem(const std::string& text, TOwedLine& owed) {
+  if (text.size() >= 28 && IsMonthKey(text.substr(22, 6)) && (text.size() == 28 || (text.size() == 57 && text[28] == ' '))) {
+    owed.Close = true;
+    owed.Beat = text.substr(0, 28);
+    owed.Start = text.size() == 57 && ReadMarkerLine(text.substr(29)).valid ? text.substr(29) : "";
+    return true;
+  }
+  const bool connect = text.size() == 31 && text.compare(19, std::string::npos, kConnectSuffix) == 0;
+  const bool disconnect = text.size() == 34 && text.compare(19, std::string::npos, kDisconnectSuffix) == 0;
+  TDateTime when = 0;
+  if (!(connect || disconnect) || !TryReadStamp(text.data(), 19, when)) return false;
+  owed.FileName = MonthLogFileName(when);
+  owed.Line = text;
+  owed.Restored = true;
+  return true;
+}
+
 std::string ExecutablePath() {
   char path[261] = {};
   const std::uint32_t n = winapi::System().GetModuleFileNameA(nullptr, path, 260);
@@ -180,7 +256,7 @@ bool IsMonthKey(const std::string& key) {
   return key.size() == 6 && key.find_first_not_of("0123456789") == std::string::npos;
 }
 
-void AppendLineOnce(const std::string& fileName, const std::string& line) {
+void AppendLineOnce(const std::string& fileName, const std::string& line, bool anywhere) {
   const bool exists = FileExists(fileName);
   std::string first;
   if (exists) {
@@ -197,6 +273,7 @@ void AppendLineOnce(const std::string& fileName, const std::string& line) {
       LogFile.CloseFile();
       return;
     }
+    if (anywhere && LogHoldsLine(fileName, line)) return;
     first = LineBreakFirst(end);
   }
   TLogFileGuard guard;
@@ -375,7 +452,9 @@ void TFLinkhora::FormCreate(TObject*) {
   TStepErrors errors;
   errors.Run([this] { ShowMonthTotals(); });
   errors.Run([this] { ShowStartupCaptions(); });
-  errors.Run([this] { RecoverOpenSession(); });
+  // What the recovery could not write is owed now, and the polls do not
+  // show its fault a second time.
+  if (!errors.Run([this] { RecoverOpenSession(); })) FaultReported = true;
   errors.Raise();
 }
 
@@ -418,8 +497,12 @@ void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA,
 
 void TFLinkhora::WriteOwedLines() {
   while (!OwedLines.empty()) {
-    AppendLineOnce(OwedLines.front().FileName, OwedLines.front().Line);
-    if (OwedLines.front().Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
+    const TOwedLine& owed = OwedLines.front();
+    if (owed.Close)
+      CloseMarkedSession(owed.Beat, owed.Start);
+    else
+      AppendLineOnce(owed.FileName, owed.Line, owed.Restored);
+    if (owed.Close || owed.Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
     OwedLines.erase(OwedLines.begin());
   }
   if (MarkerDeleteOwed && !SessionOpen) {
@@ -439,7 +522,10 @@ void TFLinkhora::UpdateSessionLog() {
   // Lines go out in the order they happened, every file alike: a line that
   // cannot be written now is owed, and the ones after it wait behind it.
   auto append = [this, &logName](const std::string& line) {
-    OwedLines.push_back({logName, line});
+    TOwedLine owed;
+    owed.FileName = logName;
+    owed.Line = line;
+    OwedLines.push_back(owed);
     WriteOwedLines();
   };
   TStepErrors errors;
@@ -450,8 +536,13 @@ void TFLinkhora::UpdateSessionLog() {
       MarkerDeleteOwed = false;  // the marker stands for this session now
       SessionStart = TimeStamp(now) + " - " + MonthKey(now);
     }
-    // The marker first: a crash right after it leaves the connect stamp on disk.
-    errors.Run([&] { ReplaceFileAtomically(kMarkerFileName, {TimeStamp(now) + " - " + MonthKey(now), SessionStart}); });
+    // The marker first: a crash right after it leaves the connect stamp on
+    // disk, and what is owed from before.
+    errors.Run([&] {
+      std::vector<std::string> marker{TimeStamp(now) + " - " + MonthKey(now), SessionStart};
+      for (const TOwedLine& owed : OwedLines) marker.push_back(MarkerItem(owed));
+      ReplaceFileAtomically(kMarkerFileName, marker);
+    });
     if (opening) {
       errors.Run([&] { append(SessionStart.substr(0, 19) + kConnectSuffix); });
       RxTrayIcon1->SetAnimated(true);
@@ -461,7 +552,8 @@ void TFLinkhora::UpdateSessionLog() {
     SessionOpen = false;
     // The marker stands for an open session until its lines are on file.
     MarkerDeleteOwed = true;
-    errors.Run([&] { append(TimeStamp(Now()) + kDisconnectSuffix); });
+    // Stamped with the instant that named the file, so the two agree.
+    errors.Run([&] { append(TimeStamp(now) + kDisconnectSuffix); });
     RxTrayIcon1->SetAnimated(false);
     SetStateText(kDisconnectedAt + TimeStamp(Now()));
   }
@@ -472,53 +564,40 @@ void TFLinkhora::UpdateSessionLog() {
 
 void TFLinkhora::RecoverOpenSession() {
   if (!FileExists(kMarkerFileName)) return;
-  std::string beatLine, startLine;
+  std::vector<std::string> lines;
   {
     TLogFileGuard guard;
     LogFile.AssignFile(kMarkerFileName);
     LogFile.Reset();
-    beatLine = LogFile.ReadLn();
-    startLine = LogFile.ReadLn();
+    while (!LogFile.Eof()) lines.push_back(LogFile.ReadLn());
     LogFile.CloseFile();
   }
-  const std::string key = beatLine.size() > 22 ? beatLine.substr(22, 6) : "";
+  lines.resize(std::max<std::size_t>(lines.size(), 2));
+  const std::string& beatLine = lines[0];
   // A marker of no month names no log: there is nothing to close.
-  if (!IsMonthKey(key)) {
+  if (!IsMonthKey(beatLine.size() > 22 ? beatLine.substr(22, 6) : "")) {
     DeleteFile(kMarkerFileName);
     return;
   }
-  const std::string logName = LogNameOf(key);
-  const std::string closing = beatLine.substr(0, 19) + kDisconnectSuffix;
-  const TMarkerLine start = ReadMarkerLine(startLine);
-
-  if (!start.valid) {
-    // A marker of one line tells nothing of the connect line: close the
-    // session only when the log still ends with its connect line, as a log
-    // that ends otherwise already holds the disconnect (or never got the
-    // connect line), and a second one would count twice.
-    if (!FileExists(logName)) return;
-    if (LogEndsWithUnclosedConnect(logName)) AppendLineOnce(logName, closing);
-    DeleteFile(kMarkerFileName);
-    return;
+  // What the marker's session still owed comes first, then its own close.
+  std::vector<TOwedLine> owed;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    TOwedLine item;
+    if (ReadMarkerItem(lines[i], item)) owed.push_back(item);
   }
-
-  // A heartbeat stamp that does not read would stop every later count: the
-  // session then closes at its connect line's time.
-  TDateTime beat = 0;
-  const std::string closingLine = TryReadStamp(beatLine.data(), std::min<std::size_t>(beatLine.size(), 19), beat)
-                                      ? closing
-                                      : start.stamp + kDisconnectSuffix;
-  const std::string startLog = LogNameOf(start.key);
-  if (!FileExists(startLog) || !LogHoldsConnectLine(startLog, start.stamp)) {
-    // The connect line was still owed: lines go out in order, so its
-    // disconnect line is not on file either.
-    AppendLineOnce(startLog, start.stamp + kConnectSuffix);
-    AppendLineOnce(logName, closingLine);
-  } else if (startLog == logName ? LogEndsWithUnclosedConnect(logName)
-                                 : LastSessionLineOf(logName) != TLastSessionLine::Disconnect) {
-    AppendLineOnce(logName, closingLine);
-  }
-  DeleteFile(kMarkerFileName);
+  TOwedLine close;
+  close.Close = true;
+  close.Beat = beatLine.substr(0, 28);
+  if (ReadMarkerLine(lines[1]).valid) close.Start = lines[1];
+  owed.push_back(close);
+  OwedLines.insert(OwedLines.begin(), owed.begin(), owed.end());
+  // The marker stays until all of it is on file; a session that opens
+  // before then carries it in its own marker.
+  MarkerDeleteOwed = true;
+  // The boxes were computed before the recovery, as always.
+  const bool late = closeWrittenLate_;
+  WriteOwedLines();
+  closeWrittenLate_ = late;
 }
 
 // ---------------------------------------------------------------- month totals

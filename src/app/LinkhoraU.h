@@ -101,15 +101,26 @@ extern bool SessionOpen;
 extern std::int32_t LetterIndex;
 extern TTextFile LogFile;
 
-// A connect or disconnect line that could not be appended yet: every poll
-// tries them again, in order, and a new line goes behind them.
+// What the log is owed: a connect or disconnect line that could not be
+// appended yet, or the close of a session a marker left open, which waits
+// until its log can be read. Every poll tries them again, in order, and a
+// new line goes behind them. While a session is open the marker carries
+// them, so they outlive a crash.
 struct TOwedLine {
   std::string FileName;
   std::string Line;
+  // The close of a marker's session: the marker's first line ("stamp -
+  // key") and its second, empty for a marker of one line.
+  bool Close = false;
+  std::string Beat;
+  std::string Start;
+  // Read back from a marker: it may have gone on file after the marker was
+  // written, and then stands anywhere in the log.
+  bool Restored = false;
 };
 extern std::vector<TOwedLine> OwedLines;
-// The marker's session is closed in the program but a line is still owed:
-// the marker goes once every owed line is on file.
+// The marker's session is closed in the program (or was closed by a start)
+// but something is still owed: the marker goes once all of it is on file.
 extern bool MarkerDeleteOwed;
 // The open session's connect stamp and its month key ("stamp - key"), kept
 // as the marker's second line so a connect line owed at a crash or exit is
@@ -133,7 +144,8 @@ bool IsMonthKey(const std::string& key);
 // when the file's last line is already this line it is not written again
 // (only flushed); when the file does not end with a line break one is put
 // first. Raises EInOutError.
-void AppendLineOnce(const std::string& fileName, const std::string& line);
+// With `anywhere`, a line the file holds at any place is not written either.
+void AppendLineOnce(const std::string& fileName, const std::string& line, bool anywhere = false);
 
 // One copy per folder. The name of the folder's mutex: its full path in one
 // letter case, backslashes (not allowed in a mutex name) as slashes.

@@ -345,15 +345,36 @@ bool TMonthLog::HoldsConnectLine(const std::string& stamp) const {
   return false;
 }
 
-TLastSessionLine LastSessionLineOf(const std::string& fileName) {
-  if (!FileExists(fileName)) return TLastSessionLine::None;
-  TLastSessionLine last = TLastSessionLine::None;
+TSessionLineKind LastSessionLineOf(const std::string& fileName) {
+  if (!FileExists(fileName)) return TSessionLineKind::None;
+  TSessionLineKind last = TSessionLineKind::None;
   ScanLines(fileName, [&last](std::string_view line) {
     const TLineKind kind = Classify(line);
-    if (kind == TLineKind::Connect) last = TLastSessionLine::Connect;
-    if (kind == TLineKind::Disconnect) last = TLastSessionLine::Disconnect;
+    if (kind == TLineKind::Connect) last = TSessionLineKind::Connect;
+    if (kind == TLineKind::Disconnect) last = TSessionLineKind::Disconnect;
   });
   return last;
+}
+
+TSessionLineKind FirstSessionLineOf(const std::string& fileName) {
+  if (!FileExists(fileName)) return TSessionLineKind::None;
+  TSessionLineKind first = TSessionLineKind::None;
+  ScanLines(fileName, [&first](std::string_view line) {
+    if (first != TSessionLineKind::None) return;
+    const TLineKind kind = Classify(line);
+    if (kind == TLineKind::Connect) first = TSessionLineKind::Connect;
+    if (kind == TLineKind::Disconnect) first = TSessionLineKind::Disconnect;
+  });
+  return first;
+}
+
+bool LogHoldsLine(const std::string& fileName, const std::string& line) {
+  if (!FileExists(fileName)) return false;
+  bool found = false;
+  ScanLines(fileName, [&](std::string_view l) {
+    if (!found && l == line) found = true;
+  });
+  return found;
 }
 
 bool LogHoldsConnectLine(const std::string& fileName, const std::string& stamp) {

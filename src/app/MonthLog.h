@@ -105,18 +105,22 @@ class TMonthLog {
   bool endsUnclosed_ = false;
 };
 
-// The kind of a log's last connect or disconnect line, without reading any
-// stamp; None for a missing file or one with no such line.
-enum class TLastSessionLine { None, Connect, Disconnect };
-TLastSessionLine LastSessionLineOf(const std::string& fileName);
+// The kind of a log's last (or first) connect or disconnect line, without
+// reading any stamp; None for a missing file or one with no such line.
+enum class TSessionLineKind { None, Connect, Disconnect };
+TSessionLineKind LastSessionLineOf(const std::string& fileName);
+TSessionLineKind FirstSessionLineOf(const std::string& fileName);
 // Whether the log file ends with an unclosed connect line. False for a
 // missing file.
 inline bool LogEndsWithUnclosedConnect(const std::string& fileName) {
-  return LastSessionLineOf(fileName) == TLastSessionLine::Connect;
+  return LastSessionLineOf(fileName) == TSessionLineKind::Connect;
 }
 // Whether the log file holds a connect line whose first 19 characters are
 // `stamp`. False for a missing file.
 bool LogHoldsConnectLine(const std::string& fileName, const std::string& stamp);
+// Whether the log file holds a line that is exactly `line`. False for a
+// missing file.
+bool LogHoldsLine(const std::string& fileName, const std::string& line);
 
 // The text of a time stamp read on the fast path where it has the usual
 // shape and the separators in force, else by StrToDateTime: same result,

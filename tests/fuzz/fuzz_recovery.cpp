@@ -1,5 +1,5 @@
-// The start-up recovery over markers of one and two lines and month logs of
-// any ending: no crash, no sanitizer report, nothing written outside the
+// The start-up recovery over markers of one and two lines, with what they
+// carry after them, and month logs of any ending: no crash, no sanitizer report, nothing written outside the
 // month logs, no byte of a log changed, and a second start adds nothing.
 #include <cstddef>
 #include <cstdint>
@@ -80,10 +80,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (shape % 4 != 0) {
       const std::string start = Stamp(in);
       marker += start + " - " + Key(in, start) + Ending(in.Byte());
+      // What the marker carries: owed log lines, earlier markers' sessions.
+      for (int i = in.Byte() % 4; i > 0; --i) {
+        const std::uint8_t kind = in.Byte();
+        const std::string stamp = Stamp(in);
+        if (kind % 3 == 0) {
+          marker += stamp + (kind & 4 ? " - Conectado" : " - Desconectado");
+        } else {
+          marker += stamp + " - " + Key(in, stamp);
+          if (kind % 3 == 2) {
+            const std::string earlier = Stamp(in);
+            marker += " " + earlier + " - " + Key(in, earlier);
+          }
+        }
+        marker += Ending(in.Byte());
+      }
     }
   }
-  // The two months' logs: absent, or lines of both kinds with any ending.
-  for (const char* name : {"Linkhora 200401.tvx", "Linkhora 200412.tvx"}) {
+  // The months' logs: absent, or lines of both kinds with any ending.
+  for (const char* name : {"Linkhora 200401.tvx", "Linkhora 200402.tvx", "Linkhora 200412.tvx"}) {
     const std::uint8_t lines = in.Byte();
     if (lines == 0) continue;
     std::string log;

@@ -113,6 +113,19 @@ class AppFixture : public ::testing::Test {
   // One poll: the 15-second timer falls due.
   void Poll() { backend.AdvanceTime(15000); }
 
+  // The program is closed: what it owes gets its last try.
+  void Exit() {
+    TComponent::Free(FLinkhora);
+    FLinkhora = nullptr;
+    ResetLinkhoraModuleState();
+  }
+  // The process dies at once: what it kept in memory is gone.
+  void Kill() {
+    OwedLines.clear();
+    MarkerDeleteOwed = false;
+    Exit();
+  }
+
   std::string File(const std::string& name) const {
     auto contents = fakes.files.Contents(name);
     return contents ? *contents : "<missing>";

@@ -262,7 +262,8 @@ TEST_F(Recovery, StartCases) {
       {"open session closed with the heartbeat", "05/01/2004 21:07:33 - 200401\r\n", kLog,
        "05/01/2004 20:00:00 - Conectado\r\n", "05/01/2004 20:00:00 - Conectado\r\n05/01/2004 21:07:33 - Desconectado\r\n",
        false},
-      {"month log missing", "05/01/2004 21:07:33 - 200401\r\n", kLog, nullptr, nullptr, true},
+      // Nothing to close: the marker goes.
+      {"month log missing", "05/01/2004 21:07:33 - 200401\r\n", kLog, nullptr, nullptr, false},
       // A marker of no month names no log: deleted, nothing written.
       {"empty marker", "", "Linkhora .tvx", nullptr, nullptr, false},
       {"short marker", "05/01/2004 21:07:33 - 20\r\n", "Linkhora 20.tvx", nullptr, nullptr, false},

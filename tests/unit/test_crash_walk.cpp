@@ -51,13 +51,6 @@ class CrashWalk : public AppFixture {
     Kill();
     return cut;
   }
-  // The process ends at once: what it kept in memory is gone.
-  void Kill() {
-    OwedLines.clear();
-    MarkerDeleteOwed = false;
-    TComponent::Free(FLinkhora);
-    FLinkhora = nullptr;
-  }
   static int SecondOf(const std::string& stamp) {
     int h = 0, m = 0, s = 0;
     if (std::sscanf(stamp.c_str() + 11, "%d:%d:%d", &h, &m, &s) != 3) return -1;

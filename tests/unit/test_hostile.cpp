@@ -1,6 +1,5 @@
 // Sequences that broke the connection log, its recovery and the month-log
-// reader; each case is one fault found by trying. The DISABLED_ cases are
-// faults still open: each needs owed lines to outlive the marker's session.
+// reader; each case is one fault found by trying.
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
@@ -20,9 +19,7 @@ std::string D(const char* time) { return std::string("05/01/2004 ") + time + " -
 class Hostile : public AppFixture {
  protected:
   void Restart() {
-    TComponent::Free(FLinkhora);
-    FLinkhora = nullptr;
-    ResetLinkhoraModuleState();
+    Exit();
     CreateMainWindow();
   }
 };
@@ -43,7 +40,7 @@ TEST_F(Hostile, WriteBrokenBetweenCrAndLfWritesTheLineTwice) {
 // The log held while the link drops and comes back: the second session's
 // heartbeat replaces the marker, so when the program ends (or dies) with
 // the first disconnect line still owed, the next start never writes it.
-TEST_F(Hostile, DISABLED_OwedDisconnectLostWhenTheNextSessionTakesTheMarker) {
+TEST_F(Hostile, OwedDisconnectLostWhenTheNextSessionTakesTheMarker) {
   CreateMainWindow();
   Connect();
   Poll();  // 21:00:15 C on file
@@ -113,7 +110,7 @@ class HostileRecovery : public AppFixture {};
 // the recovery fails (one box, the marker kept), but the next session's
 // first heartbeat replaces the marker, and the crashed session is never
 // closed once the log is free.
-TEST_F(HostileRecovery, DISABLED_ALogHeldAtStartLosesTheCrashedSessionsEnd) {
+TEST_F(HostileRecovery, ALogHeldAtStartLosesTheCrashedSessionsEnd) {
   fakes.files.SetFile(kLog, C("20:00:00"));
   fakes.files.SetFile(kMarker, "05/01/2004 20:10:00 - 200401\r\n05/01/2004 20:00:00 - 200401\r\n");
   fakes.files.LockFile(kLog);
@@ -216,7 +213,7 @@ class HostileTurn : public AppFixture {};
 // the line is still owed and the marker kept), the next start finds
 // January's log ending with the connect line and closes the session there
 // a second time.
-TEST_F(HostileTurn, DISABLED_ADropSeenInTheNewMonthIsClosedTwiceAfterACrash) {
+TEST_F(HostileTurn, ADropSeenInTheNewMonthIsClosedTwiceAfterACrash) {
   const char* const kJan = "Linkhora 200401.tvx";
   const char* const kFeb = "Linkhora 200402.tvx";
   CreateMainWindow();
@@ -227,12 +224,7 @@ TEST_F(HostileTurn, DISABLED_ADropSeenInTheNewMonthIsClosedTwiceAfterACrash) {
   Disconnect();
   Poll();  // 00:00:10 on 1 February: the line is in February's log, its flush fails
   ASSERT_EQ(File(kFeb), "01/02/2004 00:00:10 - Desconectado\r\n");
-  // The process dies.
-  OwedLines.clear();
-  MarkerDeleteOwed = false;
-  TComponent::Free(FLinkhora);
-  FLinkhora = nullptr;
-  ResetLinkhoraModuleState();
+  Kill();
   CreateMainWindow();
   EXPECT_EQ(File(kJan), "31/01/2004 23:59:55 - Conectado\r\n");
   EXPECT_EQ(File(kFeb), "01/02/2004 00:00:10 - Desconectado\r\n");

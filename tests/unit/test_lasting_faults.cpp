@@ -177,6 +177,9 @@ TEST_F(LastingFaults, RecoveryWithTheConnectStamp) {
       {"over the turn of the month, closed already", beat + "31/12/2003 23:00:00 - 200312\r\n",
        {{kDec, Line("31/12/2003 23:00:00", true)}, {kLog, D("21:07:40")}},
        {{kDec, Line("31/12/2003 23:00:00", true)}, {kLog, D("21:07:40")}}},
+      {"the drop first seen in the new month, closed in its log", "31/12/2003 23:59:50 - 200312\r\n",
+       {{kDec, Line("31/12/2003 23:00:00", true)}, {kLog, Line("01/01/2004 00:00:05", false) + C("20:00:00")}},
+       {{kDec, Line("31/12/2003 23:00:00", true)}, {kLog, Line("01/01/2004 00:00:05", false) + C("20:00:00")}}},
       {"a second line that does not read: as a marker of one line", beat + "05/01/2004 21:00:00 - 2004\r\n",
        {{kLog, C("21:00:00")}}, {{kLog, C("21:00:00") + D("21:07:33")}}},
   };
@@ -194,6 +197,79 @@ TEST_F(LastingFaults, RecoveryWithTheConnectStamp) {
       EXPECT_TRUE(Boxes().empty());
       TComponent::Free(FLinkhora);
       FLinkhora = nullptr;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- what the marker carries
+
+// While a session is open, the marker also carries what the log is still
+// owed, so a crash or an exit loses none of it.
+TEST_F(LastingFaults, TheMarkerCarriesWhatIsOwed) {
+  Connect();
+  Poll();  // 21:00:15 on file
+  fakes.files.LockFile(kLog);
+  Disconnect();
+  Poll();  // 21:00:30 owed
+  Connect();
+  Poll();  // 21:00:45 owed behind it
+  Poll();
+  EXPECT_EQ(File(kMarker), "05/01/2004 21:01:00 - 200401\r\n05/01/2004 21:00:45 - 200401\r\n" + D("21:00:30") +
+                               C("21:00:45"));
+  fakes.files.LockFile(kLog, false);
+  Poll();
+  EXPECT_EQ(File(kMarker), "05/01/2004 21:01:15 - 200401\r\n05/01/2004 21:00:45 - 200401\r\n");
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:30") + C("21:00:45"));
+}
+
+// The lines after the marker's second: owed log lines, and sessions of
+// earlier markers still to close. The start writes them in order before it
+// closes the marker's own session, and passes over what is on file already.
+TEST_F(LastingFaults, RecoveryWritesWhatTheMarkerCarries) {
+  const char* const kDec = "Linkhora 200312.tvx";
+  const std::string head = "05/01/2004 21:07:33 - 200401\r\n05/01/2004 21:00:00 - 200401\r\n";
+  struct Case {
+    const char* name;
+    std::string marker;
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> after;
+  } cases[] = {
+      {"an earlier session's owed disconnect line", head + D("20:30:00"), {{kLog, C("20:00:00")}},
+       {{kLog, C("20:00:00") + D("20:30:00") + C("21:00:00") + D("21:07:33")}}},
+      {"the owed line went on file after the marker", head + D("20:30:00"),
+       {{kLog, C("20:00:00") + D("20:30:00") + C("21:00:00")}},
+       {{kLog, C("20:00:00") + D("20:30:00") + C("21:00:00") + D("21:07:33")}}},
+      {"an owed line of last month goes to last month's log", head + Line("31/12/2003 23:50:00", false),
+       {{kDec, Line("31/12/2003 23:00:00", true)}},
+       {{kDec, Line("31/12/2003 23:00:00", true) + Line("31/12/2003 23:50:00", false)},
+        {kLog, C("21:00:00") + D("21:07:33")}}},
+      {"an earlier marker's session still to close",
+       head + "05/01/2004 20:10:00 - 200401 05/01/2004 20:00:00 - 200401\r\n", {{kLog, C("20:00:00")}},
+       {{kLog, C("20:00:00") + D("20:10:00") + C("21:00:00") + D("21:07:33")}}},
+      {"an earlier marker's session whose connect line was owed too",
+       head + "05/01/2004 20:10:00 - 200401 05/01/2004 20:00:00 - 200401\r\n", {},
+       {{kLog, C("20:00:00") + D("20:10:00") + C("21:00:00") + D("21:07:33")}}},
+      {"an earlier marker of one line", head + "05/01/2004 20:10:00 - 200401\r\n", {{kLog, C("20:00:00")}},
+       {{kLog, C("20:00:00") + D("20:10:00") + C("21:00:00") + D("21:07:33")}}},
+      {"lines that are not ours are passed over",
+       head + "xx/01/2004 20:30:00 - Desconectado\r\n05/01/2004 20:30:00 - Desconectad0\r\n"
+              "05/01/2004 20:30:00 - \\..\\ab\r\n05/01/2004 20:30:00 - 200401 garbage\r\nhello\r\n",
+       {{kLog, C("20:00:00") + D("20:30:00")}},
+       {{kLog, C("20:00:00") + D("20:30:00") + C("21:00:00") + D("21:07:33")}, {"ab.tvx", "<missing>"}}},
+  };
+  TComponent::Free(FLinkhora);
+  FLinkhora = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
+    fakes.files.SetFile(kMarker, c.marker);
+    for (const auto& [name, text] : c.before) fakes.files.SetFile(name, text);
+    for (int start = 0; start < 2; ++start) {  // a second start changes nothing
+      CreateMainWindow();
+      for (const auto& [name, text] : c.after) EXPECT_EQ(File(name), text) << name;
+      EXPECT_FALSE(fakes.files.HasFile(kMarker));
+      EXPECT_TRUE(Boxes().empty());
+      Exit();
     }
   }
 }

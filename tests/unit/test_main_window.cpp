@@ -76,16 +76,17 @@ TEST_F(MainWindow, CreationDropsAndDestructionRetakesTheOleReferences) {
 TEST_F(MainWindow, AnErrorInCreationIsShownAfterTheLaterSteps) {
   fakes.files.MakeDirectory(kLog);  // the month log cannot be read
   fakes.registry.SetString(kHklm, kRunKey, kRunValue, "C:\\linkhora.exe");
-  fakes.files.SetFile("Linkhora 200312.tvx", "31/12/2003 20:00:00 - Conectado\r\n");
-  fakes.files.SetFile(kMarker, "31/12/2003 21:07:33 - 200312\r\n");
+  // A November session: its close looks at November's and December's logs.
+  fakes.files.SetFile("Linkhora 200311.tvx", "30/11/2003 20:00:00 - Conectado\r\n");
+  fakes.files.SetFile(kMarker, "30/11/2003 21:07:33 - 200311\r\n");
   CreateMainWindow();
   EXPECT_EQ(Boxes(), std::vector<std::string>{"File access denied.\nLinkhora 200401.tvx: Access is denied."});
   EXPECT_EQ(backend.MessageBoxes[0].Caption, "Linkhora");
   EXPECT_EQ(FLinkhora->RxSpeedButton1->Caption(), "N\xE3o inicializar");
   EXPECT_EQ(FLinkhora->Inicializar->Caption(), "N\xE3o inicializar com Windows");
   EXPECT_FALSE(fakes.files.HasFile(kMarker));
-  EXPECT_EQ(File("Linkhora 200312.tvx"),
-            "31/12/2003 20:00:00 - Conectado\r\n31/12/2003 21:07:33 - Desconectado\r\n");
+  EXPECT_EQ(File("Linkhora 200311.tvx"),
+            "30/11/2003 20:00:00 - Conectado\r\n30/11/2003 21:07:33 - Desconectado\r\n");
   EXPECT_EQ(FLinkhora->Label1->Caption(), "Minuto(s):");
   // The program goes on: the poll still runs.
   Connect();

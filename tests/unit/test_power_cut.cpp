@@ -17,9 +17,7 @@ class PowerCut : public AppFixture {
   // The disk keeps what was flushed; the process is gone with its state.
   void CutThePower() {
     fakes.files.PowerCut();
-    TComponent::Free(FLinkhora);
-    FLinkhora = nullptr;
-    ResetLinkhoraModuleState();
+    Exit();
   }
 };
 
