@@ -208,15 +208,16 @@ std::string MarkerItem(const TOwedLine& owed) {
 // A marker line after the second read back; false for anything else, which
 // is passed over. A log line goes to its own stamp's month log.
 bool ReadMarkerItem(const std::string& text, TOwedLine& owed) {
+  TDateTime when = 0;
   if (text.size() >= 28 && IsMonthKey(text.substr(22, 6)) && (text.size() == 28 || (text.size() == 57 && text[28] == ' '))) {
     owed.Close = true;
     owed.Beat = text.substr(0, 28);
     owed.Start = text.size() == 57 && ReadMarkerLine(text.substr(29)).valid ? text.substr(29) : "";
-    return true;
+    // A close with no time it could write is no line of ours.
+    return !owed.Start.empty() || TryReadStamp(text.data(), 19, when);
   }
   const bool connect = text.size() == 31 && text.compare(19, std::string::npos, kConnectSuffix) == 0;
   const bool disconnect = text.size() == 34 && text.compare(19, std::string::npos, kDisconnectSuffix) == 0;
-  TDateTime when = 0;
   if (!(connect || disconnect) || !TryReadStamp(text.data(), 19, when)) return false;
   owed.FileName = MonthLogFileName(when);
   owed.Line = text;

@@ -256,6 +256,8 @@ TEST_F(LastingFaults, RecoveryWritesWhatTheMarkerCarries) {
               "05/01/2004 20:30:00 - \\..\\ab\r\n05/01/2004 20:30:00 - 200401 garbage\r\nhello\r\n",
        {{kLog, C("20:00:00") + D("20:30:00")}},
        {{kLog, C("20:00:00") + D("20:30:00") + C("21:00:00") + D("21:07:33")}, {"ab.tvx", "<missing>"}}},
+      {"an earlier session whose close has no time that reads", head + "xx/01/2004 20:10:00 - 200401\r\n",
+       {{kLog, C("20:00:00")}}, {{kLog, C("20:00:00") + C("21:00:00") + D("21:07:33")}}},
   };
   TComponent::Free(FLinkhora);
   FLinkhora = nullptr;

@@ -1,11 +1,13 @@
 # The connection log under lasting faults (sourced by run.sh): a month log
 # held open by another program for a minute, two copies in one folder, a
-# log saved without its last line break.
+# log saved without its last line break, a crash while a start's recovery
+# is still owed.
 
 SCENARIOS+=(
   "s12a|the month log held open for a minute during a connection: heartbeat goes on, one box, every line once|120"
   "s12b|two copies started in one folder with a connection listed: one runs, each line once|75"
   "s12c|a log saved without its last line break: the watcher's and the recovery's lines on lines of their own|80"
+  "s12d|a crashed session's marker and the log held at start, a new session, a second crash: both sessions whole|90"
 )
 
 # Error boxes of the program open now.
@@ -127,4 +129,48 @@ s12c() {
   expect_soon 10 "totals count the recovered session" \
     "$(expected_totals $((3600 + $(stamp_gap "$s1" "$m"))))" totals
   expect_no_box "no error box"
+}
+
+s12d() {
+  local log y m c0 b0 k s1 beat
+  log=$(month_log)
+  y=$(date +%Y)
+  m=$(date +%m)
+  c0="01$DS$m$DS$y 10${TS}00${TS}00"
+  b0="01$DS$m$DS$y 10${TS}30${TS}00"
+  k=$(key_of "$c0")
+  # A session cut off by a crash: its connect line, and its marker.
+  write_log "$log" "1 10:00:00 C"
+  printf '%s - %s\r\n%s - %s\r\n' "$b0" "$k" "$c0" "$k" >"$LOG/$MARKER"
+  (cd "$LOG" && "$WINE64" "$PROBE" lock "$(basename "$log")" 150 "$S/unlock" >"$S/lock.out" 2>&1) &
+  wait_until 10 grep -qs '^locked' "$S/lock.out" || {
+    fail "probe could not hold the month log open: $(cat "$S/lock.out")"
+    return
+  }
+  step "month log held open"
+  start_program || return
+  dismiss_box "the recovery with the month log held" 15 || return
+  wait_tray_icon || return
+  set_control "conn 1 8192 0 Provedor"
+  # The new session's marker carries the crashed session's close.
+  if ! wait_until 35 grep -qsF "$b0 - $k $c0 - $k" "$LOG/$MARKER"; then
+    fail "the new session's marker does not carry the crashed session"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+    return
+  fi
+  s1=$(nth_stamp "$LOG/$MARKER" 2)
+  step "marker: $(esc_file "$LOG/$MARKER")"
+  expect "error boxes open while the log stays held" 0 "$(open_boxes)"
+  expect_log "the month log while held" "$log" "C:$c0"
+  kill_program
+  wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
+  beat=$(nth_stamp "$LOG/$MARKER" 1)
+  set_control ""
+  touch "$S/unlock"
+  wait_until 5 grep -qs '^released' "$S/lock.out"
+  step "month log released"
+  start_program || return
+  wait_until 10 missing "$LOG/$MARKER" || fail "the marker stayed after the start"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+  sleep 0.3
+  expect_log "both sessions, each line once, in order" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$beat"
+  expect_no_box "no error box after the start" 2
 }
