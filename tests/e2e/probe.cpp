@@ -284,12 +284,25 @@ int Windows(bool all) {
   return 0;
 }
 
-int Texts(const std::string& selector) {
+// The top window, or nullptr once it has said which is missing.
+HWND RequireTop(const std::string& selector) {
   HWND top = FindTop(selector);
-  if (top == nullptr) {
-    Out("no window " + Escape(selector));
-    return 2;
-  }
+  if (top == nullptr) Out("no window " + Escape(selector));
+  return top;
+}
+
+// A child of a top window, or nullptr once it has said which is missing.
+HWND RequireChild(const std::string& topSelector, const std::string& childSelector, HWND& top) {
+  top = RequireTop(topSelector);
+  if (top == nullptr) return nullptr;
+  HWND child = FindChild(top, childSelector);
+  if (child == nullptr) Out("no control " + Escape(childSelector));
+  return child;
+}
+
+int Texts(const std::string& selector) {
+  HWND top = RequireTop(selector);
+  if (top == nullptr) return 2;
   Out(Describe(top, nullptr));
   std::vector<HWND> children;
   Descendants(top, children);
@@ -299,27 +312,17 @@ int Texts(const std::string& selector) {
 
 // The text of one child, found by its text, name or place.
 int Text(const std::string& topSelector, const std::string& childSelector) {
-  HWND top = FindTop(topSelector);
-  if (top == nullptr) {
-    Out("no window " + Escape(topSelector));
-    return 2;
-  }
-  HWND child = FindChild(top, childSelector);
-  if (child == nullptr) {
-    Out("no control " + Escape(childSelector));
-    return 2;
-  }
+  HWND top = nullptr;
+  HWND child = RequireChild(topSelector, childSelector, top);
+  if (child == nullptr) return 2;
   Out(Escape(TextOf(child)));
   return 0;
 }
 
 // The children as texts shows them, each line led by the component name.
 int Names(const std::string& selector) {
-  HWND top = FindTop(selector);
-  if (top == nullptr) {
-    Out("no window " + Escape(selector));
-    return 2;
-  }
+  HWND top = RequireTop(selector);
+  if (top == nullptr) return 2;
   std::vector<HWND> children;
   Descendants(top, children);
   for (HWND child : children)
@@ -395,16 +398,9 @@ int Box(const std::string& caption, double seconds, bool dismiss) {
 
 // Our speed buttons act on a press and a release inside them.
 int Click(const std::string& topSelector, const std::string& childSelector) {
-  HWND top = FindTop(topSelector);
-  if (top == nullptr) {
-    Out("no window " + Escape(topSelector));
-    return 2;
-  }
-  HWND child = FindChild(top, childSelector);
-  if (child == nullptr) {
-    Out("no control " + Escape(childSelector));
-    return 2;
-  }
+  HWND top = nullptr;
+  HWND child = RequireChild(topSelector, childSelector, top);
+  if (child == nullptr) return 2;
   Out("clicking " + Describe(child, top));
   RECT r;
   GetClientRect(child, &r);

@@ -6,21 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/LinkhoraU.h"
-#include "vcl/Forms.h"
-#include "vcl/headless/Headless.h"
-#include "winapi/fakes/InstalledFakes.h"
+#include "FuzzApp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static headless::THeadlessBackend backend(37991.0);
-  static winapi::fakes::InstalledFakes fakes;
-  static TApplication app;
-  static bool created = [] {
-    fakes.modules.AddModule("rasapi32.dll");
-    app.CreateForm(&FLinkhora);
-    return true;
-  }();
-  (void)created;
+  winapi::fakes::InstalledFakes& fakes = fuzz::TFuzzApp::NextInput();
 
   // Half the inputs are raw text; the other half build a log of mostly
   // well-formed lines, so the pairing and the stamps are reached often.
@@ -44,9 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!TryStrToDateTime(TimeStamp(value), value)) std::abort();
   }
 
-  // Each input on a clean disk: the fake keeps a record of every call, which
-  // would otherwise grow across millions of inputs.
-  fakes.files = winapi::fakes::FakeFiles();
   fakes.files.SetFile("Linkhora 200401.tvx", text);
   fakes.files.SetFile("Linkhora Conectado.tvx", text);
   try {

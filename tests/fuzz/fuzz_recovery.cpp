@@ -8,10 +8,7 @@
 #include <map>
 #include <string>
 
-#include "app/LinkhoraU.h"
-#include "vcl/Forms.h"
-#include "vcl/headless/Headless.h"
-#include "winapi/fakes/InstalledFakes.h"
+#include "FuzzApp.h"
 
 namespace {
 
@@ -57,17 +54,7 @@ const char* Ending(std::uint8_t b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static headless::THeadlessBackend backend(37991.0);
-  static winapi::fakes::InstalledFakes fakes;
-  static TApplication app;
-  static bool created = [] {
-    fakes.modules.AddModule("rasapi32.dll");
-    app.CreateForm(&FLinkhora);
-    return true;
-  }();
-  (void)created;
-  ResetLinkhoraModuleState();
-  fakes.files = winapi::fakes::FakeFiles();
+  winapi::fakes::InstalledFakes& fakes = fuzz::TFuzzApp::NextInput();
 
   Input in{data, size};
   const std::uint8_t shape = in.Byte();
