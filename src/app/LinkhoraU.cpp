@@ -811,7 +811,12 @@ std::string InstanceName(const std::string& folder) {
 }
 
 bool ClaimFolder(const std::string& folder) {
-  const std::string name = InstanceName(folder);
+  // The same folder reached by its short (8.3) name is named by its long one.
+  std::string longPath(1024, '\0');
+  const std::uint32_t n =
+      winapi::System().GetLongPathNameA(folder.c_str(), longPath.data(), static_cast<std::uint32_t>(longPath.size()));
+  longPath.resize(n > 0 && n < longPath.size() ? n : 0);
+  const std::string name = InstanceName(longPath.empty() ? folder : longPath);
   const long rc = winapi::System().CreateMutexA(name);
   // Access denied: another user's copy made it. Any other failure lets this copy run.
   if (rc == winapi::kErrorAlreadyExists || rc == winapi::kErrorAccessDenied) {

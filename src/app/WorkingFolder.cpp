@@ -37,7 +37,9 @@ std::string ChooseWorkingFolder() {
       AskFolder([&](char* b, std::uint32_t n) { return system.GetCurrentDirectoryA(n, b); });
   const std::string windows = AskFolder([&](char* b, std::uint32_t n) { return system.GetWindowsDirectoryA(b, n); });
   const std::string systemDir = AskFolder([&](char* b, std::uint32_t n) { return system.GetSystemDirectoryA(b, n); });
-  if (!SameFolder(current, windows) && !SameFolder(current, systemDir)) return current;
+  // 64-bit Windows keeps its 32-bit programs in a system folder of their own.
+  const std::string wow64 = AskFolder([&](char* b, std::uint32_t n) { return system.GetSystemWow64DirectoryA(b, n); });
+  if (!SameFolder(current, windows) && !SameFolder(current, systemDir) && !SameFolder(current, wow64)) return current;
 
   const std::string exe = AskFolder([&](char* b, std::uint32_t n) { return system.GetModuleFileNameA(nullptr, b, n); });
   const auto slash = exe.find_last_of("\\/");

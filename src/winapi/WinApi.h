@@ -125,6 +125,11 @@ class ISystemApi {
   virtual std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) = 0;
   // GetSystemDirectoryA; returns the length, 0 on failure.
   virtual std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) = 0;
+  // GetSystemWow64DirectoryA; 0 where there is none (32-bit Windows, or
+  // one older than XP).
+  virtual std::uint32_t GetSystemWow64DirectoryA(char* buffer, std::uint32_t size) = 0;
+  // GetLongPathNameA; 0 on failure, and where the system has none (95, NT 4).
+  virtual std::uint32_t GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) = 0;
   // GetCurrentDirectoryA (the Win32 parameter order); returns the length, or
   // the size needed with its zero when the buffer is too small, 0 on failure.
   virtual std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) = 0;

@@ -393,6 +393,14 @@ TEST_F(LastingFaults, OneCopyPerFolder) {
   const std::string longName = InstanceName("C:\\" + std::string(300, 'a'));
   EXPECT_LE(longName.size(), 64u);
   EXPECT_NE(longName, InstanceName("C:\\" + std::string(301, 'a')));
+  // The same folder by its short name; the name as given where the system
+  // cannot say (95, NT 4).
+  fakes.system.SetLongPath("C:\\PROGRA~1\\LINKHORA", "C:\\Program Files\\Linkhora");
+  EXPECT_TRUE(ClaimFolder("C:\\Program Files\\Linkhora"));
+  EXPECT_FALSE(ClaimFolder("C:\\PROGRA~1\\LINKHORA"));
+  fakes.system.WithoutLongPaths(true);
+  EXPECT_FALSE(ClaimFolder("C:\\Program Files\\Linkhora"));
+  EXPECT_TRUE(ClaimFolder("C:\\PROGRA~2\\LINKHORA"));
   // Made by another user's copy: not ours to open, but taken all the same.
   fakes.system.SetCreateMutexResult(winapi::kErrorAccessDenied);
   EXPECT_FALSE(ClaimFolder("C:\\Shared"));

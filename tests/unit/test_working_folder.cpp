@@ -29,6 +29,8 @@ TEST(WorkingFolder, StartedInASystemFolderMovesToTheProgramFolder) {
        "C:\\WINDOWS\\system32\\drivers"},
       {"a folder whose name only begins alike", "C:\\WINDOWS2", "C:\\Tools\\linkhora.exe", "C:\\WINDOWS2"},
       {"the root", "C:\\", "C:\\Tools\\linkhora.exe", "C:\\"},
+      {"the 32-bit system folder of 64-bit Windows", "C:\\Windows\\SysWOW64", "C:\\Tools\\linkhora.exe",
+       "C:\\Tools"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -36,6 +38,7 @@ TEST(WorkingFolder, StartedInASystemFolderMovesToTheProgramFolder) {
     winapi::fakes::InstalledFakes fakes;
     fakes.system.SetWindowsDirectory("C:\\WINDOWS");
     fakes.system.SetSystemDirectory("C:\\WINDOWS\\system32");
+    fakes.system.SetSystemWow64Directory("C:\\WINDOWS\\SysWOW64");
     fakes.system.SetCurrentDirectory(c.current);
     fakes.system.SetModuleFileName(c.module);
     EXPECT_EQ(ChooseWorkingFolder(), c.expected);

@@ -43,6 +43,16 @@ std::uint32_t FakeSystem::GetSystemDirectoryA(char* buffer, std::uint32_t size) 
   return CopyOut(systemDirectory_, buffer, size);
 }
 
+std::uint32_t FakeSystem::GetSystemWow64DirectoryA(char* buffer, std::uint32_t size) {
+  return systemWow64Directory_.empty() ? 0 : CopyOut(systemWow64Directory_, buffer, size);
+}
+
+std::uint32_t FakeSystem::GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) {
+  if (withoutLongPaths_ || path == nullptr) return 0;
+  const auto found = longPaths_.find(path);
+  return CopyOut(found != longPaths_.end() ? found->second : std::string(path), buffer, size);
+}
+
 std::uint32_t FakeSystem::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
   return CopyOut(currentDirectory_, buffer, size);
 }

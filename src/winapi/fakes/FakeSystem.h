@@ -2,6 +2,7 @@
 // settable; WinExec records what it was asked to start.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ class FakeSystem final : public ISystemApi {
   void SetWinExecResult(std::uint32_t result) { winExecResult_ = result; }
   void SetWindowsDirectory(std::string path) { windowsDirectory_ = std::move(path); }
   void SetSystemDirectory(std::string path) { systemDirectory_ = std::move(path); }
+  // Empty: a system with no 32-bit system folder of its own.
+  void SetSystemWow64Directory(std::string path) { systemWow64Directory_ = std::move(path); }
+  // GetLongPathNameA answers `longPath` for `path` (compared as given);
+  // other paths are returned unchanged, or fail when WithoutLongPaths.
+  void SetLongPath(const std::string& path, std::string longPath) { longPaths_[path] = std::move(longPath); }
+  void WithoutLongPaths(bool without) { withoutLongPaths_ = without; }
   void SetCurrentDirectory(std::string path) { currentDirectory_ = std::move(path); }
   const std::string& CurrentDirectory() const { return currentDirectory_; }
   // SetCurrentDirectoryA fails (a folder that is gone or may not be entered).
@@ -48,6 +55,8 @@ class FakeSystem final : public ISystemApi {
   std::uint32_t WinExec(const char* cmdLine, int show) override;
   std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) override;
   std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) override;
+  std::uint32_t GetSystemWow64DirectoryA(char* buffer, std::uint32_t size) override;
+  std::uint32_t GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) override;
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   bool SetCurrentDirectoryA(const char* path) override;
   std::string VersionResource() override { return versionResource_; }
@@ -62,6 +71,9 @@ class FakeSystem final : public ISystemApi {
   std::uint32_t winExecResult_ = 33;
   std::string windowsDirectory_ = "C:\\WINDOWS";
   std::string systemDirectory_ = "C:\\WINDOWS\\system32";
+  std::string systemWow64Directory_;
+  std::map<std::string, std::string> longPaths_;
+  bool withoutLongPaths_ = false;
   std::string currentDirectory_ = "C:\\Program Files\\Linkhora";
   bool refuseDirectoryChange_ = false;
   std::vector<std::string> directoryChanges_;

@@ -34,6 +34,10 @@ bool withoutMoveFileEx = false;
 constexpr bool withoutMoveFileEx = false;
 #endif
 
+void* Kernel32(const char* name) {
+  return reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), name));
+}
+
 class Win32Modules final : public IModuleApi {
  public:
   HModule LoadLibraryA(const char* name) override { return ::LoadLibraryA(name); }
@@ -133,6 +137,20 @@ class Win32System final : public ISystemApi {
 
   std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) override {
     return ::GetSystemDirectoryA(buffer, size);
+  }
+
+  // Both looked up at run time: imports that Windows 95 lacks would stop the
+  // program from loading at all.
+  std::uint32_t GetSystemWow64DirectoryA(char* buffer, std::uint32_t size) override {
+    using Fn = UINT(WINAPI*)(LPSTR, UINT);
+    static const auto fn = reinterpret_cast<Fn>(Kernel32("GetSystemWow64DirectoryA"));
+    return fn != nullptr ? fn(buffer, size) : 0;
+  }
+
+  std::uint32_t GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) override {
+    using Fn = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
+    static const auto fn = reinterpret_cast<Fn>(Kernel32("GetLongPathNameA"));
+    return fn != nullptr ? fn(path, buffer, size) : 0;
   }
 
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override {
@@ -255,8 +273,7 @@ class Win32Files final : public IFileApi {
     // Looked up at run time: an import that Windows 95 lacks would stop the
     // program from loading at all.
     using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-    static const auto moveFileEx = reinterpret_cast<MoveFileExFn>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "MoveFileExA")));
+    static const auto moveFileEx = reinterpret_cast<MoveFileExFn>(Kernel32("MoveFileExA"));
     if (moveFileEx != nullptr && !withoutMoveFileEx) {
       if (moveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return kErrorSuccess;

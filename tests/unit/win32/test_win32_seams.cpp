@@ -347,6 +347,30 @@ TEST(Win32SeamsSystem, SystemAndCurrentFolders) {
   EXPECT_EQ(std::string(buffer, now), systemDir);
   EXPECT_FALSE(system.SetCurrentDirectoryA("C:\\linkhora-no-such-folder"));
   EXPECT_TRUE(system.SetCurrentDirectoryA(before.c_str()));
+
+  // The 64-bit system's 32-bit system folder, another than the system folder.
+  const std::uint32_t wow64 = system.GetSystemWow64DirectoryA(buffer, sizeof buffer);
+  ASSERT_GT(wow64, 0u);
+  EXPECT_NE(std::string(buffer, wow64), systemDir);
+}
+
+// A folder by its short name reads back by its long one; a missing one fails.
+TEST(Win32SeamsSystem, LongPathOfAShortName) {
+  auto& system = winapi::win32::SystemApi();
+  char temp[MAX_PATH];
+  ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
+  const std::string folder = std::string(temp) + "Linkhora long folder name " + std::to_string(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  char shortPath[MAX_PATH];
+  const DWORD shortLength = GetShortPathNameA(folder.c_str(), shortPath, sizeof shortPath);
+  ASSERT_GT(shortLength, 0u);
+  char longPath[MAX_PATH];
+  const std::uint32_t n = system.GetLongPathNameA(shortPath, longPath, sizeof longPath);
+  char expected[MAX_PATH];
+  const DWORD m = GetLongPathNameA(folder.c_str(), expected, sizeof expected);
+  EXPECT_EQ(std::string(longPath, n), std::string(expected, m)) << shortPath;
+  EXPECT_EQ(system.GetLongPathNameA((folder + "\\missing").c_str(), longPath, sizeof longPath), 0u);
+  RemoveDirectoryA(folder.c_str());
 }
 
 // The system's words for a code (a line ended by CR LF), none for a code it
