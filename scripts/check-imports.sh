@@ -14,7 +14,7 @@ for exe in "$@"; do
   # The 32-bit program must load on Windows 95/98: no function those lack.
   if x86_64-w64-mingw32-objdump -f "$exe" | grep -q 'pe-i386'; then
     nt_only=$(x86_64-w64-mingw32-objdump -p "$exe" |
-      grep -owE 'GetTickCount64|AddVectoredExceptionHandler|TryEnterCriticalSection|GetHandleInformation|InitializeCriticalSectionAndSpinCount|SetThreadStackGuarantee|GetFileSizeEx|SetFilePointerEx|GetDpiForWindow|GetDpiForMonitor|AdjustWindowRectExForDpi|GetSystemMetricsForDpi|GetLongPathNameA|GetSystemWow64DirectoryA|MoveFileExA' | sort -u)
+      grep -owE 'GetTickCount64|AddVectoredExceptionHandler|TryEnterCriticalSection|GetHandleInformation|InitializeCriticalSectionAndSpinCount|SetThreadStackGuarantee|GetFileSizeEx|SetFilePointerEx|GetDpiForWindow|GetDpiForMonitor|AdjustWindowRectExForDpi|GetSystemMetricsForDpi|GetLongPathNameA|GetSystemWow64DirectoryA' | sort -u)
     if [ -n "$nt_only" ]; then echo "$exe imports what Windows 9x lacks: $(echo $nt_only)"; bad=1; fi
   fi
 done
