@@ -1297,7 +1297,14 @@ void TWin32Backend::ListenForShowRequests(const std::string& name) { SetWindowTe
 
 bool TWin32Backend::PostShowRequest(const std::string& name) {
   if (name.empty()) return false;
-  HWND first = FindWindowA(kUtilClass, name.c_str());
+  // The first copy names its window just after it takes the folder: give it
+  // a moment when both were started at once.
+  HWND first = nullptr;
+  for (int tries = 0; tries < 40; ++tries) {
+    first = FindWindowA(kUtilClass, name.c_str());
+    if (first != nullptr) break;
+    Sleep(50);
+  }
   return first != nullptr && first != util_.hwnd && PostMessageA(first, kShowRequestMessage, 0, 0) != FALSE;
 }
 
