@@ -266,7 +266,8 @@ def face16(mouth, right_eye):
     return c
 
 
-# Which state the winking eye is in for each of the 31 animation frames.
+# Which state the winking eye is in for each of the 31 animation frames
+# (IDI_TRAY_FRAMES in resource.h says the same).
 WINK = {7: "half", 8: "nearly", 9: "closed", 10: "closed", 11: "nearly", 12: "half"}
 
 
@@ -553,9 +554,9 @@ def outputs():
         "linkhora.ico": ico_bytes([app_icon32(), app_icon16()]),
         "tray_static.ico": tray_icon("frown", "open"),
     }
-    for n in range(31):
-        eye = frame_eye(n)
-        files["tray_%02d.ico" % n] = tray_icon("smile", eye)
+    # Each face once: resource.h lists the face of every frame.
+    for eye in sorted(set(frame_eye(n) for n in range(31))):
+        files["tray_%s.ico" % eye] = tray_icon("smile", eye)
     # The button pictures at 100%, 150% and 200%: the program shows the one
     # nearest to the screen's scale at its own size.
     for percent in (100, 150, 200):

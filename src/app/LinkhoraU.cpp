@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "app/HistoricoU.h"
 #include "app/MonthLog.h"
@@ -433,9 +434,9 @@ TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
   // The tray icon enters the tray once everything is loaded.
   RxTrayIcon1->SetHint("Linkhora");
   RxTrayIcon1->SetIcon(IDI_TRAY_STATIC);
-  std::vector<int> frames;
-  for (int i = 0; i < IDI_TRAY_FRAME_COUNT; ++i) frames.push_back(IDI_TRAY_FRAME(i));
-  RxTrayIcon1->SetIcons(frames);
+  constexpr int kFrames[] = IDI_TRAY_FRAMES;
+  static_assert(std::size(kFrames) == IDI_TRAY_FRAME_COUNT);
+  RxTrayIcon1->SetIcons(std::vector<int>(std::begin(kFrames), std::end(kFrames)));
   RxTrayIcon1->SetInterval(200);
   RxTrayIcon1->SetPopupMenu(PopupMenu1);
   RxTrayIcon1->SetOnDblClick(MakeMethod<&TFLinkhora::RxTrayIcon1DblClick>(this));
