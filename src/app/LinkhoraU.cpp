@@ -79,7 +79,9 @@ struct TFileEnd {
   bool whole = true;  // the tail is the whole file
 };
 
-TFileEnd ReadFileEnd(const std::string& fileName) {
+// False for a file that is not there; any other failure raises, so a file
+// that cannot be looked at now is never taken for a missing one.
+bool ReadFileEnd(const std::string& fileName, TFileEnd& end) {
   constexpr std::size_t kKeep = 512;
   struct Handle {
     winapi::HFile h = 0;
@@ -89,9 +91,10 @@ TFileEnd ReadFileEnd(const std::string& fileName) {
   } file;
   winapi::HFile h = 0;
   long rc = winapi::Files().Open(fileName, winapi::FileOpen::Read, &h);
+  if (rc == winapi::kErrorFileNotFound || rc == winapi::kErrorPathNotFound) return false;
   if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
   file.h = h;
-  TFileEnd end;
+  end = TFileEnd{};
   char chunk[4096];
   for (;;) {
     std::size_t got = 0;
@@ -107,7 +110,17 @@ TFileEnd ReadFileEnd(const std::string& fileName) {
   file.h = 0;
   rc = winapi::Files().Close(h);
   if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
-  return end;
+  return true;
+}
+
+// What a file holds goes to the disk itself: a line found there may be one
+// whose flush failed.
+void FlushToDisk(const std::string& fileName) {
+  TLogFileGuard guard;
+  LogFile.AssignFile(fileName);
+  LogFile.Append();
+  LogFile.Flush();
+  LogFile.CloseFile();
 }
 
 // The file's last line, whole or broken off, without its line break.
@@ -150,54 +163,80 @@ TMarkerLine ReadMarkerLine(const std::string& line) {
 
 std::string LogNameOf(const std::string& key) { return "Linkhora " + key + ".tvx"; }
 
-std::string NextLogNameOf(const std::string& key) {
+std::string NextKey(const std::string& key) {
   const int year = std::stoi(key.substr(0, 4));
   const int month = std::stoi(key.substr(4, 2));
-  return MonthLogName(month >= 12 ? TMonth{year + 1, 1} : TMonth{year, month + 1});
+  const TMonth next = month >= 12 ? TMonth{year + 1, 1} : TMonth{year, month + 1};
+  return Format("%04d%02d", next.Year, next.Month);
+}
+
+// A session's drop first seen after the turn of the month closed it in a
+// later month's log (from the month after `from` to the one after `until`),
+// before any connect line there.
+bool ClosedInLaterMonth(const std::string& from, const std::string& until) {
+  const std::string last = NextKey(until);
+  std::string month = from;
+  for (int i = 0; i < 13 && month < last; ++i) {
+    month = NextKey(month);
+    if (SummarizeLog(LogNameOf(month)).First == TSessionLineKind::Disconnect) {
+      FlushToDisk(LogNameOf(month));
+      return true;
+    }
+  }
+  return false;
 }
 
 // Closes the session a marker left open, at its last heartbeat. With the
 // marker's second line the connect line is written too where it is missing.
-// Whatever it finds already on file it leaves, so it may run again after a
-// failure part way.
+// Only the marker's own session is closed: a close run again (its marker
+// left behind by a crash or an exit) finds it closed, and leaves the lines
+// after it alone.
 void CloseMarkedSession(const std::string& beatLine, const std::string& startLine) {
-  const std::string key = beatLine.substr(22, 6);
-  const std::string logName = LogNameOf(key);
-  const std::string closing = beatLine.substr(0, 19) + kDisconnectSuffix;
   const TMarkerLine start = ReadMarkerLine(startLine);
-  // A drop first seen after the turn of the month closed the session in the
-  // next month's log, before any connect line there.
-  auto closedNextMonth = [&key] {
-    return FirstSessionLineOf(NextLogNameOf(key)) == TSessionLineKind::Disconnect;
-  };
+  TDateTime beat = 0;
+  const bool beatReads = TryReadStamp(beatLine.data(), std::min<std::size_t>(beatLine.size(), 19), beat);
+  // The close goes to its own stamp's month; a marker of one line whose
+  // stamp does not read can only name it by its key.
+  const std::string key = beatReads ? MonthKey(beat) : start.valid ? start.key : beatLine.substr(22, 6);
 
   if (!start.valid) {
     // A marker of one line tells nothing of the connect line: close the
-    // session only when the log still ends with its connect line, as a log
-    // that ends otherwise already holds the disconnect (or never got the
-    // connect line), and a second one would count twice.
-    if (!FileExists(logName)) return;
-    if (LogEndsWithUnclosedConnect(logName) && !closedNextMonth()) AppendLineOnce(logName, closing);
+    // session only when the log still ends with a connect line from before
+    // the heartbeat, as a log that ends otherwise already holds the
+    // disconnect (or never got the connect line), and a second one would
+    // count twice.
+    const std::string logName = LogNameOf(key);
+    const TLogSummary log = SummarizeLog(logName);
+    if (log.Last != TSessionLineKind::Connect) return;
+    TDateTime connected = 0;
+    const bool connectReads = TryReadStamp(log.LastStamp.data(), log.LastStamp.size(), connected);
+    if (beatReads && connectReads && connected > beat) return;  // a later session's
+    if (ClosedInLaterMonth(key, key)) return;
+    // A heartbeat stamp that does not read would stop every later count.
+    if (!beatReads && !connectReads) return;
+    AppendLineOnce(logName, (beatReads ? beatLine.substr(0, 19) : log.LastStamp) + kDisconnectSuffix);
     return;
   }
 
-  // A heartbeat stamp that does not read would stop every later count: the
-  // session then closes at its connect line's time.
-  TDateTime beat = 0;
-  const std::string closingLine = TryReadStamp(beatLine.data(), std::min<std::size_t>(beatLine.size(), 19), beat)
-                                      ? closing
-                                      : start.stamp + kDisconnectSuffix;
+  // A heartbeat stamp that does not read: the session closes at its
+  // connect line's time.
+  const std::string closingLine = (beatReads ? beatLine.substr(0, 19) : start.stamp) + kDisconnectSuffix;
   const std::string startLog = LogNameOf(start.key);
-  if (!FileExists(startLog) || !LogHoldsConnectLine(startLog, start.stamp)) {
+  const TLogSummary log = SummarizeLog(startLog, start.stamp);
+  if (!log.HoldsConnect) {
     // The connect line was still owed: lines go out in order, so its
     // disconnect line is not on file either.
     AppendLineOnce(startLog, start.stamp + kConnectSuffix);
-    AppendLineOnce(logName, closingLine);
-  } else if ((startLog == logName ? LogEndsWithUnclosedConnect(logName)
-                                  : LastSessionLineOf(logName) != TSessionLineKind::Disconnect) &&
-             !closedNextMonth()) {
-    AppendLineOnce(logName, closingLine);
+    AppendLineOnce(LogNameOf(key), closingLine);
+    return;
   }
+  // Anything after its connect line closed it.
+  if (log.Last != TSessionLineKind::Connect || log.LastStamp != start.stamp) {
+    FlushToDisk(startLog);
+    return;
+  }
+  if (ClosedInLaterMonth(start.key, std::max(key, start.key))) return;
+  AppendLineOnce(LogNameOf(key), closingLine);
 }
 
 // What is owed, as a line of the marker: the log line itself, or for a
@@ -222,7 +261,6 @@ bool ReadMarkerItem(const std::string& text, TOwedLine& owed) {
   if (!(connect || disconnect) || !TryReadStamp(text.data(), 19, when)) return false;
   owed.FileName = MonthLogFileName(when);
   owed.Line = text;
-  owed.Restored = true;
   return true;
 }
 
@@ -258,34 +296,38 @@ bool IsMonthKey(const std::string& key) {
   return key.size() == 6 && key.find_first_not_of("0123456789") == std::string::npos;
 }
 
-void AppendLineOnce(const std::string& fileName, const std::string& line, bool anywhere) {
-  const bool exists = FileExists(fileName);
-  std::string first;
-  if (exists) {
-    const TFileEnd end = ReadFileEnd(fileName);
-    if (LastLine(end) == line) {
-      // Written before, and its flush or close failed (or its line break was
-      // cut short): end it and make sure it is on the disk.
-      TLogFileGuard guard;
-      LogFile.AssignFile(fileName);
-      LogFile.Append();
-      const std::string ending = LineBreakFirst(end);
-      if (!ending.empty()) LogFile.Write(ending);
-      LogFile.Flush();
-      LogFile.CloseFile();
+void AppendLineOnce(const std::string& fileName, const std::string& line, std::size_t nearEnd) {
+  TFileEnd end;
+  const bool exists = ReadFileEnd(fileName, end);
+  if (exists && LastLine(end) == line) {
+    // Written before, and its flush or close failed (or its line break was
+    // cut short): end it and make sure it is on the disk.
+    TLogFileGuard guard;
+    LogFile.AssignFile(fileName);
+    LogFile.Append();
+    const std::string ending = LineBreakFirst(end);
+    if (!ending.empty()) LogFile.Write(ending);
+    LogFile.Flush();
+    LogFile.CloseFile();
+    return;
+  }
+  if (exists && nearEnd > 0) {
+    const TLogSummary log = SummarizeLog(fileName, {}, nearEnd);
+    if (std::find(log.LastLines.begin(), log.LastLines.end(), line) != log.LastLines.end()) {
+      FlushToDisk(fileName);
       return;
     }
-    if (anywhere && LogHoldsLine(fileName, line)) return;
-    first = LineBreakFirst(end);
   }
   TLogFileGuard guard;
   LogFile.AssignFile(fileName);
+  // A new file only where none was found: one that is there after all
+  // raises, and the line waits for the next try.
   if (exists)
     LogFile.Append();
   else
-    LogFile.Rewrite();
+    LogFile.Create();
   // One write: a fault leaves the line whole or a fragment on a line of its own.
-  LogFile.WriteLn(first + line);
+  LogFile.WriteLn(LineBreakFirst(end) + line);
   LogFile.Flush();
   LogFile.CloseFile();
 }
@@ -462,10 +504,18 @@ void TFLinkhora::FormCreate(TObject*) {
 
 void TFLinkhora::FormDestroy(TObject*) {
   if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
-  // Owed lines get a last try; what still fails, the marker brings to the next start.
+  // Owed lines get a last try; what still fails, the marker brings to the
+  // next start. A marker the last heartbeat could not write gets one too,
+  // or nothing on disk would say the session is open.
   try {
     WriteOwedLines();
   } catch (const EInOutError&) {
+  }
+  if (SessionOpen && markerBehind_) {
+    try {
+      WriteMarker(beatLine_);
+    } catch (const EInOutError&) {
+    }
   }
   winapi::Modules().LoadLibraryA("OLEAUT32");
   winapi::Modules().LoadLibraryA("OLE32");
@@ -499,11 +549,23 @@ void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA,
 
 void TFLinkhora::WriteOwedLines() {
   while (!OwedLines.empty()) {
+    if (OwedLines.front().ReadMarker) {
+      OwedLines.erase(OwedLines.begin());
+      try {
+        TakeMarker();
+      } catch (...) {
+        TOwedLine again;
+        again.ReadMarker = true;
+        OwedLines.insert(OwedLines.begin(), again);
+        throw;
+      }
+      continue;
+    }
     const TOwedLine& owed = OwedLines.front();
     if (owed.Close)
       CloseMarkedSession(owed.Beat, owed.Start);
     else
-      AppendLineOnce(owed.FileName, owed.Line, owed.Restored);
+      AppendLineOnce(owed.FileName, owed.Line, owed.NearEnd);
     if (owed.Close || owed.Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
     OwedLines.erase(OwedLines.begin());
   }
@@ -540,11 +602,9 @@ void TFLinkhora::UpdateSessionLog() {
     }
     // The marker first: a crash right after it leaves the connect stamp on
     // disk, and what is owed from before.
-    errors.Run([&] {
-      std::vector<std::string> marker{TimeStamp(now) + " - " + MonthKey(now), SessionStart};
-      for (const TOwedLine& owed : OwedLines) marker.push_back(MarkerItem(owed));
-      ReplaceFileAtomically(kMarkerFileName, marker);
-    });
+    beatLine_ = TimeStamp(now) + " - " + MonthKey(now);
+    markerBehind_ = true;
+    errors.Run([&] { WriteMarker(beatLine_); });
     if (opening) {
       errors.Run([&] { append(SessionStart.substr(0, 19) + kConnectSuffix); });
       RxTrayIcon1->SetAnimated(true);
@@ -564,38 +624,78 @@ void TFLinkhora::UpdateSessionLog() {
 
 // ---------------------------------------------------------------- recovery
 
-void TFLinkhora::RecoverOpenSession() {
-  if (!FileExists(kMarkerFileName)) return;
+void TFLinkhora::WriteMarker(const std::string& beatLine) {
+  // A marker not read yet is another session's: it stays until it is.
+  for (const TOwedLine& owed : OwedLines)
+    if (owed.ReadMarker) return;
+  std::vector<std::string> marker{beatLine, SessionStart};
+  for (const TOwedLine& owed : OwedLines) marker.push_back(MarkerItem(owed));
+  ReplaceFileAtomically(kMarkerFileName, marker);
+  markerBehind_ = false;
+}
+
+void TFLinkhora::TakeMarker() {
   std::vector<std::string> lines;
   {
     TLogFileGuard guard;
     LogFile.AssignFile(kMarkerFileName);
-    LogFile.Reset();
+    try {
+      LogFile.Reset();
+    } catch (const EInOutError& e) {
+      if (e.ErrorCode == winapi::kErrorFileNotFound || e.ErrorCode == winapi::kErrorPathNotFound) return;
+      throw;
+    }
     while (!LogFile.Eof()) lines.push_back(LogFile.ReadLn());
     LogFile.CloseFile();
   }
   lines.resize(std::max<std::size_t>(lines.size(), 2));
-  const std::string& beatLine = lines[0];
-  // A marker of no month names no log: there is nothing to close.
-  if (!IsMonthKey(beatLine.size() > 22 ? beatLine.substr(22, 6) : "")) {
-    DeleteFile(kMarkerFileName);
-    return;
+  // An editor may have put a byte-order mark in front.
+  if (lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines[0].erase(0, 3);
+  const bool startValid = ReadMarkerLine(lines[1]).valid;
+  if (!IsMonthKey(lines[0].size() > 22 ? lines[0].substr(22, 6) : "")) {
+    // A marker of no month names no log: there is nothing to close, unless
+    // its second line still names the session, which then closes at its
+    // connect line's time.
+    if (!startValid) {
+      DeleteFile(kMarkerFileName);
+      return;
+    }
+    lines[0] = lines[1];
   }
   // What the marker's session still owed comes first, then its own close.
+  // A line read back may have gone on file since, followed at most by the
+  // lines of what came after it.
   std::vector<TOwedLine> owed;
   for (std::size_t i = 2; i < lines.size(); ++i) {
     TOwedLine item;
     if (ReadMarkerItem(lines[i], item)) owed.push_back(item);
   }
+  std::size_t after = 2;  // the marker's own connect and disconnect lines
+  for (std::size_t i = owed.size(); i-- > 0;) {
+    owed[i].NearEnd = after + 1;
+    after += owed[i].Close ? 2 : 1;
+  }
   TOwedLine close;
   close.Close = true;
-  close.Beat = beatLine.substr(0, 28);
-  if (ReadMarkerLine(lines[1]).valid) close.Start = lines[1];
+  close.Beat = lines[0].substr(0, 28);
+  if (startValid) close.Start = lines[1];
   owed.push_back(close);
   OwedLines.insert(OwedLines.begin(), owed.begin(), owed.end());
   // The marker stays until all of it is on file; a session that opens
   // before then carries it in its own marker.
   MarkerDeleteOwed = true;
+}
+
+void TFLinkhora::RecoverOpenSession() {
+  // A marker that cannot be read now is read at a later poll.
+  try {
+    TakeMarker();
+  } catch (const EInOutError&) {
+    TOwedLine later;
+    later.ReadMarker = true;
+    OwedLines.insert(OwedLines.begin(), later);
+    throw;
+  }
   // The boxes were computed before the recovery, as always.
   const bool late = closeWrittenLate_;
   WriteOwedLines();

@@ -89,6 +89,14 @@ class TFLinkhora : public TForm {
   bool closeWrittenLate_ = false;
 
   void WriteOwedLines();
+  // Reads the marker into what is owed: its carried items, then the close
+  // of its own session. Raises when it cannot be read.
+  void TakeMarker();
+  // The marker as the heartbeat writes it.
+  void WriteMarker(const std::string& beatLine);
+  // The last heartbeat line, and whether the marker holds it.
+  std::string beatLine_;
+  bool markerBehind_ = false;
   void SetStateText(const std::string& text);
   void SetSwitchCaptions(bool registered);
 };
@@ -115,8 +123,12 @@ struct TOwedLine {
   std::string Beat;
   std::string Start;
   // Read back from a marker: it may have gone on file after the marker was
-  // written, and then stands anywhere in the log.
-  bool Restored = false;
+  // written, and then stands among the log's last NearEnd connect or
+  // disconnect lines (those written after it).
+  std::size_t NearEnd = 0;
+  // The marker could not be read at start: it is read before anything else
+  // goes on file, and not replaced until then.
+  bool ReadMarker = false;
 };
 extern std::vector<TOwedLine> OwedLines;
 // The marker's session is closed in the program (or was closed by a start)
@@ -143,9 +155,11 @@ bool IsMonthKey(const std::string& key);
 // Appends a line on a line of its own, creating the file when it is missing:
 // when the file's last line is already this line it is not written again
 // (only flushed); when the file does not end with a line break one is put
-// first. Raises EInOutError.
-// With `anywhere`, a line the file holds at any place is not written either.
-void AppendLineOnce(const std::string& fileName, const std::string& line, bool anywhere = false);
+// first. With `nearEnd`, neither is a line among the file's last `nearEnd`
+// connect or disconnect lines. A file that is not there is created; one
+// that is there is never cut, even when it could not be looked up a moment
+// before. Raises EInOutError.
+void AppendLineOnce(const std::string& fileName, const std::string& line, std::size_t nearEnd = 0);
 
 // One copy per folder. The name of the folder's mutex: its full path in one
 // letter case, backslashes (not allowed in a mutex name) as slashes.

@@ -34,10 +34,16 @@ std::size_t StampLength(const TStamp& stamp) { return stamp.size; }
 // lines as ReadLn splits them: a line ends at CR or LF, and everything up to
 // and through the next LF is passed over. A UTF-8 byte-order mark that an
 // editor put in front of the first line is passed over too.
+enum class TMissing { Raises, ReadsEmpty };
+
+// Returns false, having read nothing, for a file that is not there when
+// `missing` allows it.
 template <class F>
-void ScanLines(const std::string& fileName, F&& onLine) {
+bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
   winapi::HFile file = 0;
   const long rc = winapi::Files().Open(fileName, winapi::FileOpen::Read, &file);
+  if (missing == TMissing::ReadsEmpty && (rc == winapi::kErrorFileNotFound || rc == winapi::kErrorPathNotFound))
+    return false;
   if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
   struct TCloser {
     winapi::HFile file;
@@ -102,6 +108,7 @@ void ScanLines(const std::string& fileName, F&& onLine) {
   closer.closed = true;
   const long closeRc = winapi::Files().Close(file);
   if (closeRc != winapi::kErrorSuccess) throw EInOutError(closeRc, fileName);
+  return true;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -291,7 +298,7 @@ TMonthLog TMonthLog::Read(const std::string& fileName, TMonth month, TMode mode)
   log.month_ = month;
   log.exists_ = true;
   TParser parser(log, mode);
-  ScanLines(fileName, [&parser](std::string_view line) { parser.Line(line); });
+  ScanLines(fileName, TMissing::Raises, [&parser](std::string_view line) { parser.Line(line); });
   parser.Finish();
   return log;
 }
@@ -345,44 +352,21 @@ bool TMonthLog::HoldsConnectLine(const std::string& stamp) const {
   return false;
 }
 
-TSessionLineKind LastSessionLineOf(const std::string& fileName) {
-  if (!FileExists(fileName)) return TSessionLineKind::None;
-  TSessionLineKind last = TSessionLineKind::None;
-  ScanLines(fileName, [&last](std::string_view line) {
+TLogSummary SummarizeLog(const std::string& fileName, const std::string& connectStamp, std::size_t keep) {
+  TLogSummary summary;
+  const std::string_view want(connectStamp.data(), std::min<std::size_t>(connectStamp.size(), 19));
+  summary.Exists = ScanLines(fileName, TMissing::ReadsEmpty, [&](std::string_view line) {
     const TLineKind kind = Classify(line);
-    if (kind == TLineKind::Connect) last = TSessionLineKind::Connect;
-    if (kind == TLineKind::Disconnect) last = TSessionLineKind::Disconnect;
+    if (kind == TLineKind::Other) return;
+    const TSessionLineKind session = kind == TLineKind::Connect ? TSessionLineKind::Connect : TSessionLineKind::Disconnect;
+    if (summary.First == TSessionLineKind::None) summary.First = session;
+    summary.Last = session;
+    summary.LastStamp.assign(line.substr(0, 19));
+    if (keep > 0) {
+      if (summary.LastLines.size() == keep) summary.LastLines.erase(summary.LastLines.begin());
+      summary.LastLines.emplace_back(line);
+    }
+    if (!want.empty() && kind == TLineKind::Connect && line.substr(0, 19) == want) summary.HoldsConnect = true;
   });
-  return last;
-}
-
-TSessionLineKind FirstSessionLineOf(const std::string& fileName) {
-  if (!FileExists(fileName)) return TSessionLineKind::None;
-  TSessionLineKind first = TSessionLineKind::None;
-  ScanLines(fileName, [&first](std::string_view line) {
-    if (first != TSessionLineKind::None) return;
-    const TLineKind kind = Classify(line);
-    if (kind == TLineKind::Connect) first = TSessionLineKind::Connect;
-    if (kind == TLineKind::Disconnect) first = TSessionLineKind::Disconnect;
-  });
-  return first;
-}
-
-bool LogHoldsLine(const std::string& fileName, const std::string& line) {
-  if (!FileExists(fileName)) return false;
-  bool found = false;
-  ScanLines(fileName, [&](std::string_view l) {
-    if (!found && l == line) found = true;
-  });
-  return found;
-}
-
-bool LogHoldsConnectLine(const std::string& fileName, const std::string& stamp) {
-  if (!FileExists(fileName)) return false;
-  const std::string_view want(stamp.data(), std::min<std::size_t>(stamp.size(), 19));
-  bool found = false;
-  ScanLines(fileName, [&](std::string_view line) {
-    if (!found && Classify(line) == TLineKind::Connect && line.substr(0, 19) == want) found = true;
-  });
-  return found;
+  return summary;
 }

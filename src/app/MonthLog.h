@@ -105,22 +105,29 @@ class TMonthLog {
   bool endsUnclosed_ = false;
 };
 
-// The kind of a log's last (or first) connect or disconnect line, without
-// reading any stamp; None for a missing file or one with no such line.
 enum class TSessionLineKind { None, Connect, Disconnect };
-TSessionLineKind LastSessionLineOf(const std::string& fileName);
-TSessionLineKind FirstSessionLineOf(const std::string& fileName);
+
+// What the recovery asks of a log file, from one reading of it, without
+// reading any stamp. A file that is not there reads as empty; any other
+// failure to open or read it raises EInOutError, so a log that cannot be
+// looked at now is never taken for a missing one.
+struct TLogSummary {
+  bool Exists = false;
+  // The kinds of the first and the last connect or disconnect line.
+  TSessionLineKind First = TSessionLineKind::None;
+  TSessionLineKind Last = TSessionLineKind::None;
+  std::string LastStamp;  // the last such line's first 19 characters
+  // The last `keep` connect or disconnect lines, whole, oldest first.
+  std::vector<std::string> LastLines;
+  // A connect line whose first 19 characters are `connectStamp`.
+  bool HoldsConnect = false;
+};
+TLogSummary SummarizeLog(const std::string& fileName, const std::string& connectStamp = {}, std::size_t keep = 0);
 // Whether the log file ends with an unclosed connect line. False for a
 // missing file.
 inline bool LogEndsWithUnclosedConnect(const std::string& fileName) {
-  return LastSessionLineOf(fileName) == TSessionLineKind::Connect;
+  return SummarizeLog(fileName).Last == TSessionLineKind::Connect;
 }
-// Whether the log file holds a connect line whose first 19 characters are
-// `stamp`. False for a missing file.
-bool LogHoldsConnectLine(const std::string& fileName, const std::string& stamp);
-// Whether the log file holds a line that is exactly `line`. False for a
-// missing file.
-bool LogHoldsLine(const std::string& fileName, const std::string& line);
 
 // The text of a time stamp read on the fast path where it has the usual
 // shape and the separators in force, else by StrToDateTime: same result,

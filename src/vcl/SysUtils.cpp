@@ -370,6 +370,7 @@ void TTextFile::Open(winapi::FileOpen mode) {
 }
 
 void TTextFile::Rewrite() { Open(winapi::FileOpen::Rewrite); }
+void TTextFile::Create() { Open(winapi::FileOpen::Create); }
 void TTextFile::Append() { Open(winapi::FileOpen::Append); }
 void TTextFile::Reset() { Open(winapi::FileOpen::Read); }
 

@@ -152,6 +152,7 @@ class TTextFile {
   void AssignFile(const std::string& name);
   const std::string& FileName() const { return name_; }
   void Rewrite();  // create or truncate, for writing
+  void Create();   // a new file, for writing; raises when one is there
   void Append();   // existing file, for writing after its last byte
   void Reset();    // existing file, for reading
   void Write(const std::string& text);

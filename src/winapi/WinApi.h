@@ -25,6 +25,7 @@ constexpr HFile kInvalidFile = -1;
 // Error codes (winerror.h values).
 constexpr long kErrorSuccess = 0;
 constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorFileExists = 80;
 constexpr long kErrorPathNotFound = 3;
 constexpr long kErrorAccessDenied = 5;
 constexpr long kErrorInvalidHandle = 6;
@@ -152,6 +153,7 @@ enum class FileOpen {
   Read,     // existing file, reading from the start
   Append,   // existing file, writing after its last byte
   Rewrite,  // create, or cut to zero length, and write
+  Create,   // a new file only: kErrorFileExists when one is there
 };
 
 class IFileApi {

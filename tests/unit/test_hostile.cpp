@@ -220,7 +220,7 @@ TEST_F(HostileTurn, ADropSeenInTheNewMonthIsClosedTwiceAfterACrash) {
   backend.SetDateTime(EncodeDateTime(2004, 1, 31, 23, 59, 40));
   Connect();
   Poll();  // 23:59:55, connect line in January's log
-  fakes.files.FailNext(FileOp::Flush, 29, 3, kFeb);
+  fakes.files.FailNext(FileOp::Flush, 29, 1, kFeb);
   Disconnect();
   Poll();  // 00:00:10 on 1 February: the line is in February's log, its flush fails
   ASSERT_EQ(File(kFeb), "01/02/2004 00:00:10 - Desconectado\r\n");

@@ -23,6 +23,7 @@ const char* OpenWord(FileOpen mode) {
     case FileOpen::Read: return "open";
     case FileOpen::Append: return "append";
     case FileOpen::Rewrite: return "rewrite";
+    case FileOpen::Create: return "create";
   }
   return "?";
 }
@@ -218,7 +219,8 @@ long FakeFiles::DoOpen(const std::string& name, FileOpen mode, HFile* file) {
   const std::string key = FileKey(name);
   File* existing = Lookup(name);
   if (existing && existing->directory) return kErrorAccessDenied;
-  if (!existing && mode != FileOpen::Rewrite) return kErrorFileNotFound;
+  if (!existing && mode != FileOpen::Rewrite && mode != FileOpen::Create) return kErrorFileNotFound;
+  if (existing && mode == FileOpen::Create) return kErrorFileExists;
   // Windows checks the access rights before the sharing.
   if (readOnly_ && Writes(mode)) return kErrorAccessDenied;
   if (existing && existing->locked) return kErrorSharingViolation;

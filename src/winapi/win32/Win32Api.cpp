@@ -203,6 +203,9 @@ class Win32Files final : public IFileApi {
       case FileOpen::Rewrite:
         disposition = CREATE_ALWAYS;
         break;
+      case FileOpen::Create:
+        disposition = CREATE_NEW;
+        break;
     }
     *file = kInvalidFile;
     HANDLE handle = ::CreateFileA(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,0 +1,251 @@
+// Sequences that broke what the log is owed: the marker's items, the start's
+// recovery and the close of a session a marker left open. Each case is one
+// fault found by trying.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AppFixture.h"
+
+namespace {
+
+using apptest::AppFixture;
+using winapi::fakes::FileOp;
+
+const char* const kLog = "Linkhora 200401.tvx";
+const char* const kMarker = "Linkhora Conectado.tvx";
+const char* const kMarkerTemp = "Linkhora Conectado.tvx.tmp";
+
+std::string C(const char* time) { return std::string("05/01/2004 ") + time + " - Conectado\r\n"; }
+std::string D(const char* time) { return std::string("05/01/2004 ") + time + " - Desconectado\r\n"; }
+std::string M(const char* time) { return std::string("05/01/2004 ") + time + " - 200401"; }
+
+class MarkerFaults : public AppFixture {
+ protected:
+  void Clean() {
+    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
+    backend.MessageBoxes.clear();
+    ResetLinkhoraModuleState();
+    backend.SetDateTime(kStart);
+    Disconnect();
+  }
+};
+
+// A close carried by a marker runs again after the lines behind it went on
+// file: it asks only whether the log ends with an open connect line, not
+// whether that line is its own session's, so it closes the later session
+// with the earlier session's heartbeat (a second disconnect line for the
+// earlier session, and the later one ends before it began). The
+// marker is left behind with its carried items whenever they are written
+// at a moment it is not rewritten: an exit before the next heartbeat, or a
+// heartbeat whose rewrite fails once before the program dies.
+TEST_F(MarkerFaults, AMarkerLeftBehindClosesTheEarlierSessionASecondTime) {
+  enum class End { ExitBeforeTheNextPoll, MarkerRewriteFailsThenKilled };
+  for (const End end : {End::ExitBeforeTheNextPoll, End::MarkerRewriteFailsThenKilled}) {
+    SCOPED_TRACE(end == End::ExitBeforeTheNextPoll ? "exit" : "marker rewrite fails, then killed");
+    Clean();
+    fakes.files.SetFile(kLog, C("20:00:00"));
+    fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+    fakes.files.LockFile(kLog);
+    CreateMainWindow();  // the close of 20:00:00 owed
+    Connect();
+    Poll();  // 21:00:15, its connect line owed
+    Poll();  // 21:00:30, the marker carries both
+    fakes.files.LockFile(kLog, false);
+    if (end == End::ExitBeforeTheNextPoll) {
+      Exit();  // the last try writes both
+    } else {
+      fakes.files.FailNext(FileOp::Open, 5, 1, kMarkerTemp);
+      Poll();  // 21:00:45: both lines on file, the marker not rewritten
+      Kill();
+    }
+    Disconnect();
+    CreateMainWindow();
+    const std::string lastBeat = end == End::ExitBeforeTheNextPoll ? D("21:00:30") : D("21:00:45");
+    EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + lastBeat);
+    EXPECT_FALSE(fakes.files.HasFile(kMarker));
+    Exit();
+  }
+}
+
+// The same close run again by a start that the power cut after it had
+// written the close and the connect line behind it: a crash at that moment
+// costs a second disconnect line and the later session's close.
+TEST_F(MarkerFaults, APowerCutInTheRecoveryClosesTheEarlierSessionASecondTime) {
+  const std::string marker =
+      M("21:00:30") + "\r\n" + M("21:00:15") + "\r\n" + M("20:10:00") + " " + M("20:00:00") + "\r\n" + C("21:00:15");
+  auto setUp = [&] {
+    Clean();
+    fakes.files.SetFile(kLog, C("20:00:00"));
+    fakes.files.SetFile(kMarker, marker);
+    fakes.files.ClearCalls();
+  };
+  // A run without a cut finds the step: the flush of the connect line.
+  setUp();
+  CreateMainWindow();
+  std::size_t cut = 0;
+  int flushes = 0;
+  const auto trace = fakes.files.Trace();
+  for (std::size_t i = 0; i < trace.size(); ++i)
+    if (trace[i].rfind("flush Linkhora 200401.tvx", 0) == 0 && ++flushes == 2) cut = i + 1;
+  ASSERT_NE(cut, 0u);
+  ASSERT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:00:30"));
+  Exit();
+
+  setUp();
+  fakes.files.CutPowerAfter(cut);
+  CreateMainWindow();
+  ASSERT_TRUE(fakes.files.PowerIsOff());
+  Kill();
+  fakes.files.PowerOn();
+  ASSERT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15"));
+  backend.MessageBoxes.clear();
+  CreateMainWindow();
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:00:30"));
+}
+
+// The heartbeat line's month key is taken on trust (six digits), not
+// checked against its own stamp as the second line's is: a key of another
+// month sends the January close to a log of that month, which is created
+// for it, and January's session stays open.
+TEST_F(MarkerFaults, AHeartbeatKeyOfAnotherMonthWritesTheCloseInThatMonthsLog) {
+  struct Case {
+    const char* name;
+    std::string marker;
+  } cases[] = {
+      {"the marker's first line", "05/01/2004 21:07:33 - 199912\r\n" + M("21:00:00") + "\r\n"},
+      {"an earlier session carried in the marker",
+       M("21:20:00") + "\r\n" + M("21:15:00") + "\r\n05/01/2004 21:07:33 - 199912 " + M("21:00:00") + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    fakes.files.SetFile(kLog, C("21:00:00"));
+    fakes.files.SetFile(kMarker, c.marker);
+    CreateMainWindow();
+    EXPECT_EQ(File("Linkhora 199912.tvx"), "<missing>");
+    EXPECT_EQ(File(kLog).substr(0, C("21:00:00").size() + D("21:07:33").size()), C("21:00:00") + D("21:07:33"));
+    Exit();
+  }
+}
+
+// A marker of one line whose stamp does not read: a close carried in a
+// marker is passed over for that, but the marker's own close is written
+// with it, and every later totals run raises on the log.
+TEST_F(MarkerFaults, AnUnreadableStampInAMarkerOfOneLineIsWrittenToTheLog) {
+  fakes.files.SetFile(kLog, C("20:00:00"));
+  fakes.files.SetFile(kMarker, "xx/01/2004 20:10:00 - 200401\r\n");
+  CreateMainWindow();
+  EXPECT_EQ(File(kLog).find("xx/"), std::string::npos) << File(kLog);
+  EXPECT_NO_THROW(FLinkhora->ShowMonthTotals());
+}
+
+// A first marker line that names no month makes the start delete the
+// marker unread, whatever its second line and the lines it carries still
+// say: a byte-order mark put in front by an editor (the log reader passes
+// one over) shifts the month key by three bytes, and a damaged first line
+// takes an intact owed disconnect line and the marker's session with it.
+TEST_F(MarkerFaults, AFirstMarkerLineOfNoMonthDropsEverythingTheMarkerSays) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string marker;
+    std::string after;
+  } cases[] = {
+      {"a byte-order mark in front", C("21:00:00"), "\xEF\xBB\xBF" + M("21:07:33") + "\r\n" + M("21:00:00") + "\r\n",
+       C("21:00:00") + D("21:07:33")},
+      {"a damaged first line", C("20:00:00"), "05/01/2004 21:07\r\n" + M("21:00:00") + "\r\n" + D("20:30:00"),
+       C("20:00:00") + D("20:30:00") + C("21:00:00") + D("21:00:00")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    fakes.files.SetFile(kLog, c.log);
+    fakes.files.SetFile(kMarker, c.marker);
+    CreateMainWindow();
+    EXPECT_EQ(File(kLog), c.after);
+    Exit();
+  }
+}
+
+// The start's closing line lands but its flush fails, so the close stays
+// owed. Its retry finds the line in the file and takes it as on the disk:
+// nothing flushes it, the marker goes, and a power cut then takes the line
+// with it, leaving the session open for good. (A line of the poll is
+// flushed again by its retry; a close, or a carried line found anywhere in
+// the log, is not.)
+TEST_F(MarkerFaults, AClosingLineWhoseFlushFailedIsTakenAsOnTheDisk) {
+  fakes.files.SetFile(kLog, C("21:00:00"));
+  fakes.files.SetFile(kMarker, M("21:07:33") + "\r\n" + M("21:00:00") + "\r\n");
+  fakes.files.FailNext(FileOp::Flush, 29, 1, kLog);
+  CreateMainWindow();  // the closing line written, its flush fails: owed
+  ASSERT_EQ(File(kLog), C("21:00:00") + D("21:07:33"));
+  Poll();  // the retry finds it; the marker is deleted
+  ASSERT_FALSE(fakes.files.HasFile(kMarker));
+  fakes.files.PowerCut();
+  Kill();
+  CreateMainWindow();
+  EXPECT_EQ(File(kLog), C("21:00:00") + D("21:07:33"));
+}
+
+// The marker cannot be read just as the program starts: held by another
+// program (a virus scanner, a backup), or its look-up fails for a moment
+// and FileExists says no. The recovery is tried once and never again, so
+// the next session's heartbeat replaces the marker and the crashed session
+// is never closed, though the log was free all along.
+TEST_F(MarkerFaults, AMarkerUnreadableAtStartLosesTheCrashedSessionsEnd) {
+  enum class Fault { Held, LookUpFails };
+  for (const Fault fault : {Fault::Held, Fault::LookUpFails}) {
+    SCOPED_TRACE(fault == Fault::Held ? "held" : "look-up fails");
+    Clean();
+    fakes.files.SetFile(kLog, C("20:00:00"));
+    fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+    if (fault == Fault::Held)
+      fakes.files.LockFile(kMarker);
+    else
+      fakes.files.FailNext(FileOp::Exists, 64, 1, kMarker);
+    CreateMainWindow();
+    fakes.files.LockFile(kMarker, false);
+    Connect();
+    Poll();  // 21:00:15
+    Disconnect();
+    Poll();  // 21:00:30
+    EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:00:30"));
+    Exit();
+  }
+}
+
+// The marker's write fails once at the session's first heartbeat (another
+// program had it open a moment), and the user closes the program before the
+// next poll. The connect line is on file, the exit gives what is owed a last
+// try but not the marker, so nothing on disk says the session was open: the
+// next start leaves it open for good, though nothing stood in the way at
+// the exit.
+TEST_F(MarkerFaults, AnExitAfterAFailedHeartbeatLeavesTheSessionOpen) {
+  CreateMainWindow();
+  fakes.files.FailNext(FileOp::Open, 5, 1, kMarkerTemp);
+  Connect();
+  Poll();  // 21:00:15: the connect line on file, the marker not written
+  Exit();
+  Disconnect();
+  CreateMainWindow();
+  Exit();
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:15"));
+}
+
+// A look-up of the log that fails for a moment (a network folder that
+// drops for an instant: GetFileAttributes fails, and FileExists says no)
+// makes the append take the log for missing and create it anew over the
+// old one: the month's lines are gone, only the new one is left.
+TEST_F(MarkerFaults, ALogThatCannotBeLookedUpForAMomentIsCreatedOverTheOldOne) {
+  fakes.files.SetFile(kLog, C("20:00:00") + D("20:30:00"));
+  CreateMainWindow();
+  Connect();
+  Poll();  // 21:00:15
+  fakes.files.FailNext(FileOp::Exists, 64, 1, kLog);
+  Disconnect();
+  Poll();  // 21:00:30
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:30:00") + C("21:00:15") + D("21:00:30"));
+}
+
+}  // namespace
