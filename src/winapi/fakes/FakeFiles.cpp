@@ -218,9 +218,9 @@ long FakeFiles::DoOpen(const std::string& name, FileOpen mode, HFile* file) {
   if (name.empty()) return kErrorPathNotFound;
   const std::string key = FileKey(name);
   File* existing = Lookup(name);
+  if (existing && mode == FileOpen::Create) return kErrorFileExists;  // a directory too
   if (existing && existing->directory) return kErrorAccessDenied;
   if (!existing && mode != FileOpen::Rewrite && mode != FileOpen::Create) return kErrorFileNotFound;
-  if (existing && mode == FileOpen::Create) return kErrorFileExists;
   // Windows checks the access rights before the sharing.
   if (readOnly_ && Writes(mode)) return kErrorAccessDenied;
   if (existing && existing->locked) return kErrorSharingViolation;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,12 @@ using winapi::HFile;
 using winapi::HKey;
 
 namespace {
+
+// Step by step, so a difference names its step however long the script.
+void ExpectSameAnswers(const std::vector<std::string>& real, const std::vector<std::string>& simulated) {
+  for (std::size_t i = 0; i < std::max(real.size(), simulated.size()); ++i)
+    EXPECT_EQ(i < real.size() ? real[i] : "<none>", i < simulated.size() ? simulated[i] : "<none>") << "step " << i;
+}
 
 // ---------------------------------------------------------------- files
 
@@ -92,6 +99,13 @@ std::vector<std::string> FileScript(winapi::IFileApi& files, const std::function
   open("e.tvx", FileOpen::Rewrite, &a, "rewrite");
   log.push_back(Line("close", files.Close(a)));
   log.push_back(Line("rename onto dir", files.Rename("e.tvx", "d.tvx")));
+  // A new file only: refused where a file or a directory is.
+  open("e.tvx", FileOpen::Create, &a, "create over a file");
+  open("d.tvx", FileOpen::Create, &a, "create over a dir");
+  log.push_back(Line("delete", files.Delete("e.tvx")));
+  open("e.tvx", FileOpen::Create, &a, "create");
+  write(a, "new", "write");
+  log.push_back(Line("close", files.Close(a)));
   log.push_back(Line("delete", files.Delete("e.tvx")));
   return log;
 }
@@ -135,7 +149,7 @@ TEST_F(Win32SeamsFiles, AnswerAsTheFakeDoes) {
       FileScript(winapi::win32::FileApi(), [](const char* name) { CreateDirectoryA(name, nullptr); });
   winapi::fakes::FakeFiles fake;
   const std::vector<std::string> simulated = FileScript(fake, [&](const char* name) { fake.MakeDirectory(name); });
-  EXPECT_EQ(real, simulated);
+  ExpectSameAnswers(real, simulated);
   EXPECT_EQ(fake.OpenHandles(), 0u);
   // A few answers spelt out, so a fault common to both cannot hide.
   ASSERT_GT(real.size(), 10u);
@@ -161,7 +175,7 @@ TEST_F(Win32SeamsFiles, TheWindows9xRenameAnswersAsTheFakeDoes) {
   // MoveFileExA fails the whole move (5). Either way the old file stays.
   for (std::string& line : simulated)
     if (line == "rename onto open = 5") line = "rename onto open = 32";
-  EXPECT_EQ(real, simulated);
+  ExpectSameAnswers(real, simulated);
 
   // The marker's replacement, twice over an older one, leaves exactly the
   // last line and no temporary file.
@@ -273,7 +287,7 @@ TEST(Win32SeamsRegistry, AnswersAsTheFakeDoes) {
 
   winapi::fakes::FakeRegistry fake;
   const std::vector<std::string> simulated = RegistryScript(fake);
-  EXPECT_EQ(real, simulated);
+  ExpectSameAnswers(real, simulated);
   EXPECT_EQ(fake.OpenHandles(), 0u);
   ASSERT_GT(real.size(), 8u);
   EXPECT_EQ(real[0], "open missing = 2");
