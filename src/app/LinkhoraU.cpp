@@ -635,19 +635,30 @@ void TFLinkhora::WriteMarker(const std::string& beatLine) {
 }
 
 void TFLinkhora::TakeMarker() {
+  const std::string replacement = ReplacementOf(kMarkerFileName);
   std::vector<std::string> lines;
-  {
+  for (bool retried = false;;) {
     TLogFileGuard guard;
     LogFile.AssignFile(kMarkerFileName);
     try {
       LogFile.Reset();
     } catch (const EInOutError& e) {
-      if (e.ErrorCode == winapi::kErrorFileNotFound || e.ErrorCode == winapi::kErrorPathNotFound) return;
-      throw;
+      if (e.ErrorCode != winapi::kErrorFileNotFound && e.ErrorCode != winapi::kErrorPathNotFound) throw;
+      // Windows 9x replaces the marker by delete and move: a crash between
+      // the two leaves only its replacement, written and flushed in full.
+      if (retried || !FileExists(replacement)) return;
+      const long rc = winapi::Files().Rename(replacement, kMarkerFileName);
+      if (rc != winapi::kErrorSuccess) throw EInOutError(rc, kMarkerFileName);
+      retried = true;
+      continue;
     }
     while (!LogFile.Eof()) lines.push_back(LogFile.ReadLn());
     LogFile.CloseFile();
+    break;
   }
+  // Beside a marker, a replacement is one a crash cut short: never to be
+  // taken for the marker later.
+  if (FileExists(replacement)) DeleteFile(replacement);
   lines.resize(std::max<std::size_t>(lines.size(), 2));
   // An editor may have put a byte-order mark in front.
   if (lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines[0].erase(0, 3);

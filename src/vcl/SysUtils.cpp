@@ -449,8 +449,10 @@ void ReplaceFileAtomically(const std::string& name, const std::string& line) {
   ReplaceFileAtomically(name, std::vector<std::string>{line});
 }
 
+std::string ReplacementOf(const std::string& name) { return name + ".tmp"; }
+
 void ReplaceFileAtomically(const std::string& name, const std::vector<std::string>& lines) {
-  const std::string temp = name + ".tmp";
+  const std::string temp = ReplacementOf(name);
   {
     TTextFile f;
     f.AssignFile(temp);

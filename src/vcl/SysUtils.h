@@ -183,3 +183,5 @@ class TTextFile {
 void ReplaceFileAtomically(const std::string& name, const std::string& line);
 // The same with several lines.
 void ReplaceFileAtomically(const std::string& name, const std::vector<std::string>& lines);
+// The temporary file beside `name` that a replacement writes first.
+std::string ReplacementOf(const std::string& name);

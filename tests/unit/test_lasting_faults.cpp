@@ -276,6 +276,35 @@ TEST_F(LastingFaults, RecoveryWritesWhatTheMarkerCarries) {
   }
 }
 
+// Windows 9x replaces the marker by delete and move: a crash between the two
+// leaves only the replacement, which the start takes for the marker. Beside
+// a marker, a replacement is one a crash cut short, and goes.
+TEST_F(LastingFaults, AReplacementLeftByACrashInTheMiddleOfAReplace) {
+  const std::string marker = "05/01/2004 21:07:33 - 200401\r\n05/01/2004 21:00:00 - 200401\r\n";
+  const std::string replacement = std::string(kMarker) + ".tmp";
+  struct Case {
+    const char* name;
+    bool markerThere;
+    std::string replacementText;
+  } cases[] = {
+      {"only the replacement", false, marker},
+      {"the marker and a replacement cut short", true, "05/01/2004 21:07:48 - 2004"},
+  };
+  Exit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
+    fakes.files.SetFile(kLog, C("21:00:00"));
+    if (c.markerThere) fakes.files.SetFile(kMarker, marker);
+    fakes.files.SetFile(replacement, c.replacementText);
+    CreateMainWindow();
+    EXPECT_EQ(File(kLog), C("21:00:00") + D("21:07:33"));
+    EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{kLog});
+    EXPECT_TRUE(Boxes().empty());
+    Exit();
+  }
+}
+
 // A connect line still owed when the program closes: one last try, and when
 // that fails too, the next start writes it and closes the session.
 TEST_F(LastingFaults, AnOwedConnectLineOutlivesTheProgram) {
