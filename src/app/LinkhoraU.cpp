@@ -28,6 +28,9 @@ const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char* const kRunValue = "Tovri Linkhora";
 
 namespace {
+// A marker that cannot be read for this many polls is given up, so the lines
+// behind it get their turn.
+constexpr int kMarkerReadTries = 8;
 const char* const kConnectSuffix = " - Conectado";
 const char* const kDisconnectSuffix = " - Desconectado";
 const char* const kConnectedSince = "Conectado desde ";
@@ -207,13 +210,16 @@ void CloseMarkedSession(const std::string& beatLine, const std::string& startLin
     // count twice.
     const std::string logName = LogNameOf(key);
     const TLogSummary log = SummarizeLog(logName);
-    if (log.Last != TSessionLineKind::Connect) return;
     TDateTime connected = 0;
     const bool connectReads = TryReadStamp(log.LastStamp.data(), log.LastStamp.size(), connected);
-    if (beatReads && connectReads && connected > beat) return;  // a later session's
-    if (ClosedInLaterMonth(key, key)) return;
-    // A heartbeat stamp that does not read would stop every later count.
-    if (!beatReads && !connectReads) return;
+    // Not ours to close: closed already, or a later session's connect line.
+    // A heartbeat stamp that does not read, with no connect stamp to close
+    // at, would stop every later count.
+    if (log.Last != TSessionLineKind::Connect || (beatReads && connectReads && connected > beat) ||
+        ClosedInLaterMonth(key, key) || (!beatReads && !connectReads)) {
+      if (log.Exists) FlushToDisk(logName);
+      return;
+    }
     AppendLineOnce(logName, (beatReads ? beatLine.substr(0, 19) : log.LastStamp) + kDisconnectSuffix);
     return;
   }
@@ -225,9 +231,10 @@ void CloseMarkedSession(const std::string& beatLine, const std::string& startLin
   const TLogSummary log = SummarizeLog(startLog, start.stamp);
   if (!log.HoldsConnect) {
     // The connect line was still owed: lines go out in order, so its
-    // disconnect line is not on file either.
-    AppendLineOnce(startLog, start.stamp + kConnectSuffix);
-    AppendLineOnce(LogNameOf(key), closingLine);
+    // disconnect line is not on file either. Both looked for first all the
+    // same, in case the log could not be found a moment ago.
+    AppendLineOnce(startLog, start.stamp + kConnectSuffix, true);
+    AppendLineOnce(LogNameOf(key), closingLine, true);
     return;
   }
   // Anything after its connect line closed it.
@@ -261,6 +268,7 @@ bool ReadMarkerItem(const std::string& text, TOwedLine& owed) {
   if (!(connect || disconnect) || !TryReadStamp(text.data(), 19, when)) return false;
   owed.FileName = MonthLogFileName(when);
   owed.Line = text;
+  owed.Restored = true;
   return true;
 }
 
@@ -296,7 +304,7 @@ bool IsMonthKey(const std::string& key) {
   return key.size() == 6 && key.find_first_not_of("0123456789") == std::string::npos;
 }
 
-void AppendLineOnce(const std::string& fileName, const std::string& line, std::size_t nearEnd) {
+void AppendLineOnce(const std::string& fileName, const std::string& line, bool anywhere) {
   TFileEnd end;
   const bool exists = ReadFileEnd(fileName, end);
   if (exists && LastLine(end) == line) {
@@ -311,12 +319,9 @@ void AppendLineOnce(const std::string& fileName, const std::string& line, std::s
     LogFile.CloseFile();
     return;
   }
-  if (exists && nearEnd > 0) {
-    const TLogSummary log = SummarizeLog(fileName, {}, nearEnd);
-    if (std::find(log.LastLines.begin(), log.LastLines.end(), line) != log.LastLines.end()) {
-      FlushToDisk(fileName);
-      return;
-    }
+  if (exists && anywhere && SummarizeLog(fileName, {}, line).HoldsLine) {
+    FlushToDisk(fileName);
+    return;
   }
   TLogFileGuard guard;
   LogFile.AssignFile(fileName);
@@ -504,14 +509,15 @@ void TFLinkhora::FormCreate(TObject*) {
 
 void TFLinkhora::FormDestroy(TObject*) {
   if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
-  // Owed lines get a last try; what still fails, the marker brings to the
-  // next start. A marker the last heartbeat could not write gets one too,
-  // or nothing on disk would say the session is open.
+  // Owed lines get a last try (a marker still unread is given up for it);
+  // what still fails, the marker brings to the next start. So it is written
+  // once more where it does not hold all of that, or the open session.
+  GiveUpMarkerAfter(-1);
   try {
     WriteOwedLines();
   } catch (const EInOutError&) {
   }
-  if (SessionOpen && markerBehind_) {
+  if (!beatLine_.empty() && (!OwedLines.empty() || (SessionOpen && markerBehind_))) {
     try {
       WriteMarker(beatLine_);
     } catch (const EInOutError&) {
@@ -527,6 +533,7 @@ void TFLinkhora::Timer1Timer(TObject*) {
   // Every step runs whatever the disk does, so the link is watched and the
   // heartbeat goes on while a line cannot be written.
   TStepErrors errors;
+  GiveUpMarkerAfter(kMarkerReadTries);
   errors.Run([this] { WriteOwedLines(); });
   ConnectionSeen = false;
   // A listing that raises tells nothing about the link: the state stays.
@@ -550,29 +557,31 @@ void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA,
 void TFLinkhora::WriteOwedLines() {
   while (!OwedLines.empty()) {
     if (OwedLines.front().ReadMarker) {
-      OwedLines.erase(OwedLines.begin());
-      try {
-        TakeMarker();
-      } catch (...) {
-        TOwedLine again;
-        again.ReadMarker = true;
-        OwedLines.insert(OwedLines.begin(), again);
-        throw;
-      }
+      TakeMarker();  // raises while it still cannot be read
+      OwedLines.erase(std::find_if(OwedLines.begin(), OwedLines.end(), [](const TOwedLine& o) { return o.ReadMarker; }));
+      // An open session goes into the marker before its lines go on file.
+      if (SessionOpen && !beatLine_.empty()) WriteMarker(beatLine_);
       continue;
     }
     const TOwedLine& owed = OwedLines.front();
     if (owed.Close)
       CloseMarkedSession(owed.Beat, owed.Start);
     else
-      AppendLineOnce(owed.FileName, owed.Line, owed.NearEnd);
+      AppendLineOnce(owed.FileName, owed.Line, owed.Restored);
     if (owed.Close || owed.Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
     OwedLines.erase(OwedLines.begin());
   }
-  if (MarkerDeleteOwed && !SessionOpen) {
+  // A delete that fails is tried again at the next chance.
+  if (MarkerDeleteOwed && !SessionOpen && (DeleteFile(kMarkerFileName) || !FileExists(kMarkerFileName)))
     MarkerDeleteOwed = false;
-    DeleteFile(kMarkerFileName);
-  }
+}
+
+void TFLinkhora::GiveUpMarkerAfter(int tries) {
+  for (auto it = OwedLines.begin(); it != OwedLines.end(); ++it)
+    if (it->ReadMarker && ++it->Tries > tries) {
+      OwedLines.erase(it);
+      return;
+    }
 }
 
 void TFLinkhora::SetStateText(const std::string& text) {
@@ -616,6 +625,9 @@ void TFLinkhora::UpdateSessionLog() {
     MarkerDeleteOwed = true;
     // Stamped with the instant that named the file, so the two agree.
     errors.Run([&] { append(TimeStamp(now) + kDisconnectSuffix); });
+    // What is still owed goes into the marker, which no heartbeat rewrites
+    // now.
+    if (!OwedLines.empty() && !beatLine_.empty()) errors.Run([&] { WriteMarker(beatLine_); });
     RxTrayIcon1->SetAnimated(false);
     SetStateText(kDisconnectedAt + TimeStamp(Now()));
   }
@@ -674,17 +686,10 @@ void TFLinkhora::TakeMarker() {
     lines[0] = lines[1];
   }
   // What the marker's session still owed comes first, then its own close.
-  // A line read back may have gone on file since, followed at most by the
-  // lines of what came after it.
   std::vector<TOwedLine> owed;
   for (std::size_t i = 2; i < lines.size(); ++i) {
     TOwedLine item;
     if (ReadMarkerItem(lines[i], item)) owed.push_back(item);
-  }
-  std::size_t after = 2;  // the marker's own connect and disconnect lines
-  for (std::size_t i = owed.size(); i-- > 0;) {
-    owed[i].NearEnd = after + 1;
-    after += owed[i].Close ? 2 : 1;
   }
   TOwedLine close;
   close.Close = true;

@@ -94,6 +94,8 @@ class TFLinkhora : public TForm {
   void TakeMarker();
   // The marker as the heartbeat writes it.
   void WriteMarker(const std::string& beatLine);
+  // Counts a poll against a marker not read yet; gives it up after `tries`.
+  void GiveUpMarkerAfter(int tries);
   // The last heartbeat line, and whether the marker holds it.
   std::string beatLine_;
   bool markerBehind_ = false;
@@ -123,12 +125,13 @@ struct TOwedLine {
   std::string Beat;
   std::string Start;
   // Read back from a marker: it may have gone on file after the marker was
-  // written, and then stands among the log's last NearEnd connect or
-  // disconnect lines (those written after it).
-  std::size_t NearEnd = 0;
+  // written, and may stand anywhere in the log since.
+  bool Restored = false;
   // The marker could not be read at start: it is read before anything else
-  // goes on file, and not replaced until then.
+  // goes on file, and not replaced until then; after a few polls, or at
+  // exit, it is given up so the lines behind it get their turn.
   bool ReadMarker = false;
+  int Tries = 0;
 };
 extern std::vector<TOwedLine> OwedLines;
 // The marker's session is closed in the program (or was closed by a start)
@@ -155,11 +158,10 @@ bool IsMonthKey(const std::string& key);
 // Appends a line on a line of its own, creating the file when it is missing:
 // when the file's last line is already this line it is not written again
 // (only flushed); when the file does not end with a line break one is put
-// first. With `nearEnd`, neither is a line among the file's last `nearEnd`
-// connect or disconnect lines. A file that is not there is created; one
-// that is there is never cut, even when it could not be looked up a moment
-// before. Raises EInOutError.
-void AppendLineOnce(const std::string& fileName, const std::string& line, std::size_t nearEnd = 0);
+// first. With `anywhere`, neither is a line the file holds at any place. A
+// file that is not there is created; one that is there is never cut, even
+// when it could not be looked up a moment before. Raises EInOutError.
+void AppendLineOnce(const std::string& fileName, const std::string& line, bool anywhere = false);
 
 // One copy per folder. The name of the folder's mutex: its full path in one
 // letter case, backslashes (not allowed in a mutex name) as slashes.

@@ -352,20 +352,17 @@ bool TMonthLog::HoldsConnectLine(const std::string& stamp) const {
   return false;
 }
 
-TLogSummary SummarizeLog(const std::string& fileName, const std::string& connectStamp, std::size_t keep) {
+TLogSummary SummarizeLog(const std::string& fileName, const std::string& connectStamp, const std::string& whole) {
   TLogSummary summary;
   const std::string_view want(connectStamp.data(), std::min<std::size_t>(connectStamp.size(), 19));
   summary.Exists = ScanLines(fileName, TMissing::ReadsEmpty, [&](std::string_view line) {
+    if (!whole.empty() && line == whole) summary.HoldsLine = true;
     const TLineKind kind = Classify(line);
     if (kind == TLineKind::Other) return;
     const TSessionLineKind session = kind == TLineKind::Connect ? TSessionLineKind::Connect : TSessionLineKind::Disconnect;
     if (summary.First == TSessionLineKind::None) summary.First = session;
     summary.Last = session;
     summary.LastStamp.assign(line.substr(0, 19));
-    if (keep > 0) {
-      if (summary.LastLines.size() == keep) summary.LastLines.erase(summary.LastLines.begin());
-      summary.LastLines.emplace_back(line);
-    }
     if (!want.empty() && kind == TLineKind::Connect && line.substr(0, 19) == want) summary.HoldsConnect = true;
   });
   return summary;

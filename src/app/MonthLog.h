@@ -117,12 +117,13 @@ struct TLogSummary {
   TSessionLineKind First = TSessionLineKind::None;
   TSessionLineKind Last = TSessionLineKind::None;
   std::string LastStamp;  // the last such line's first 19 characters
-  // The last `keep` connect or disconnect lines, whole, oldest first.
-  std::vector<std::string> LastLines;
   // A connect line whose first 19 characters are `connectStamp`.
   bool HoldsConnect = false;
+  // A line that is exactly `line`.
+  bool HoldsLine = false;
 };
-TLogSummary SummarizeLog(const std::string& fileName, const std::string& connectStamp = {}, std::size_t keep = 0);
+TLogSummary SummarizeLog(const std::string& fileName, const std::string& connectStamp = {},
+                         const std::string& line = {});
 // Whether the log file ends with an unclosed connect line. False for a
 // missing file.
 inline bool LogEndsWithUnclosedConnect(const std::string& fileName) {

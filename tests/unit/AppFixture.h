@@ -119,10 +119,12 @@ class AppFixture : public ::testing::Test {
     FLinkhora = nullptr;
     ResetLinkhoraModuleState();
   }
-  // The process dies at once: what it kept in memory is gone.
+  // The process dies at once: what it kept in memory is gone, and nothing
+  // gets a last try.
   void Kill() {
     OwedLines.clear();
     MarkerDeleteOwed = false;
+    SessionOpen = false;
     Exit();
   }
 

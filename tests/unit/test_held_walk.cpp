@@ -1,4 +1,4 @@
-// Another program holds the month log over some polls of three sessions, and
+// Another program holds the month log (or the marker) over some polls of three sessions, and
 // the program dies or is closed at some poll. Whatever the window and the
 // moment, once the log is free again every session is on file once, in
 // order, and closed no later than it ended and no earlier than its last
@@ -32,17 +32,17 @@ class HeldWalk : public AppFixture {
   enum class End { Kill, Exit };
   enum class Next { Free, StillHeld };
 
-  void Walk(int heldFrom, int heldUntil, int last, End end, Next next) {
+  void Walk(const char* held, int heldFrom, int heldUntil, int last, End end, Next next) {
     for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    fakes.files.LockFile(kLog, false);
+    fakes.files.LockFile(held, false);
     backend.SetDateTime(kStart);
     backend.MessageBoxes.clear();
     ResetLinkhoraModuleState();
     Disconnect();
     CreateMainWindow();
     for (int i = 1; i <= last; ++i) {
-      if (i == heldFrom) fakes.files.LockFile(kLog);
-      if (i == heldUntil) fakes.files.LockFile(kLog, false);
+      if (i == heldFrom) fakes.files.LockFile(held);
+      if (i == heldUntil) fakes.files.LockFile(held, false);
       Disconnect();
       if (kLink[i]) Connect();
       Poll();
@@ -50,14 +50,14 @@ class HeldWalk : public AppFixture {
     end == End::Kill ? Kill() : Exit();
     Disconnect();
     if (next == Next::StillHeld) {
-      // A start while the log is still held; it frees up two polls later.
+      // A start while the file is still held; it frees up two polls later.
       CreateMainWindow();
       Poll();
-      fakes.files.LockFile(kLog, false);
+      fakes.files.LockFile(held, false);
       Poll();
       Exit();
     } else {
-      fakes.files.LockFile(kLog, false);
+      fakes.files.LockFile(held, false);
       CreateMainWindow();
       Exit();
     }
@@ -70,8 +70,10 @@ class HeldWalk : public AppFixture {
   }
 
   // Every session seen by poll `last` once, closed between its last
-  // heartbeat and its end.
-  void Check(int last) {
+  // heartbeat and its end. While the marker is held no heartbeat reaches
+  // the disk: a session may then close as early as its start, and the last
+  // one, cut off with no marker that names it, may stay open.
+  void Check(int last, bool markerHeld) {
     const std::string log = File(kLog);
     std::istringstream in(log);
     std::vector<std::string> lines;
@@ -83,14 +85,19 @@ class HeldWalk : public AppFixture {
     std::size_t next = 0;
     for (const Session& s : kSessions) {
       if (s.start > 15 * last) break;
-      ASSERT_LT(next + 1, lines.size()) << "session at " << s.start << " missing:\n" << log;
+      ASSERT_LT(next, lines.size()) << "session at " << s.start << " missing:\n" << log;
       EXPECT_EQ(lines[next], C(s.start)) << log;
+      if (markerHeld && next + 1 == lines.size()) {
+        ++next;
+        break;
+      }
+      ASSERT_LT(next + 1, lines.size()) << "session at " << s.start << " not closed:\n" << log;
       const std::string& close = lines[next + 1];
       ASSERT_EQ(close.size(), 34u) << log;
       EXPECT_EQ(close.substr(19), " - Desconectado") << log;
       const int until = std::min(s.end, 15 * last);
       EXPECT_LE(SecondOf(close), until) << log;
-      EXPECT_GE(SecondOf(close), until - 15) << log;
+      EXPECT_GE(SecondOf(close), markerHeld ? s.start : until - 15) << log;
       next += 2;
     }
     EXPECT_EQ(next, lines.size()) << "lines beyond the sessions:\n" << log;
@@ -106,18 +113,22 @@ class HeldWalk : public AppFixture {
 };
 
 TEST_F(HeldWalk, EverySessionOnceWhateverTheHoldAndTheEnd) {
-  for (int from = 1; from <= kPolls; ++from)
-    for (int until = from + 1; until <= kPolls + 1; ++until)
-      for (int last = from; last <= kPolls; ++last)
-        for (const End end : {End::Kill, End::Exit})
-          for (const Next next : {Next::Free, Next::StillHeld}) {
-            SCOPED_TRACE("held from poll " + std::to_string(from) + " until " + std::to_string(until) +
-                         ", program " + (end == End::Kill ? "killed" : "closed") + " after poll " +
-                         std::to_string(last) + (next == Next::StillHeld ? ", restarted while held" : ""));
-            Walk(from, until, last, end, next);
-            Check(last);
-            if (HasFailure()) return;
-          }
+  auto walk = [this](const char* held, int from, int until, int last, End end, Next next) {
+    SCOPED_TRACE(std::string(held) + " held from poll " + std::to_string(from) + " until " + std::to_string(until) +
+                 ", program " + (end == End::Kill ? "killed" : "closed") + " after poll " + std::to_string(last) +
+                 (next == Next::StillHeld ? ", restarted while held" : ""));
+    Walk(held, from, until, last, end, next);
+    Check(last, held == std::string(kMarker));
+  };
+  for (const char* held : {kLog, kMarker})
+    for (int from = 1; from <= kPolls; ++from)
+      for (int until = from + 1; until <= kPolls + 1; ++until)
+        for (int last = from; last <= kPolls; ++last)
+          for (const End end : {End::Kill, End::Exit})
+            for (const Next next : {Next::Free, Next::StillHeld}) {
+              walk(held, from, until, last, end, next);
+              if (HasFailure()) return;
+            }
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ TEST_F(MarkerFaults, AMarkerLeftBehindClosesTheEarlierSessionASecondTime) {
     }
     Disconnect();
     CreateMainWindow();
-    const std::string lastBeat = end == End::ExitBeforeTheNextPoll ? D("21:00:30") : D("21:00:45");
-    EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + lastBeat);
+    // Closed at the marker's heartbeat: the killed program never wrote 21:00:45's.
+    EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:00:30"));
     EXPECT_FALSE(fakes.files.HasFile(kMarker));
     Exit();
   }
@@ -246,6 +246,179 @@ TEST_F(MarkerFaults, ALogThatCannotBeLookedUpForAMomentIsCreatedOverTheOldOne) {
   Disconnect();
   Poll();  // 21:00:30
   EXPECT_EQ(File(kLog), C("20:00:00") + D("20:30:00") + C("21:00:15") + D("21:00:30"));
+}
+
+// A marker that cannot be read or replaced for a while, a close run again,
+// a failed flush or heartbeat before an exit or a power cut.
+class MarkerFaultsLater : public AppFixture {};
+
+// The marker held by another program (a backup, a scanner) for the whole
+// run: the start cannot read it, and every connect and disconnect line
+// waits behind that read, though the log is free. The exit tries once more
+// and gives up, so the run's sessions are lost altogether.
+TEST_F(MarkerFaultsLater, AMarkerHeldForTheWholeRunKeepsEveryLineFromTheLog) {
+  fakes.files.SetFile(kLog, C("20:00:00") + D("20:30:00"));
+  fakes.files.LockFile(kMarker);  // held, empty
+  CreateMainWindow();
+  Connect();
+  Poll();  // 21:00:15
+  Disconnect();
+  Poll();  // 21:00:30
+  Exit();
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:30:00") + C("21:00:15") + D("21:00:30"));
+}
+
+// A line carried in the marker is looked for only among the log's last few
+// lines. The marker held by another program while the sessions go on: it
+// is neither replaced nor deleted, so it still carries the first session's
+// connect line after more sessions went on file. The next start does not
+// find that line where it looks, writes it again and closes it a second
+// time.
+TEST_F(MarkerFaultsLater, AMarkerHeldAcrossSessionsWritesItsCarriedLineTwice) {
+  fakes.files.LockFile(kLog);
+  CreateMainWindow();
+  Connect();
+  Poll();  // 21:00:15: the connect line owed
+  Poll();  // 21:00:30: the marker carries it
+  fakes.files.LockFile(kLog, false);
+  fakes.files.LockFile(kMarker);
+  Poll();  // 21:00:45: the connect line on file, the marker held
+  Disconnect();
+  Poll();  // 21:01:00
+  Connect();
+  Poll();  // 21:01:15
+  Disconnect();
+  Poll();  // 21:01:30
+  Exit();
+  fakes.files.LockFile(kMarker, false);
+  CreateMainWindow();
+  Exit();
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("21:01:00") + C("21:01:15") + D("21:01:30"));
+}
+
+// The marker left behind by a crash just after the start had closed its
+// session, before it deleted the marker. At the next start the look at the
+// log answers "not found" for a moment (a network folder): the close takes
+// its connect line for missing and writes the session again.
+TEST_F(MarkerFaultsLater, ACloseRunAgainOnALogNotFoundForAMomentWritesTheSessionTwice) {
+  fakes.files.SetFile(kLog, C("20:00:00") + D("20:10:00"));
+  fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+  // The totals' look and the close's.
+  fakes.files.FailNext(FileOp::Open, 2, 2, kLog);
+  CreateMainWindow();
+  Exit();
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00"));
+}
+
+// The marker held at the start while a session opens and runs a minute:
+// nothing names the session until the marker is read. At the poll that
+// reads it, the old session's close and the new session's connect line go
+// on file before the heartbeat names the new session; a power cut between
+// them leaves a connect line that no start will ever close, and the minute
+// it ran is lost.
+TEST_F(MarkerFaultsLater, APowerCutAfterAMarkerReadLateLeavesTheNewSessionOpen) {
+  auto run = [this](std::size_t cut) {
+    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
+    fakes.files.PowerOn();
+    backend.SetDateTime(kStart);
+    backend.MessageBoxes.clear();
+    ResetLinkhoraModuleState();
+    Disconnect();
+    fakes.files.SetFile(kLog, C("20:00:00"));
+    fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+    fakes.files.LockFile(kMarker);
+    CreateMainWindow();
+    Connect();
+    for (int i = 0; i < 4; ++i) Poll();  // 21:00:15 .. 21:01:00
+    fakes.files.LockFile(kMarker, false);
+    fakes.files.ClearCalls();
+    if (cut > 0) fakes.files.CutPowerAfter(cut);
+    Poll();  // 21:01:15: the marker read
+  };
+  // A run without a cut finds the step: the flush of the connect line.
+  run(0);
+  ASSERT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15"));
+  std::size_t cut = 0;
+  int flushes = 0;
+  const auto trace = fakes.files.Trace();
+  for (std::size_t i = 0; i < trace.size(); ++i)
+    if (trace[i].rfind("flush Linkhora 200401.tvx", 0) == 0 && ++flushes == 2) cut = i + 1;
+  ASSERT_NE(cut, 0u);
+  Kill();
+
+  run(cut);
+  ASSERT_TRUE(fakes.files.PowerIsOff());
+  Kill();
+  fakes.files.PowerOn();
+  Disconnect();
+  CreateMainWindow();
+  Exit();
+  // Closed at its last poll before the cut, at worst.
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:01:00"));
+}
+
+// The marker held at the start while a session comes and goes: its lines
+// wait behind the marker's read. The marker frees up but the log is held
+// now, so the old session's close fails and the new session's lines stay
+// owed with no session open: no heartbeat writes them into the marker, and
+// the exit (which could have) does not either. The next start closes the
+// old session and the new one is gone.
+TEST_F(MarkerFaultsLater, LinesOwedBehindAMarkerReadLateAreNotCarriedPastAnExit) {
+  fakes.files.SetFile(kLog, C("20:00:00"));
+  fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+  fakes.files.LockFile(kMarker);
+  CreateMainWindow();
+  Connect();
+  Poll();  // 21:00:15
+  Poll();  // 21:00:30
+  Disconnect();
+  Poll();  // 21:00:45
+  fakes.files.LockFile(kMarker, false);
+  fakes.files.LockFile(kLog);
+  Poll();  // 21:01:00: the marker read, its close owed
+  Exit();
+  fakes.files.LockFile(kLog, false);
+  CreateMainWindow();
+  Exit();
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:00:45"));
+}
+
+// The exit writes a marker the last heartbeat could not, but only while a
+// session is open. A session's one heartbeat fails to write the marker
+// (another program had it a moment) while the log is held, the session
+// ends, and the user closes the program with the log still held: its two
+// lines are owed, nothing on disk names them, and the next start never
+// writes them. Had the heartbeat gone through, the start would have.
+TEST_F(MarkerFaultsLater, AnExitAfterAFailedHeartbeatLosesAClosedSessionsOwedLines) {
+  fakes.files.LockFile(kLog);
+  CreateMainWindow();
+  fakes.files.FailNext(FileOp::Open, 32, 1, std::string(kMarker) + ".tmp");
+  Connect();
+  Poll();  // 21:00:15: the marker not written, the connect line owed
+  Disconnect();
+  Poll();  // 21:00:30: the disconnect line owed
+  Exit();
+  fakes.files.LockFile(kLog, false);
+  CreateMainWindow();
+  Exit();
+  EXPECT_NE(File(kLog).find(C("21:00:15")), std::string::npos) << File(kLog);
+}
+
+// A marker of one line (no connect stamp): its closing line lands but its
+// flush fails, so the close stays owed. The retry finds the log ending with
+// a disconnect line and takes the session as closed without flushing it;
+// the marker goes, and a power cut then takes the line with it.
+TEST_F(MarkerFaultsLater, AOneLineMarkersClosingLineWhoseFlushFailedIsTakenAsOnTheDisk) {
+  fakes.files.SetFile(kLog, C("20:00:00"));
+  fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n");
+  fakes.files.FailNext(FileOp::Flush, 5, 1, kLog);
+  CreateMainWindow();  // the line written, its flush failed
+  Poll();              // 21:00:15: the close again
+  ASSERT_FALSE(fakes.files.HasFile(kMarker));
+  fakes.files.PowerCut();
+  Kill();
+  fakes.files.PowerOn();
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00"));
 }
 
 }  // namespace
