@@ -1,8 +1,8 @@
-// Another program holds the month log (or the marker) over some polls of three sessions, and
-// the program dies or is closed at some poll. Whatever the window and the
-// moment, once the log is free again every session is on file once, in
-// order, and closed no later than it ended and no earlier than its last
-// heartbeat.
+// Another program holds the month log (or the marker) over some polls of
+// three sessions, and the program dies or is closed at some poll. Whatever
+// the window and the moment, once the file is free again every session is
+// on file once, in order, and closed no later than it ended and no earlier
+// than its last heartbeat.
 #include <gtest/gtest.h>
 
 #include <sstream>
