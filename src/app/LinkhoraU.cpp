@@ -117,11 +117,17 @@ bool ReadFileEnd(const std::string& fileName, TFileEnd& end) {
 }
 
 // What a file holds goes to the disk itself: a line found there may be one
-// whose flush failed.
+// whose flush failed. A file that may not be written (set read-only) is
+// left as it is: nothing of ours waits in it.
 void FlushToDisk(const std::string& fileName) {
   TLogFileGuard guard;
   LogFile.AssignFile(fileName);
-  LogFile.Append();
+  try {
+    LogFile.Append();
+  } catch (const EInOutError& e) {
+    if (e.ErrorCode == winapi::kErrorAccessDenied) return;
+    throw;
+  }
   LogFile.Flush();
   LogFile.CloseFile();
 }
@@ -509,15 +515,20 @@ void TFLinkhora::FormCreate(TObject*) {
 
 void TFLinkhora::FormDestroy(TObject*) {
   if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
-  // Owed lines get a last try (a marker still unread is given up for it);
-  // what still fails, the marker brings to the next start. So it is written
-  // once more where it does not hold all of that, or the open session.
-  GiveUpMarkerAfter(-1);
-  try {
-    WriteOwedLines();
-  } catch (const EInOutError&) {
+  // Owed lines get a last try; what still fails, the marker brings to the
+  // next start. So it is written once more where it does not hold all of
+  // that, or the open session; never over a marker that could not be read,
+  // which the next start reads instead.
+  bool unread = false;
+  for (int round = 0; round < 2; ++round) {
+    try {
+      WriteOwedLines();
+    } catch (const EInOutError&) {
+    }
+    // Still unread: given up, so the lines behind it get their last try.
+    if (round == 0 && GiveUpMarkerAfter(-1)) unread = true;
   }
-  if (!beatLine_.empty() && (!OwedLines.empty() || (SessionOpen && markerBehind_))) {
+  if (!unread && !beatLine_.empty() && (!OwedLines.empty() || (SessionOpen && markerBehind_))) {
     try {
       WriteMarker(beatLine_);
     } catch (const EInOutError&) {
@@ -559,8 +570,9 @@ void TFLinkhora::WriteOwedLines() {
     if (OwedLines.front().ReadMarker) {
       TakeMarker();  // raises while it still cannot be read
       OwedLines.erase(std::find_if(OwedLines.begin(), OwedLines.end(), [](const TOwedLine& o) { return o.ReadMarker; }));
-      // An open session goes into the marker before its lines go on file.
-      if (SessionOpen && !beatLine_.empty()) WriteMarker(beatLine_);
+      // The sessions of this run go into the marker before their lines go
+      // on file.
+      if (!beatLine_.empty()) WriteMarker(beatLine_);
       continue;
     }
     const TOwedLine& owed = OwedLines.front();
@@ -576,12 +588,13 @@ void TFLinkhora::WriteOwedLines() {
     MarkerDeleteOwed = false;
 }
 
-void TFLinkhora::GiveUpMarkerAfter(int tries) {
+bool TFLinkhora::GiveUpMarkerAfter(int tries) {
   for (auto it = OwedLines.begin(); it != OwedLines.end(); ++it)
     if (it->ReadMarker && ++it->Tries > tries) {
       OwedLines.erase(it);
-      return;
+      return true;
     }
+  return false;
 }
 
 void TFLinkhora::SetStateText(const std::string& text) {
@@ -658,8 +671,9 @@ void TFLinkhora::TakeMarker() {
       if (e.ErrorCode != winapi::kErrorFileNotFound && e.ErrorCode != winapi::kErrorPathNotFound) throw;
       // Windows 9x replaces the marker by delete and move: a crash between
       // the two leaves only its replacement, written and flushed in full.
-      if (retried || !FileExists(replacement)) return;
+      if (retried) return;
       const long rc = winapi::Files().Rename(replacement, kMarkerFileName);
+      if (rc == winapi::kErrorFileNotFound || rc == winapi::kErrorPathNotFound) return;
       if (rc != winapi::kErrorSuccess) throw EInOutError(rc, kMarkerFileName);
       retried = true;
       continue;

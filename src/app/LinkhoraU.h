@@ -94,8 +94,9 @@ class TFLinkhora : public TForm {
   void TakeMarker();
   // The marker as the heartbeat writes it.
   void WriteMarker(const std::string& beatLine);
-  // Counts a poll against a marker not read yet; gives it up after `tries`.
-  void GiveUpMarkerAfter(int tries);
+  // Counts a poll against a marker not read yet; gives it up after `tries`,
+  // and then says so.
+  bool GiveUpMarkerAfter(int tries);
   // The last heartbeat line, and whether the marker holds it.
   std::string beatLine_;
   bool markerBehind_ = false;

@@ -305,6 +305,20 @@ TEST_F(LastingFaults, AReplacementLeftByACrashInTheMiddleOfAReplace) {
   }
 }
 
+// A log the user set read-only, whose session a marker left behind already
+// shows closed: nothing is owed to it, so nothing waits on it either.
+TEST_F(LastingFaults, AClosedSessionInALogSetReadOnly) {
+  Exit();
+  fakes.files.SetFile(kLog, C("21:00:00") + D("21:07:33"));
+  fakes.files.SetReadOnlyFile(kLog);
+  fakes.files.SetFile(kMarker, "05/01/2004 21:07:33 - 200401\r\n05/01/2004 21:00:00 - 200401\r\n");
+  CreateMainWindow();
+  EXPECT_EQ(File(kLog), C("21:00:00") + D("21:07:33"));
+  EXPECT_FALSE(fakes.files.HasFile(kMarker));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(OwedLines.empty());
+}
+
 // A connect line still owed when the program closes: one last try, and when
 // that fails too, the next start writes it and closes the session.
 TEST_F(LastingFaults, AnOwedConnectLineOutlivesTheProgram) {

@@ -421,4 +421,145 @@ TEST_F(MarkerFaultsLater, AOneLineMarkersClosingLineWhoseFlushFailedIsTakenAsOnT
   EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00"));
 }
 
+// A marker read late, and the exit and the replacement around it.
+class MarkerReadLate : public AppFixture {
+ protected:
+  void Clean() {
+    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
+    fakes.files.PowerOn();
+    backend.MessageBoxes.clear();
+    ResetLinkhoraModuleState();
+    backend.SetDateTime(kStart);
+    Disconnect();
+  }
+};
+
+// The marker that names a crashed session cannot be read at the start (held
+// by a scanner), it frees up, and the user closes the program before the
+// next poll could read it. The exit gives the unread marker up and then
+// writes its own marker over it: the crashed session it named is never
+// closed, though it could have been read. The same with the replacement a
+// Windows 9x crash left in the marker's place.
+TEST_F(MarkerReadLate, AnExitWritesItsMarkerOverOneNotReadYet) {
+  const std::string tmp = std::string(kMarker) + ".tmp";
+  struct Case {
+    const char* name;
+    std::string file;     // what names the crashed session
+    bool sessionOpen;     // at the exit; else it ended with its lines owed
+    std::string after;
+  } cases[] = {
+      {"the marker, a session open", kMarker, true, C("21:00:15") + D("21:00:15")},
+      {"the marker, a session's lines owed", kMarker, false, C("21:00:15") + D("21:00:30")},
+      {"the replacement, a session open", tmp, true, C("21:00:15") + D("21:00:15")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    fakes.files.SetFile(kLog, C("20:00:00"));
+    fakes.files.SetFile(c.file, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+    fakes.files.LockFile(c.file);
+    CreateMainWindow();
+    Connect();
+    Poll();  // 21:00:15: the connect line waits behind the marker's read
+    if (!c.sessionOpen) {
+      Disconnect();
+      Poll();  // 21:00:30
+      fakes.files.LockFile(kLog);
+    }
+    fakes.files.LockFile(c.file, false);
+    Exit();
+    fakes.files.LockFile(kLog, false);
+    Disconnect();
+    CreateMainWindow();
+    Exit();
+    EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + c.after);
+  }
+}
+
+// The marker held at the start while a session comes and goes: its lines
+// wait behind the marker's read, in memory only (which a crash may cost
+// while the marker is held). The marker frees up and a poll reads it, but
+// with no session open nothing writes a marker that names what is owed now:
+// the crashed session's close and the new session's two lines. The marker
+// on disk still names the crashed session alone, so
+// - with the log held at that poll, a kill any number of polls later loses
+//   the new session altogether, though the marker could be written all along;
+// - with the log free, a power cut after the new session's connect line
+//   reached the disk and before its disconnect line leaves a connect line no
+//   start ever closes.
+TEST_F(MarkerReadLate, AMarkerReadLateWithNoSessionOpenLeavesTheOwedLinesUnnamed) {
+  auto setUp = [this] {
+    Clean();
+    fakes.files.SetFile(kLog, C("20:00:00"));
+    fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+    fakes.files.LockFile(kMarker);
+    CreateMainWindow();
+    Connect();
+    Poll();  // 21:00:15
+    Poll();  // 21:00:30
+    Disconnect();
+    Poll();  // 21:00:45
+    fakes.files.LockFile(kMarker, false);
+  };
+  {
+    SCOPED_TRACE("the log free, the power cut at every step of the poll that reads the marker");
+    setUp();
+    fakes.files.ClearCalls();
+    Poll();  // 21:01:00: the marker read
+    const std::size_t calls = fakes.files.CallCount();
+    ASSERT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:00:45"));
+    Kill();
+    for (std::size_t k = 0; k < calls; ++k) {
+      setUp();
+      fakes.files.ClearCalls();
+      fakes.files.CutPowerAfter(k);
+      Poll();
+      ASSERT_TRUE(fakes.files.PowerIsOff());
+      Kill();
+      fakes.files.PowerOn();
+      CreateMainWindow();
+      Exit();
+      // The new session lived in memory only until this poll: it may be
+      // lost, but never left open.
+      const std::string log = File(kLog);
+      const std::string before = C("20:00:00") + D("20:10:00");
+      const bool whole = log == before + C("21:00:15") + D("21:00:15") || log == before + C("21:00:15") + D("21:00:30") ||
+                         log == before + C("21:00:15") + D("21:00:45");
+      EXPECT_TRUE(log == before || whole) << "power cut before file call " << k << ":\n" << log;
+      if (HasFailure()) break;
+    }
+  }
+  {
+    SCOPED_TRACE("the log held, killed two polls later");
+    setUp();
+    fakes.files.LockFile(kLog);
+    Poll();  // 21:01:00: the marker read, the log held
+    Poll();  // 21:01:15
+    Kill();
+    fakes.files.LockFile(kLog, false);
+    CreateMainWindow();
+    Exit();
+    EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:00:45"));
+  }
+}
+
+// The marker's replacement left alone by a crash between the delete and
+// the move (Windows 9x), and its look-up fails for a moment at the start (a
+// network folder): the start takes the look-up's "no" for "not there" and
+// is done, where a marker it cannot open is read at a later poll; the next
+// heartbeat then writes over the replacement, so the crashed session it
+// names is never closed.
+TEST_F(MarkerReadLate, AReplacementNotFoundForAMomentAtStartIsWrittenOver) {
+  fakes.files.SetFile(kLog, C("20:00:00"));
+  fakes.files.SetFile(std::string(kMarker) + ".tmp", M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+  fakes.files.FailNext(FileOp::Exists, 64, 1, std::string(kMarker) + ".tmp");
+  CreateMainWindow();
+  Connect();
+  Poll();  // 21:00:15
+  Disconnect();
+  Poll();  // 21:00:30
+  Exit();
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:00:30"));
+}
+
 }  // namespace

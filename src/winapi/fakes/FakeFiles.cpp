@@ -108,6 +108,11 @@ void FakeFiles::LockFile(const std::string& name, bool locked) {
   it->second.locked = locked;
 }
 
+void FakeFiles::SetReadOnlyFile(const std::string& name, bool readOnly) {
+  const auto it = files_.find(FileKey(name));
+  if (it != files_.end()) it->second.readOnly = readOnly;
+}
+
 void FakeFiles::FailNext(FileOp op, long code, int count, const std::string& name) {
   faults_.push_back({op, code, count, 0, name.empty() ? std::string() : FileKey(name)});
 }
@@ -222,7 +227,7 @@ long FakeFiles::DoOpen(const std::string& name, FileOpen mode, HFile* file) {
   if (existing && existing->directory) return kErrorAccessDenied;
   if (!existing && mode != FileOpen::Rewrite && mode != FileOpen::Create) return kErrorFileNotFound;
   // Windows checks the access rights before the sharing.
-  if (readOnly_ && Writes(mode)) return kErrorAccessDenied;
+  if ((readOnly_ || (existing && existing->readOnly)) && Writes(mode)) return kErrorAccessDenied;
   if (existing && existing->locked) return kErrorSharingViolation;
   // Readers share reading and writing, writers only reading: a second
   // writer is refused, a reader next to a writer is not.
@@ -339,7 +344,7 @@ long FakeFiles::DoDelete(const std::string& name) {
   if (name.empty()) return kErrorPathNotFound;
   const File* file = Lookup(name);
   if (file == nullptr) return kErrorFileNotFound;
-  if (file->directory || readOnly_) return kErrorAccessDenied;
+  if (file->directory || readOnly_ || file->readOnly) return kErrorAccessDenied;
   const std::string key = FileKey(name);
   if (file->locked || OpenByUs(key)) return kErrorSharingViolation;
   files_.erase(key);

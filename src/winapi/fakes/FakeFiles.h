@@ -54,6 +54,8 @@ class FakeFiles final : public IFileApi {
   // Another process holds the file open without sharing: every open, delete
   // or rename of it gives 32 (rename onto it, 5). Creates it empty if missing.
   void LockFile(const std::string& name, bool locked = true);
+  // The file's read-only attribute: it may be read, not written or deleted.
+  void SetReadOnlyFile(const std::string& name, bool readOnly = true);
   // The next count calls of op (or of any operation) answer code and do
   // nothing; with a name, only calls about that file count.
   void FailNext(FileOp op, long code, int count = 1, const std::string& name = {});
@@ -105,6 +107,7 @@ class FakeFiles final : public IFileApi {
     std::string durable;
     bool directory = false;
     bool locked = false;
+    bool readOnly = false;
   };
   struct Handle {
     std::string key;
