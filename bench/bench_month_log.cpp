@@ -32,10 +32,12 @@ class TPosixFiles final : public winapi::IFileApi {
   long Open(const std::string& name, winapi::FileOpen mode, winapi::HFile* file) override {
     const int flags = mode == winapi::FileOpen::Read     ? O_RDONLY
                       : mode == winapi::FileOpen::Append ? O_WRONLY | O_APPEND
+                      : mode == winapi::FileOpen::Create ? O_WRONLY | O_CREAT | O_EXCL
                                                           : O_WRONLY | O_CREAT | O_TRUNC;
     const int fd = ::open(name.c_str(), flags, 0644);
     if (fd < 0) {
       *file = winapi::kInvalidFile;
+      if (errno == EEXIST) return winapi::kErrorFileExists;
       return errno == ENOENT ? winapi::kErrorFileNotFound : winapi::kErrorAccessDenied;
     }
     *file = fd;
@@ -56,6 +58,7 @@ class TPosixFiles final : public winapi::IFileApi {
     struct stat st;
     return ::stat(name.c_str(), &st) == 0;
   }
+  bool ReadOnly(const std::string&) override { return false; }
   long Delete(const std::string& name) override { return ::unlink(name.c_str()) == 0 ? 0 : winapi::kErrorFileNotFound; }
   long Rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : winapi::kErrorAccessDenied;

@@ -125,7 +125,7 @@ void FlushToDisk(const std::string& fileName) {
   try {
     LogFile.Append();
   } catch (const EInOutError& e) {
-    if (e.ErrorCode == winapi::kErrorAccessDenied) return;
+    if (e.ErrorCode == winapi::kErrorAccessDenied && winapi::Files().ReadOnly(fileName)) return;
     throw;
   }
   LogFile.Flush();
@@ -316,11 +316,15 @@ void AppendLineOnce(const std::string& fileName, const std::string& line, bool a
   if (exists && LastLine(end) == line) {
     // Written before, and its flush or close failed (or its line break was
     // cut short): end it and make sure it is on the disk.
+    const std::string ending = LineBreakFirst(end);
+    if (ending.empty()) {
+      FlushToDisk(fileName);
+      return;
+    }
     TLogFileGuard guard;
     LogFile.AssignFile(fileName);
     LogFile.Append();
-    const std::string ending = LineBreakFirst(end);
-    if (!ending.empty()) LogFile.Write(ending);
+    LogFile.Write(ending);
     LogFile.Flush();
     LogFile.CloseFile();
     return;
@@ -517,18 +521,19 @@ void TFLinkhora::FormDestroy(TObject*) {
   if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
   // Owed lines get a last try; what still fails, the marker brings to the
   // next start. So it is written once more where it does not hold all of
-  // that, or the open session; never over a marker that could not be read,
-  // which the next start reads instead.
-  bool unread = false;
-  for (int round = 0; round < 2; ++round) {
+  // that, or the open session. A marker still unread by then is given up
+  // for this run's sessions.
+  try {
+    WriteOwedLines();
+  } catch (const EInOutError&) {
+  }
+  if (GiveUpMarkerAfter(-1)) {
     try {
       WriteOwedLines();
     } catch (const EInOutError&) {
     }
-    // Still unread: given up, so the lines behind it get their last try.
-    if (round == 0 && GiveUpMarkerAfter(-1)) unread = true;
   }
-  if (!unread && !beatLine_.empty() && (!OwedLines.empty() || (SessionOpen && markerBehind_))) {
+  if (!beatLine_.empty() && (!OwedLines.empty() || (SessionOpen && markerBehind_))) {
     try {
       WriteMarker(beatLine_);
     } catch (const EInOutError&) {

@@ -169,6 +169,8 @@ class IFileApi {
   // True for any name that is there, a folder too: a reader then fails on
   // it and says so, rather than taking it for a missing file.
   virtual bool Exists(const std::string& name) = 0;
+  // The file's read-only attribute is set (false when it cannot be told).
+  virtual bool ReadOnly(const std::string& name) = 0;
   virtual long Delete(const std::string& name) = 0;
   // Replaces an existing target in one step.
   virtual long Rename(const std::string& from, const std::string& to) = 0;

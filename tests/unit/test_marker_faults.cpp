@@ -562,4 +562,94 @@ TEST_F(MarkerReadLate, AReplacementNotFoundForAMomentAtStartIsWrittenOver) {
   EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:00:30"));
 }
 
+// The marker of a crashed session is held at the start, and its read at the
+// exit fails once more (a scanner still on it for a moment). The exit gives
+// it up, writes this run's lines, and writes no marker. A session still open
+// gets its connect line on file with nothing on disk naming it: no start
+// ever closes it. A session whose lines the held log kept back is lost
+// altogether, though the marker could be written.
+TEST_F(MarkerReadLate, AnExitThatCannotReadTheMarkerLeavesThisRunsSessionUnnamed) {
+  struct Case {
+    const char* name;
+    bool logHeldAtExit;
+  } cases[] = {{"the log free at the exit", false}, {"the log held at the exit", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
+    ResetLinkhoraModuleState();
+    backend.SetDateTime(kStart);
+    backend.MessageBoxes.clear();
+    Disconnect();
+    fakes.files.SetFile(kLog, C("20:00:00"));
+    fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+    fakes.files.LockFile(kMarker);
+    CreateMainWindow();
+    Connect();
+    Poll();  // 21:00:15: the connect line waits behind the marker's read
+    Poll();  // 21:00:30
+    fakes.files.LockFile(kMarker, false);
+    fakes.files.FailNext(FileOp::Open, 32, 1, kMarker);
+    if (c.logHeldAtExit) fakes.files.LockFile(kLog);
+    Exit();
+    fakes.files.LockFile(kLog, false);
+    Disconnect();
+    CreateMainWindow();
+    Exit();
+    // The crashed session's close may be lost; this run's session never.
+    const std::string log = File(kLog);
+    EXPECT_NE(log.find(C("21:00:15") + D("21:00:30")), std::string::npos) << log;
+  }
+}
+
+// A log the user set read-only.
+class ReadOnlyLog : public AppFixture {};
+
+// A session's disconnect line goes on file, and the program dies before it
+// removes the marker that still carries that line. The log is then set
+// read-only (a copy back from a CD, an archive bit). The start finds the
+// carried line as the log's last line and opens the log for appending to
+// flush it, which a read-only log refuses: the line stays owed for good,
+// and every line after it (the next month's, in a log that may be written)
+// waits behind it. Found anywhere but last, the same line is let go.
+TEST_F(ReadOnlyLog, ACarriedLineLastInAReadOnlyLogHoldsBackEveryLaterLine) {
+  fakes.files.SetFile(kLog, C("20:00:00") + D("20:10:00"));
+  fakes.files.SetFile(kMarker, M("20:09:45") + "\r\n" + M("20:00:00") + "\r\n" + D("20:10:00"));
+  fakes.files.SetReadOnlyFile(kLog);
+  backend.SetDateTime(37991.0 + 27.0 + 21.0 / 24.0);  // 1 February 2004, 21:00
+  CreateMainWindow();
+  Connect();
+  Poll();  // 21:00:15
+  Disconnect();
+  Poll();  // 21:00:30
+  Exit();
+  EXPECT_EQ(File("Linkhora 200402.tvx"),
+            "01/02/2004 21:00:15 - Conectado\r\n01/02/2004 21:00:30 - Desconectado\r\n");
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00"));
+}
+
+// The start's closing line lands but its flush fails, so the close stays
+// owed. At its retry the log answers "access denied" once to the open for
+// appending (a scanner on it for a moment, which Windows reports so): the
+// flush takes that for a log set read-only, with nothing of ours in it, and
+// lets the close go; the marker is deleted, and a power cut then takes the
+// unflushed line with it, leaving the session open for good.
+TEST_F(ReadOnlyLog, AMomentaryAccessDeniedIsTakenForAReadOnlyLog) {
+  fakes.files.SetFile(kLog, C("20:00:00"));
+  fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+  fakes.files.FailNext(FileOp::Flush, 5, 1, kLog);
+  CreateMainWindow();  // the closing line written, its flush failed: owed
+  ASSERT_EQ(File(kLog), C("20:00:00") + D("20:10:00"));
+  // The retry's look at the log goes through; its open for appending is refused once.
+  fakes.files.FailNext(FileOp::Open, 0, 1, kLog);
+  fakes.files.FailNext(FileOp::Open, 5, 1, kLog);
+  Poll();  // 21:00:15
+  EXPECT_TRUE(fakes.files.HasFile(kMarker));  // the line is not known to be on the disk yet
+  fakes.files.PowerCut();
+  Kill();
+  fakes.files.PowerOn();
+  CreateMainWindow();
+  Exit();
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00"));
+}
+
 }  // namespace

@@ -108,6 +108,11 @@ void FakeFiles::LockFile(const std::string& name, bool locked) {
   it->second.locked = locked;
 }
 
+bool FakeFiles::ReadOnly(const std::string& name) {
+  const auto it = files_.find(FileKey(name));
+  return !Dark() && it != files_.end() && it->second.readOnly;
+}
+
 void FakeFiles::SetReadOnlyFile(const std::string& name, bool readOnly) {
   const auto it = files_.find(FileKey(name));
   if (it != files_.end()) it->second.readOnly = readOnly;
@@ -371,7 +376,8 @@ long FakeFiles::DoRename(const std::string& from, const std::string& to) {
   }
   if (const auto target = files_.find(toKey); target != files_.end()) {
     // An open or directory target cannot be replaced: 5, not 32.
-    if (target->second.directory || target->second.locked || OpenByUs(toKey)) return kErrorAccessDenied;
+    if (target->second.directory || target->second.readOnly || target->second.locked || OpenByUs(toKey))
+      return kErrorAccessDenied;
     files_.erase(target);
   }
   File moved = std::move(source->second);

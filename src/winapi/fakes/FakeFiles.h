@@ -96,6 +96,7 @@ class FakeFiles final : public IFileApi {
   long Flush(HFile file) override;
   long Close(HFile file) override;
   bool Exists(const std::string& name) override;
+  bool ReadOnly(const std::string& name) override;
   long Delete(const std::string& name) override;
   long Rename(const std::string& from, const std::string& to) override;
   std::vector<std::string> FindFiles(const std::string& pattern) override;

@@ -254,6 +254,11 @@ class Win32Files final : public IFileApi {
     return attributes != INVALID_FILE_ATTRIBUTES;
   }
 
+  bool ReadOnly(const std::string& name) override {
+    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  }
+
   long Delete(const std::string& name) override {
     return ::DeleteFileA(name.c_str()) ? kErrorSuccess : LastError();
   }

@@ -160,6 +160,34 @@ TEST_F(Win32SeamsFiles, AnswerAsTheFakeDoes) {
   EXPECT_EQ(real[12], "read 'one\r\ntwo\r\n' = 0");
 }
 
+// The read-only attribute reads back as the fake gives it. (What it refuses
+// is Windows' own; Wine running as root lets every write through.)
+TEST_F(Win32SeamsFiles, TheReadOnlyAttributeAnswersAsTheFakeDoes) {
+  auto script = [](winapi::IFileApi& files, const std::function<void(const char*, bool)>& setReadOnly) {
+    std::vector<std::string> log;
+    HFile f = winapi::kInvalidFile;
+    log.push_back(Line("rewrite", files.Open("r.tvx", FileOpen::Rewrite, &f)));
+    log.push_back(Line("close", files.Close(f)));
+    log.push_back(files.ReadOnly("r.tvx") ? "read-only" : "writable");
+    setReadOnly("r.tvx", true);
+    log.push_back(files.ReadOnly("r.tvx") ? "read-only" : "writable");
+    log.push_back(files.ReadOnly("missing.tvx") ? "read-only" : "writable");
+    setReadOnly("r.tvx", false);
+    log.push_back(files.ReadOnly("r.tvx") ? "read-only" : "writable");
+    log.push_back(Line("delete", files.Delete("r.tvx")));
+    return log;
+  };
+  const std::vector<std::string> real = script(winapi::win32::FileApi(), [](const char* name, bool on) {
+    SetFileAttributesA(name, on ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+  });
+  winapi::fakes::FakeFiles fake;
+  const std::vector<std::string> simulated =
+      script(fake, [&](const char* name, bool on) { fake.SetReadOnlyFile(name, on); });
+  ExpectSameAnswers(real, simulated);
+  ASSERT_EQ(real.size(), 7u);
+  EXPECT_EQ(real[3], "read-only");
+}
+
 // Windows 95/98/ME have no MoveFileExA: every heartbeat there replaces the
 // marker by delete and move. Wine has it, so it is switched off here.
 TEST_F(Win32SeamsFiles, TheWindows9xRenameAnswersAsTheFakeDoes) {
