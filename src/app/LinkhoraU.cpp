@@ -524,6 +524,10 @@ void TFLinkhora::FormDestroy(TObject*) {
   // that, or the open session. A marker still unread by then is given up
   // for this run's sessions.
   try {
+    WriteMarkerIfBehind();
+  } catch (const EInOutError&) {
+  }
+  try {
     WriteOwedLines();
   } catch (const EInOutError&) {
   }
@@ -550,6 +554,9 @@ void TFLinkhora::Timer1Timer(TObject*) {
   // heartbeat goes on while a line cannot be written.
   TStepErrors errors;
   GiveUpMarkerAfter(kMarkerReadTries);
+  // An open session the last heartbeat could not write into the marker goes
+  // there before its owed lines go on file.
+  errors.Run([this] { WriteMarkerIfBehind(); });
   errors.Run([this] { WriteOwedLines(); });
   ConnectionSeen = false;
   // A listing that raises tells nothing about the link: the state stays.
@@ -662,6 +669,10 @@ void TFLinkhora::WriteMarker(const std::string& beatLine) {
   for (const TOwedLine& owed : OwedLines) marker.push_back(MarkerItem(owed));
   ReplaceFileAtomically(kMarkerFileName, marker);
   markerBehind_ = false;
+}
+
+void TFLinkhora::WriteMarkerIfBehind() {
+  if (SessionOpen && markerBehind_ && !beatLine_.empty()) WriteMarker(beatLine_);
 }
 
 void TFLinkhora::TakeMarker() {

@@ -94,6 +94,8 @@ class TFLinkhora : public TForm {
   void TakeMarker();
   // The marker as the heartbeat writes it.
   void WriteMarker(const std::string& beatLine);
+  // Again, where the last heartbeat could not write it for an open session.
+  void WriteMarkerIfBehind();
   // Counts a poll against a marker not read yet; gives it up after `tries`,
   // and then says so.
   bool GiveUpMarkerAfter(int tries);

@@ -234,7 +234,7 @@ TEST_F(ConnectionLog, MarkerStaysUntilTheDisconnectLineIsOnFile) {
 // The heartbeat failing stops nothing else: the session opens with its own
 // stamp, and the marker comes at the first poll that can write it.
 TEST_F(ConnectionLog, MarkerThatCannotBeWrittenStopsNothingElse) {
-  fakes.files.FailNext(FileOp::Rename, winapi::kErrorAccessDenied, 2);
+  fakes.files.FailNext(FileOp::Rename, winapi::kErrorAccessDenied, 3);  // two heartbeats, one retry
   Connect();
   Poll();
   Poll();

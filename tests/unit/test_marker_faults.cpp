@@ -652,4 +652,60 @@ TEST_F(ReadOnlyLog, AMomentaryAccessDeniedIsTakenForAReadOnlyLog) {
   EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00"));
 }
 
+// What goes on disk first: the marker that names a session, then its lines.
+class MarkerOrder : public AppFixture {
+ protected:
+  void Clean() {
+    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
+    fakes.files.PowerOn();
+    backend.MessageBoxes.clear();
+    ResetLinkhoraModuleState();
+    backend.SetDateTime(kStart);
+    Disconnect();
+  }
+};
+
+// A session's first heartbeat cannot write the marker (another program had
+// it a moment) while the log is held, so its connect line is owed. At the
+// next poll both are free: the owed connect line goes on file before the
+// heartbeat writes the marker. A power cut between the two leaves a connect
+// line with nothing on disk naming its session: no start ever closes it,
+// though the marker could be written at that poll.
+TEST_F(MarkerOrder, AnOwedConnectLineGoesOnFileBeforeTheMarkerThatNamesItsSession) {
+  auto setUp = [this] {
+    Clean();
+    fakes.files.SetFile(kLog, C("20:00:00") + D("20:10:00"));
+    fakes.files.LockFile(kLog);
+    CreateMainWindow();
+    Connect();
+    fakes.files.FailNext(FileOp::Open, 32, 1, std::string(kMarker) + ".tmp");
+    Poll();  // 21:00:15: the marker not written, the connect line owed
+    fakes.files.LockFile(kLog, false);
+    fakes.files.ClearCalls();
+  };
+  setUp();
+  Poll();  // 21:00:30
+  const std::size_t calls = fakes.files.CallCount();
+  Kill();
+  ASSERT_GT(calls, 5u);
+  for (std::size_t k = 0; k < calls; ++k) {
+    SCOPED_TRACE("power cut before file call " + std::to_string(k));
+    setUp();
+    fakes.files.CutPowerAfter(k);
+    Poll();  // 21:00:30
+    Kill();
+    fakes.files.PowerOn();
+    Disconnect();
+    CreateMainWindow();
+    Exit();
+    // The session may be lost, never left open.
+    const std::string log = File(kLog);
+    const std::string before = C("20:00:00") + D("20:10:00");
+    EXPECT_TRUE(log == before || log == before + C("21:00:15") + D("21:00:15") ||
+                log == before + C("21:00:15") + D("21:00:30"))
+        << log;
+    if (HasFailure()) break;
+  }
+}
+
 }  // namespace
