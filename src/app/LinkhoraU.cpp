@@ -135,6 +135,8 @@ void FlushToDisk(const std::string& fileName) {
 // The file's last line, whole or broken off, without its line break.
 std::string LastLine(const TFileEnd& end) {
   std::string text = end.tail;
+  // A byte-order mark an editor put in front is no part of the first line.
+  if (end.whole && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
     text.resize(text.size() - 2);
   else if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -700,7 +702,7 @@ void TFLinkhora::TakeMarker() {
   }
   // Beside a marker, a replacement is one a crash cut short: never to be
   // taken for the marker later.
-  if (FileExists(replacement)) DeleteFile(replacement);
+  DeleteFile(replacement);
   lines.resize(std::max<std::size_t>(lines.size(), 2));
   // An editor may have put a byte-order mark in front.
   if (lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines[0].erase(0, 3);

@@ -319,6 +319,35 @@ TEST_F(LastingFaults, AClosedSessionInALogSetReadOnly) {
   EXPECT_TRUE(OwedLines.empty());
 }
 
+// A line already on file is not written again, wherever a start or a retry
+// finds it: last (ended and flushed), after a byte-order mark an editor put
+// in front, or, for a line read back from the marker, anywhere.
+TEST_F(LastingFaults, ALineAlreadyOnFileIsNotWrittenAgain) {
+  const std::string line = "05/01/2004 21:00:15 - Conectado";
+  struct Case {
+    const char* name;
+    std::string before;
+    bool anywhere;
+    std::string after;
+  } cases[] = {
+      {"last, whole", C("21:00:15"), false, C("21:00:15")},
+      {"last, its line break cut short", line + "\r", false, C("21:00:15")},
+      {"last, after a byte-order mark", "\xEF\xBB\xBF" + C("21:00:15"), false, "\xEF\xBB\xBF" + C("21:00:15")},
+      {"not last", C("21:00:15") + D("21:00:30"), false, C("21:00:15") + D("21:00:30") + C("21:00:15")},
+      {"not last, looked for anywhere", C("21:00:15") + D("21:00:30"), true, C("21:00:15") + D("21:00:30")},
+      {"missing: created", "<missing>", false, C("21:00:15")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes.files.RemoveFile(kLog);
+    if (c.before != "<missing>") fakes.files.SetFile(kLog, c.before);
+    AppendLineOnce(kLog, line, c.anywhere);
+    fakes.files.PowerCut();  // what was written is on the disk
+    EXPECT_EQ(File(kLog), c.after);
+    fakes.files.PowerOn();
+  }
+}
+
 // A connect line still owed when the program closes: one last try, and when
 // that fails too, the next start writes it and closes the session.
 TEST_F(LastingFaults, AnOwedConnectLineOutlivesTheProgram) {
