@@ -113,6 +113,17 @@ class AppFixture : public ::testing::Test {
   // One poll: the 15-second timer falls due.
   void Poll() { backend.AdvanceTime(15000); }
 
+  // An empty disk with the power on, no connection, the clock at kStart and
+  // the program's state as at start: each case of a table begins here.
+  void Fresh() {
+    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
+    fakes.files.PowerOn();
+    backend.SetDateTime(kStart);
+    backend.MessageBoxes.clear();
+    ResetLinkhoraModuleState();
+    Disconnect();
+  }
+
   // The program is closed: what it owes gets its last try.
   void Exit() {
     TComponent::Free(FLinkhora);

@@ -59,12 +59,7 @@ class CrashWalk : public AppFixture {
 
     for (std::size_t k = 0; k <= calls; ++k) {
       SCOPED_TRACE("power cut before file call " + std::to_string(k));
-      for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-      fakes.files.PowerOn();
-      backend.SetDateTime(kStart);
-      backend.MessageBoxes.clear();
-      ResetLinkhoraModuleState();
-      Disconnect();
+      Fresh();
       setUp();
       fakes.files.ClearCalls();
       fakes.files.CutPowerAfter(k);

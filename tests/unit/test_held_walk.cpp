@@ -33,12 +33,7 @@ class HeldWalk : public AppFixture {
   enum class Next { Free, StillHeld };
 
   void Walk(const char* held, int heldFrom, int heldUntil, int last, End end, Next next) {
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    fakes.files.LockFile(held, false);
-    backend.SetDateTime(kStart);
-    backend.MessageBoxes.clear();
-    ResetLinkhoraModuleState();
-    Disconnect();
+    Fresh();
     CreateMainWindow();
     for (int i = 1; i <= last; ++i) {
       if (i == heldFrom) fakes.files.LockFile(held);

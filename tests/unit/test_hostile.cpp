@@ -69,9 +69,7 @@ TEST_F(Hostile, RecoveryWritesWhatAGarbledSecondMarkerLineSays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    backend.MessageBoxes.clear();
-    ResetLinkhoraModuleState();
+    Fresh();
     fakes.files.SetFile(kLog, C("20:00:00") + D("20:30:00"));
     fakes.files.SetFile(kMarker, "05/01/2004 21:07:33 - 200401\r\n" + c.startLine + "\r\n");
     CreateMainWindow();

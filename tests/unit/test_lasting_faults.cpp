@@ -26,6 +26,32 @@ std::string D(const char* time) { return Line((std::string("05/01/2004 ") + time
 class LastingFaults : public AppFixture {
  protected:
   void SetUp() override { CreateMainWindow(); }
+
+  // A start on a marker and the files before it; "<missing>" for no file.
+  struct RecoveryCase {
+    const char* name;
+    std::string marker;
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> after;
+  };
+  // The files after the start, the marker gone and no box; a second start
+  // changes nothing.
+  void ExpectRecovery(const std::vector<RecoveryCase>& cases) {
+    Exit();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      Fresh();
+      fakes.files.SetFile(kMarker, c.marker);
+      for (const auto& [name, text] : c.before) fakes.files.SetFile(name, text);
+      for (int start = 0; start < 2; ++start) {
+        CreateMainWindow();
+        for (const auto& [name, text] : c.after) EXPECT_EQ(File(name), text) << name;
+        EXPECT_FALSE(fakes.files.HasFile(kMarker));
+        EXPECT_TRUE(Boxes().empty());
+        Exit();
+      }
+    }
+  }
   // The marker's first line, or "<missing>".
   std::string Beat() const {
     const std::string m = File(kMarker);
@@ -127,10 +153,7 @@ TEST_F(LastingFaults, EveryLineOnceWhateverTheAppendMeets) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    backend.SetDateTime(kStart);
-    ResetLinkhoraModuleState();
-    backend.MessageBoxes.clear();
+    Fresh();
     c.fault(fakes.files);
     const std::vector<int> link = {1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // per poll: a connection listed
     for (std::size_t i = 0; i < link.size(); ++i) {
@@ -154,12 +177,7 @@ TEST_F(LastingFaults, EveryLineOnceWhateverTheAppendMeets) {
 TEST_F(LastingFaults, RecoveryWithTheConnectStamp) {
   const char* const kDec = "Linkhora 200312.tvx";
   const std::string beat = "05/01/2004 21:07:33 - 200401\r\n";
-  struct Case {
-    const char* name;
-    std::string marker;
-    std::map<std::string, std::string> before;
-    std::map<std::string, std::string> after;  // "<missing>" for no file
-  } cases[] = {
+  ExpectRecovery({
       {"the connect line was owed", beat + "05/01/2004 21:00:00 - 200401\r\n",
        {{kLog, C("20:00:00") + D("20:30:00")}},
        {{kLog, C("20:00:00") + D("20:30:00") + C("21:00:00") + D("21:07:33")}}},
@@ -182,23 +200,7 @@ TEST_F(LastingFaults, RecoveryWithTheConnectStamp) {
        {{kDec, Line("31/12/2003 23:00:00", true)}, {kLog, Line("01/01/2004 00:00:05", false) + C("20:00:00")}}},
       {"a second line that does not read: as a marker of one line", beat + "05/01/2004 21:00:00 - 2004\r\n",
        {{kLog, C("21:00:00")}}, {{kLog, C("21:00:00") + D("21:07:33")}}},
-  };
-  TComponent::Free(FLinkhora);
-  FLinkhora = nullptr;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    fakes.files.SetFile(kMarker, c.marker);
-    for (const auto& [name, text] : c.before) fakes.files.SetFile(name, text);
-    for (int start = 0; start < 2; ++start) {  // a second start changes nothing
-      CreateMainWindow();
-      for (const auto& [name, text] : c.after) EXPECT_EQ(File(name), text) << name;
-      EXPECT_FALSE(fakes.files.HasFile(kMarker));
-      EXPECT_TRUE(Boxes().empty());
-      TComponent::Free(FLinkhora);
-      FLinkhora = nullptr;
-    }
-  }
+  });
 }
 
 // ---------------------------------------------------------------- what the marker carries
@@ -228,12 +230,7 @@ TEST_F(LastingFaults, TheMarkerCarriesWhatIsOwed) {
 TEST_F(LastingFaults, RecoveryWritesWhatTheMarkerCarries) {
   const char* const kDec = "Linkhora 200312.tvx";
   const std::string head = "05/01/2004 21:07:33 - 200401\r\n05/01/2004 21:00:00 - 200401\r\n";
-  struct Case {
-    const char* name;
-    std::string marker;
-    std::map<std::string, std::string> before;
-    std::map<std::string, std::string> after;
-  } cases[] = {
+  ExpectRecovery({
       {"an earlier session's owed disconnect line", head + D("20:30:00"), {{kLog, C("20:00:00")}},
        {{kLog, C("20:00:00") + D("20:30:00") + C("21:00:00") + D("21:07:33")}}},
       {"the owed line went on file after the marker", head + D("20:30:00"),
@@ -258,22 +255,7 @@ TEST_F(LastingFaults, RecoveryWritesWhatTheMarkerCarries) {
        {{kLog, C("20:00:00") + D("20:30:00") + C("21:00:00") + D("21:07:33")}, {"ab.tvx", "<missing>"}}},
       {"an earlier session whose close has no time that reads", head + "xx/01/2004 20:10:00 - 200401\r\n",
        {{kLog, C("20:00:00")}}, {{kLog, C("20:00:00") + C("21:00:00") + D("21:07:33")}}},
-  };
-  TComponent::Free(FLinkhora);
-  FLinkhora = nullptr;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    fakes.files.SetFile(kMarker, c.marker);
-    for (const auto& [name, text] : c.before) fakes.files.SetFile(name, text);
-    for (int start = 0; start < 2; ++start) {  // a second start changes nothing
-      CreateMainWindow();
-      for (const auto& [name, text] : c.after) EXPECT_EQ(File(name), text) << name;
-      EXPECT_FALSE(fakes.files.HasFile(kMarker));
-      EXPECT_TRUE(Boxes().empty());
-      Exit();
-    }
-  }
+  });
 }
 
 // Windows 9x replaces the marker by delete and move: a crash between the two
@@ -293,7 +275,7 @@ TEST_F(LastingFaults, AReplacementLeftByACrashInTheMiddleOfAReplace) {
   Exit();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
+    Fresh();
     fakes.files.SetFile(kLog, C("21:00:00"));
     if (c.markerThere) fakes.files.SetFile(kMarker, marker);
     fakes.files.SetFile(replacement, c.replacementText);
@@ -427,10 +409,7 @@ TEST_F(LastingFaults, FoundByTryingToBreakIt) {
   FLinkhora = nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    backend.MessageBoxes.clear();
-    ResetLinkhoraModuleState();
-    Disconnect();
+    Fresh();
     for (const auto& [name, text] : c.before) fakes.files.SetFile(name, text);
     CreateMainWindow();
     c.run();

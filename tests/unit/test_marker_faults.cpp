@@ -20,16 +20,7 @@ std::string C(const char* time) { return std::string("05/01/2004 ") + time + " -
 std::string D(const char* time) { return std::string("05/01/2004 ") + time + " - Desconectado\r\n"; }
 std::string M(const char* time) { return std::string("05/01/2004 ") + time + " - 200401"; }
 
-class MarkerFaults : public AppFixture {
- protected:
-  void Clean() {
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    backend.MessageBoxes.clear();
-    ResetLinkhoraModuleState();
-    backend.SetDateTime(kStart);
-    Disconnect();
-  }
-};
+class MarkerFaults : public AppFixture {};
 
 // A close carried by a marker runs again after the lines behind it went on
 // file: it asks only whether the log ends with an open connect line, not
@@ -43,7 +34,7 @@ TEST_F(MarkerFaults, AMarkerLeftBehindClosesTheEarlierSessionASecondTime) {
   enum class End { ExitBeforeTheNextPoll, MarkerRewriteFailsThenKilled };
   for (const End end : {End::ExitBeforeTheNextPoll, End::MarkerRewriteFailsThenKilled}) {
     SCOPED_TRACE(end == End::ExitBeforeTheNextPoll ? "exit" : "marker rewrite fails, then killed");
-    Clean();
+    Fresh();
     fakes.files.SetFile(kLog, C("20:00:00"));
     fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
     fakes.files.LockFile(kLog);
@@ -75,7 +66,7 @@ TEST_F(MarkerFaults, APowerCutInTheRecoveryClosesTheEarlierSessionASecondTime) {
   const std::string marker =
       M("21:00:30") + "\r\n" + M("21:00:15") + "\r\n" + M("20:10:00") + " " + M("20:00:00") + "\r\n" + C("21:00:15");
   auto setUp = [&] {
-    Clean();
+    Fresh();
     fakes.files.SetFile(kLog, C("20:00:00"));
     fakes.files.SetFile(kMarker, marker);
     fakes.files.ClearCalls();
@@ -119,7 +110,7 @@ TEST_F(MarkerFaults, AHeartbeatKeyOfAnotherMonthWritesTheCloseInThatMonthsLog) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Clean();
+    Fresh();
     fakes.files.SetFile(kLog, C("21:00:00"));
     fakes.files.SetFile(kMarker, c.marker);
     CreateMainWindow();
@@ -159,7 +150,7 @@ TEST_F(MarkerFaults, AFirstMarkerLineOfNoMonthDropsEverythingTheMarkerSays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Clean();
+    Fresh();
     fakes.files.SetFile(kLog, c.log);
     fakes.files.SetFile(kMarker, c.marker);
     CreateMainWindow();
@@ -197,7 +188,7 @@ TEST_F(MarkerFaults, AMarkerUnreadableAtStartLosesTheCrashedSessionsEnd) {
   enum class Fault { Held, LookUpFails };
   for (const Fault fault : {Fault::Held, Fault::LookUpFails}) {
     SCOPED_TRACE(fault == Fault::Held ? "held" : "look-up fails");
-    Clean();
+    Fresh();
     fakes.files.SetFile(kLog, C("20:00:00"));
     fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
     if (fault == Fault::Held)
@@ -318,12 +309,7 @@ TEST_F(MarkerFaultsLater, ACloseRunAgainOnALogNotFoundForAMomentWritesTheSession
 // it ran is lost.
 TEST_F(MarkerFaultsLater, APowerCutAfterAMarkerReadLateLeavesTheNewSessionOpen) {
   auto run = [this](std::size_t cut) {
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    fakes.files.PowerOn();
-    backend.SetDateTime(kStart);
-    backend.MessageBoxes.clear();
-    ResetLinkhoraModuleState();
-    Disconnect();
+    Fresh();
     fakes.files.SetFile(kLog, C("20:00:00"));
     fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
     fakes.files.LockFile(kMarker);
@@ -422,17 +408,7 @@ TEST_F(MarkerFaultsLater, AOneLineMarkersClosingLineWhoseFlushFailedIsTakenAsOnT
 }
 
 // A marker read late, and the exit and the replacement around it.
-class MarkerReadLate : public AppFixture {
- protected:
-  void Clean() {
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    fakes.files.PowerOn();
-    backend.MessageBoxes.clear();
-    ResetLinkhoraModuleState();
-    backend.SetDateTime(kStart);
-    Disconnect();
-  }
-};
+class MarkerReadLate : public AppFixture {};
 
 // The marker that names a crashed session cannot be read at the start (held
 // by a scanner), it frees up, and the user closes the program before the
@@ -454,7 +430,7 @@ TEST_F(MarkerReadLate, AnExitWritesItsMarkerOverOneNotReadYet) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Clean();
+    Fresh();
     fakes.files.SetFile(kLog, C("20:00:00"));
     fakes.files.SetFile(c.file, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
     fakes.files.LockFile(c.file);
@@ -489,7 +465,7 @@ TEST_F(MarkerReadLate, AnExitWritesItsMarkerOverOneNotReadYet) {
 //   start ever closes.
 TEST_F(MarkerReadLate, AMarkerReadLateWithNoSessionOpenLeavesTheOwedLinesUnnamed) {
   auto setUp = [this] {
-    Clean();
+    Fresh();
     fakes.files.SetFile(kLog, C("20:00:00"));
     fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
     fakes.files.LockFile(kMarker);
@@ -575,11 +551,7 @@ TEST_F(MarkerReadLate, AnExitThatCannotReadTheMarkerLeavesThisRunsSessionUnnamed
   } cases[] = {{"the log free at the exit", false}, {"the log held at the exit", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    ResetLinkhoraModuleState();
-    backend.SetDateTime(kStart);
-    backend.MessageBoxes.clear();
-    Disconnect();
+    Fresh();
     fakes.files.SetFile(kLog, C("20:00:00"));
     fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
     fakes.files.LockFile(kMarker);
@@ -653,17 +625,7 @@ TEST_F(ReadOnlyLog, AMomentaryAccessDeniedIsTakenForAReadOnlyLog) {
 }
 
 // What goes on disk first: the marker that names a session, then its lines.
-class MarkerOrder : public AppFixture {
- protected:
-  void Clean() {
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    fakes.files.PowerOn();
-    backend.MessageBoxes.clear();
-    ResetLinkhoraModuleState();
-    backend.SetDateTime(kStart);
-    Disconnect();
-  }
-};
+class MarkerOrder : public AppFixture {};
 
 // A session's first heartbeat cannot write the marker (another program had
 // it a moment) while the log is held, so its connect line is owed. At the
@@ -673,7 +635,7 @@ class MarkerOrder : public AppFixture {
 // though the marker could be written at that poll.
 TEST_F(MarkerOrder, AnOwedConnectLineGoesOnFileBeforeTheMarkerThatNamesItsSession) {
   auto setUp = [this] {
-    Clean();
+    Fresh();
     fakes.files.SetFile(kLog, C("20:00:00") + D("20:10:00"));
     fakes.files.LockFile(kLog);
     CreateMainWindow();
