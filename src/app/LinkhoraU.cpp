@@ -208,7 +208,7 @@ void CloseMarkedSession(const std::string& beatLine, const std::string& startLin
   const bool beatReads = TryReadStamp(beatLine.data(), std::min<std::size_t>(beatLine.size(), 19), beat);
   // The close goes to its own stamp's month; a marker of one line whose
   // stamp does not read can only name it by its key.
-  const std::string key = beatReads ? MonthKey(beat) : start.valid ? start.key : beatLine.substr(22, 6);
+  const std::string key = beatReads ? MonthKey(beat) : start.valid ? start.key : ReadMarkerLine(beatLine).key;
 
   if (!start.valid) {
     // A marker of one line tells nothing of the connect line: close the
@@ -264,7 +264,7 @@ std::string MarkerItem(const TOwedLine& owed) {
 // is passed over. A log line goes to its own stamp's month log.
 bool ReadMarkerItem(const std::string& text, TOwedLine& owed) {
   TDateTime when = 0;
-  if (text.size() >= 28 && IsMonthKey(text.substr(22, 6)) && (text.size() == 28 || (text.size() == 57 && text[28] == ' '))) {
+  if ((text.size() == 28 || (text.size() == 57 && text[28] == ' ')) && IsMonthKey(ReadMarkerLine(text).key)) {
     owed.Close = true;
     owed.Beat = text.substr(0, 28);
     owed.Start = text.size() == 57 && ReadMarkerLine(text.substr(29)).valid ? text.substr(29) : "";
@@ -707,7 +707,7 @@ void TFLinkhora::TakeMarker() {
   // An editor may have put a byte-order mark in front.
   if (lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines[0].erase(0, 3);
   const bool startValid = ReadMarkerLine(lines[1]).valid;
-  if (!IsMonthKey(lines[0].size() > 22 ? lines[0].substr(22, 6) : "")) {
+  if (!IsMonthKey(ReadMarkerLine(lines[0]).key)) {
     // A marker of no month names no log: there is nothing to close, unless
     // its second line still names the session, which then closes at its
     // connect line's time.
