@@ -73,7 +73,7 @@ void BM_Poll(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     connections = kind == 0 ? 0 : 1;
-    SessionOpen = kind >= 2;
+    FLinkhora->Log.SessionOpen = kind >= 2;
     if (kind == 3) connections = 0;
     state.ResumeTiming();
     FLinkhora->Timer1Timer(nullptr);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/LinkhoraU.h"
 #include "vcl/SysUtils.h"
 
 TFHistorico* FHistorico = nullptr;
@@ -130,8 +129,8 @@ void TFHistorico::ShowMonth(int row) {
     const auto& sessions = log.Sessions();
     // The session the program is logging now has no end yet either.
     // Its connect line is in the log of the month it began in.
-    const bool logging = SessionOpen && SessionStart.size() >= 28 &&
-                         MonthLogName(month) == "Linkhora " + SessionStart.substr(22, 6) + ".tvx";
+    TMonth running;
+    const bool logging = Log != nullptr && Log->RunningSessionMonth(running) && running == month;
     for (std::size_t i = 0; i < sessions.size(); ++i) {
       const TLogSession& s = sessions[i];
       if (s.Counts) {

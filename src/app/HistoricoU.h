@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ConnectionLog.h"
 #include "app/MonthLog.h"
 #include "vcl/Chart.h"
 #include "vcl/Controls.h"
@@ -30,6 +31,9 @@ class TFHistorico : public TForm {
   void ListView1SelectItem(TObject* Sender);
 
   const std::vector<TMonth>& Months() const { return months_; }
+
+  // Asked which session is running now, which has no end yet either.
+  const TConnectionLog* Log = nullptr;
 
  private:
   void ShowMonth(int row);

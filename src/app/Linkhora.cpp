@@ -34,8 +34,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     Application->ShowMainForm = false;
     Application->CreateForm(&FLinkhora);
-    Application->CreateForm(&FVelocidade);
+    Application->CreateForm(&FVelocidade, FLinkhora->DialUp);
     Application->CreateForm(&FHistorico);
+    FHistorico->Log = &FLinkhora->Log;
     Application->Run();
   }  // the windows go here, the rate window first
   FHistorico = nullptr;

@@ -1,38 +1,21 @@
 #include "app/LinkhoraU.h"
 
-#include <algorithm>
 #include <exception>
 #include <iterator>
 
 #include "app/HistoricoU.h"
 #include "app/MonthLog.h"
+#include "app/RunKey.h"
 #include "app/SobreU.h"
 #include "res/resource.h"
 #include "speed/VelocidadeU.h"
-#include "vcl/Backend.h"
-#include "vcl/Registry.h"
 
 TFLinkhora* FLinkhora = nullptr;
 
-bool ConnectionSeen = false;
-bool SessionOpen = false;
+// The banner's next letter, by component index.
 std::int32_t LetterIndex = 9;
-TTextFile LogFile;
-std::vector<TOwedLine> OwedLines;
-bool MarkerDeleteOwed = false;
-std::string SessionStart;
-bool FaultReported = false;
-
-const char* const kMarkerFileName = "Linkhora Conectado.tvx";
-const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-const char* const kRunValue = "Tovri Linkhora";
 
 namespace {
-// A marker that cannot be read for this many polls is given up, so the lines
-// behind it get their turn.
-constexpr int kMarkerReadTries = 8;
-const char* const kConnectSuffix = " - Conectado";
-const char* const kDisconnectSuffix = " - Desconectado";
 const char* const kConnectedSince = "Conectado desde ";
 const char* const kDisconnectedAt = "Desconectado em ";
 
@@ -40,251 +23,6 @@ const char* const kStartCaptionOff = "Inicializar com Windows";
 const char* const kButtonCaptionOff = "Inicializar";
 const char* const kStartCaptionOn = "N\xE3o inicializar com Windows";
 const char* const kButtonCaptionOn = "N\xE3o inicializar";
-
-// Closes LogFile on the way out, whatever happens.
-struct TLogFileGuard {
-  ~TLogFileGuard() {
-    if (!LogFile.IsOpen()) return;
-    try {
-      LogFile.CloseFile();
-    } catch (const EInOutError&) {
-      // an error is already on its way out, or the data was read in full
-    }
-  }
-};
-
-// Runs one step of a series and keeps the first file error, so the steps
-// after it still run; Raise passes that error on once the series is done.
-class TStepErrors {
- public:
-  template <class F>
-  bool Run(F&& step) {
-    try {
-      step();
-      return true;
-    } catch (const Exception&) {
-      if (!first_) first_ = std::current_exception();
-      return false;
-    }
-  }
-  bool Failed() const { return static_cast<bool>(first_); }
-  void Raise() const {
-    if (first_) std::rethrow_exception(first_);
-  }
-
- private:
-  std::exception_ptr first_;
-};
-
-// The last bytes of a file: enough to see its last line and its ending.
-struct TFileEnd {
-  std::string tail;
-  bool whole = true;  // the tail is the whole file
-};
-
-// False for a file that is not there; any other failure raises, so a file
-// that cannot be looked at now is never taken for a missing one.
-bool ReadFileEnd(const std::string& fileName, TFileEnd& end) {
-  constexpr std::size_t kKeep = 512;
-  struct Handle {
-    winapi::HFile h = 0;
-    ~Handle() {
-      if (h != 0) winapi::Files().Close(h);
-    }
-  } file;
-  winapi::HFile h = 0;
-  long rc = winapi::Files().Open(fileName, winapi::FileOpen::Read, &h);
-  if (rc == winapi::kErrorFileNotFound || rc == winapi::kErrorPathNotFound) return false;
-  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
-  file.h = h;
-  end = TFileEnd{};
-  char chunk[4096];
-  for (;;) {
-    std::size_t got = 0;
-    rc = winapi::Files().Read(h, chunk, sizeof chunk, &got);
-    if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
-    if (got == 0) break;
-    end.tail.append(chunk, got);
-    if (end.tail.size() > 2 * kKeep) {
-      end.tail.erase(0, end.tail.size() - kKeep);
-      end.whole = false;
-    }
-  }
-  file.h = 0;
-  rc = winapi::Files().Close(h);
-  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
-  return true;
-}
-
-// What a file holds goes to the disk itself: a line found there may be one
-// whose flush failed. A file that may not be written (set read-only) is
-// left as it is: nothing of ours waits in it.
-void FlushToDisk(const std::string& fileName) {
-  TLogFileGuard guard;
-  LogFile.AssignFile(fileName);
-  try {
-    LogFile.Append();
-  } catch (const EInOutError& e) {
-    if (e.ErrorCode == winapi::kErrorAccessDenied && winapi::Files().ReadOnly(fileName)) return;
-    throw;
-  }
-  LogFile.Flush();
-  LogFile.CloseFile();
-}
-
-// The file's last line, whole or broken off, without its line break.
-std::string LastLine(const TFileEnd& end) {
-  std::string text = end.tail;
-  // A byte-order mark an editor put in front is no part of the first line.
-  if (end.whole && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
-    text.resize(text.size() - 2);
-  else if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-    text.pop_back();  // a lone LF, or a CR whose LF was never written
-  const std::size_t lf = text.rfind('\n');
-  if (lf == std::string::npos && !end.whole) return std::string(1, '\0');  // longer than the tail: no line of ours
-  return lf == std::string::npos ? text : text.substr(lf + 1);
-}
-
-// What goes before a new line so that it starts a line of its own.
-std::string LineBreakFirst(const TFileEnd& end) {
-  if (end.tail.empty() || end.tail.back() == '\n') return "";
-  if (end.tail.back() == '\r') return "\n";
-  return "\r\n";
-}
-
-
-// A marker line: a stamp, " - " and a month key.
-struct TMarkerLine {
-  std::string stamp;
-  std::string key;
-  bool valid = false;
-};
-
-TMarkerLine ReadMarkerLine(const std::string& line) {
-  TMarkerLine m;
-  m.stamp = line.substr(0, 19);
-  m.key = line.size() > 22 ? line.substr(22, 6) : "";
-  m.valid = line.size() == 28 && line.compare(19, 3, " - ") == 0 && IsMonthKey(m.key);
-  // A stamp that does not read, or a key of another month, is no line of ours.
-  TDateTime when = 0;
-  if (m.valid) m.valid = TryReadStamp(m.stamp.data(), m.stamp.size(), when) && MonthKey(when) == m.key;
-  return m;
-}
-
-std::string LogNameOf(const std::string& key) { return "Linkhora " + key + ".tvx"; }
-
-std::string NextKey(const std::string& key) {
-  const int year = std::stoi(key.substr(0, 4));
-  const int month = std::stoi(key.substr(4, 2));
-  const TMonth next = month >= 12 ? TMonth{year + 1, 1} : TMonth{year, month + 1};
-  return Format("%04d%02d", next.Year, next.Month);
-}
-
-// A session's drop first seen after the turn of the month closed it in a
-// later month's log (from the month after `from` to the one after `until`),
-// before any connect line there.
-bool ClosedInLaterMonth(const std::string& from, const std::string& until) {
-  const std::string last = NextKey(until);
-  std::string month = from;
-  for (int i = 0; i < 13 && month < last; ++i) {
-    month = NextKey(month);
-    if (SummarizeLog(LogNameOf(month)).First == TSessionLineKind::Disconnect) {
-      FlushToDisk(LogNameOf(month));
-      return true;
-    }
-  }
-  return false;
-}
-
-// Closes the session a marker left open, at its last heartbeat. With the
-// marker's second line the connect line is written too where it is missing.
-// Only the marker's own session is closed: a close run again (its marker
-// left behind by a crash or an exit) finds it closed, and leaves the lines
-// after it alone.
-void CloseMarkedSession(const std::string& beatLine, const std::string& startLine) {
-  const TMarkerLine start = ReadMarkerLine(startLine);
-  TDateTime beat = 0;
-  const bool beatReads = TryReadStamp(beatLine.data(), std::min<std::size_t>(beatLine.size(), 19), beat);
-  // The close goes to its own stamp's month; a marker of one line whose
-  // stamp does not read can only name it by its key.
-  const std::string key = beatReads ? MonthKey(beat) : start.valid ? start.key : ReadMarkerLine(beatLine).key;
-
-  if (!start.valid) {
-    // A marker of one line tells nothing of the connect line: close the
-    // session only when the log still ends with a connect line from before
-    // the heartbeat, as a log that ends otherwise already holds the
-    // disconnect (or never got the connect line), and a second one would
-    // count twice.
-    const std::string logName = LogNameOf(key);
-    const TLogSummary log = SummarizeLog(logName);
-    TDateTime connected = 0;
-    const bool connectReads = TryReadStamp(log.LastStamp.data(), log.LastStamp.size(), connected);
-    // Not ours to close: closed already, or a later session's connect line.
-    // A heartbeat stamp that does not read, with no connect stamp to close
-    // at, would stop every later count.
-    if (log.Last != TSessionLineKind::Connect || (beatReads && connectReads && connected > beat) ||
-        ClosedInLaterMonth(key, key) || (!beatReads && !connectReads)) {
-      if (log.Exists) FlushToDisk(logName);
-      return;
-    }
-    AppendLineOnce(logName, (beatReads ? beatLine.substr(0, 19) : log.LastStamp) + kDisconnectSuffix);
-    return;
-  }
-
-  // A heartbeat stamp that does not read: the session closes at its
-  // connect line's time.
-  const std::string closingLine = (beatReads ? beatLine.substr(0, 19) : start.stamp) + kDisconnectSuffix;
-  const std::string startLog = LogNameOf(start.key);
-  const TLogSummary log = SummarizeLog(startLog, start.stamp);
-  if (!log.HoldsConnect) {
-    // The connect line was still owed: lines go out in order, so its
-    // disconnect line is not on file either. Both looked for first all the
-    // same, in case the log could not be found a moment ago.
-    AppendLineOnce(startLog, start.stamp + kConnectSuffix, true);
-    AppendLineOnce(LogNameOf(key), closingLine, true);
-    return;
-  }
-  // Anything after its connect line closed it.
-  if (log.Last != TSessionLineKind::Connect || log.LastStamp != start.stamp) {
-    FlushToDisk(startLog);
-    return;
-  }
-  if (ClosedInLaterMonth(start.key, std::max(key, start.key))) return;
-  AppendLineOnce(LogNameOf(key), closingLine);
-}
-
-// What is owed, as a line of the marker: the log line itself, or for a
-// session still to close the lines of its own marker, side by side.
-std::string MarkerItem(const TOwedLine& owed) {
-  return owed.Close ? owed.Beat + (owed.Start.empty() ? "" : " " + owed.Start) : owed.Line;
-}
-
-// A marker line after the second read back; false for anything else, which
-// is passed over. A log line goes to its own stamp's month log.
-bool ReadMarkerItem(const std::string& text, TOwedLine& owed) {
-  TDateTime when = 0;
-  if ((text.size() == 28 || (text.size() == 57 && text[28] == ' ')) && IsMonthKey(ReadMarkerLine(text).key)) {
-    owed.Close = true;
-    owed.Beat = text.substr(0, 28);
-    owed.Start = text.size() == 57 && ReadMarkerLine(text.substr(29)).valid ? text.substr(29) : "";
-    // A close with no time it could write is no line of ours.
-    return !owed.Start.empty() || TryReadStamp(text.data(), 19, when);
-  }
-  const bool connect = text.size() == 31 && text.compare(19, std::string::npos, kConnectSuffix) == 0;
-  const bool disconnect = text.size() == 34 && text.compare(19, std::string::npos, kDisconnectSuffix) == 0;
-  if (!(connect || disconnect) || !TryReadStamp(text.data(), 19, when)) return false;
-  owed.FileName = MonthLogFileName(when);
-  owed.Line = text;
-  owed.Restored = true;
-  return true;
-}
-
-std::string ExecutablePath() {
-  char path[261] = {};
-  const std::uint32_t n = winapi::System().GetModuleFileNameA(nullptr, path, 260);
-  return std::string(path, n <= 260 ? n : 260);
-}
 
 struct TLetterLayout {
   const char* caption;
@@ -305,60 +43,6 @@ const TLetterLayout kLetters[30] = {
     {"r", 323, 0, 0, false},  {"e", 329, 0, 0, false},
 };
 }  // namespace
-
-std::string MonthLogFileName(TDateTime when) { return "Linkhora " + MonthKey(when) + ".tvx"; }
-
-bool IsMonthKey(const std::string& key) {
-  return key.size() == 6 && key.find_first_not_of("0123456789") == std::string::npos;
-}
-
-void AppendLineOnce(const std::string& fileName, const std::string& line, bool anywhere) {
-  TFileEnd end;
-  const bool exists = ReadFileEnd(fileName, end);
-  if (exists && LastLine(end) == line) {
-    // Written before, and its flush or close failed (or its line break was
-    // cut short): end it and make sure it is on the disk.
-    const std::string ending = LineBreakFirst(end);
-    if (ending.empty()) {
-      FlushToDisk(fileName);
-      return;
-    }
-    TLogFileGuard guard;
-    LogFile.AssignFile(fileName);
-    LogFile.Append();
-    LogFile.Write(ending);
-    LogFile.Flush();
-    LogFile.CloseFile();
-    return;
-  }
-  if (exists && anywhere && SummarizeLog(fileName, {}, line).HoldsLine) {
-    FlushToDisk(fileName);
-    return;
-  }
-  TLogFileGuard guard;
-  LogFile.AssignFile(fileName);
-  // A new file only where none was found: one that is there after all
-  // raises, and the line waits for the next try.
-  if (exists)
-    LogFile.Append();
-  else
-    LogFile.Create();
-  // One write: a fault leaves the line whole or a fragment on a line of its own.
-  LogFile.WriteLn(LineBreakFirst(end) + line);
-  LogFile.Flush();
-  LogFile.CloseFile();
-}
-
-void ResetLinkhoraModuleState() {
-  ConnectionSeen = false;
-  SessionOpen = false;
-  LetterIndex = 9;
-  if (LogFile.IsOpen()) LogFile.CloseFile();
-  OwedLines.clear();
-  MarkerDeleteOwed = false;
-  SessionStart.clear();
-  FaultReported = false;
-}
 
 // ---------------------------------------------------------------- the window
 
@@ -515,39 +199,18 @@ void TFLinkhora::FormCreate(TObject*) {
   errors.Run([this] { ShowStartupCaptions(); });
   // What the recovery could not write is owed now, and the polls do not
   // show its fault a second time.
-  if (!errors.Run([this] { RecoverOpenSession(); })) FaultReported = true;
+  if (!errors.Run([this] { RecoverOpenSession(); })) faultReported_ = true;
   errors.Raise();
 }
 
 void TFLinkhora::FormDestroy(TObject*) {
   if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
-  // Owed lines get a last try; what still fails, the marker brings to the
-  // next start. So it is written once more where it does not hold all of
-  // that, or the open session. A marker still unread by then is given up
-  // for this run's sessions.
-  try {
-    WriteMarkerIfBehind();
-  } catch (const EInOutError&) {
-  }
-  try {
-    WriteOwedLines();
-  } catch (const EInOutError&) {
-  }
-  if (GiveUpMarkerAfter(-1)) {
-    try {
-      WriteOwedLines();
-    } catch (const EInOutError&) {
-    }
-  }
-  if (!beatLine_.empty() && (!OwedLines.empty() || (SessionOpen && markerBehind_))) {
-    try {
-      WriteMarker(beatLine_);
-    } catch (const EInOutError&) {
-    }
-  }
+  Log.Exit();
   winapi::Modules().LoadLibraryA("OLEAUT32");
   winapi::Modules().LoadLibraryA("OLE32");
 }
+
+void TFLinkhora::RecoverOpenSession() { Log.RecoverOpenSession(); }
 
 // ---------------------------------------------------------------- the poll
 
@@ -555,199 +218,46 @@ void TFLinkhora::Timer1Timer(TObject*) {
   // Every step runs whatever the disk does, so the link is watched and the
   // heartbeat goes on while a line cannot be written.
   TStepErrors errors;
-  GiveUpMarkerAfter(kMarkerReadTries);
-  // An open session the last heartbeat could not write into the marker goes
-  // there before its owed lines go on file.
-  errors.Run([this] { WriteMarkerIfBehind(); });
-  errors.Run([this] { WriteOwedLines(); });
-  ConnectionSeen = false;
+  errors.Run([this] { Log.CatchUp(); });
+  Log.ConnectionSeen = false;
   // A listing that raises tells nothing about the link: the state stays.
   if (errors.Run([this] { DialUp->ListActiveConnections(); })) errors.Run([this] { UpdateSessionLog(); });
   errors.Run([this] { MonthBoxesAfterPoll(); });
   // One error box per fault: a fault that lasts is not shown again at every poll.
   if (!errors.Failed()) {
-    FaultReported = false;
+    faultReported_ = false;
     return;
   }
-  if (FaultReported) return;
-  FaultReported = true;
+  if (faultReported_) return;
+  faultReported_ = true;
   errors.Raise();
 }
 
 void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&, const char*,
                                         int, const char*, int, const char*, int) {
-  ConnectionSeen = true;
+  Log.ConnectionSeen = true;
 }
 
-void TFLinkhora::WriteOwedLines() {
-  while (!OwedLines.empty()) {
-    if (OwedLines.front().ReadMarker) {
-      TakeMarker();  // raises while it still cannot be read
-      OwedLines.erase(std::find_if(OwedLines.begin(), OwedLines.end(), [](const TOwedLine& o) { return o.ReadMarker; }));
-      // The sessions of this run go into the marker before their lines go
-      // on file.
-      if (!beatLine_.empty()) WriteMarker(beatLine_);
-      continue;
-    }
-    const TOwedLine& owed = OwedLines.front();
-    if (owed.Close)
-      CloseMarkedSession(owed.Beat, owed.Start);
-    else
-      AppendLineOnce(owed.FileName, owed.Line, owed.Restored);
-    if (owed.Close || owed.Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
-    OwedLines.erase(OwedLines.begin());
+void TFLinkhora::UpdateSessionLog() {
+  TStepErrors errors;
+  switch (Log.UpdateSessionLog(Now(), errors)) {
+    case TConnectionLog::TChange::Opened:
+      RxTrayIcon1->SetAnimated(true);
+      SetStateText(kConnectedSince + TimeStamp(Now()));
+      break;
+    case TConnectionLog::TChange::Closed:
+      RxTrayIcon1->SetAnimated(false);
+      SetStateText(kDisconnectedAt + TimeStamp(Now()));
+      break;
+    case TConnectionLog::TChange::None:
+      break;
   }
-  // A delete that fails is tried again at the next chance.
-  if (MarkerDeleteOwed && !SessionOpen && (DeleteFile(kMarkerFileName) || !FileExists(kMarkerFileName)))
-    MarkerDeleteOwed = false;
-}
-
-bool TFLinkhora::GiveUpMarkerAfter(int tries) {
-  for (auto it = OwedLines.begin(); it != OwedLines.end(); ++it)
-    if (it->ReadMarker && ++it->Tries > tries) {
-      OwedLines.erase(it);
-      return true;
-    }
-  return false;
+  errors.Raise();
 }
 
 void TFLinkhora::SetStateText(const std::string& text) {
   RxTrayIcon1->SetHint(text);
   Panel2->SetCaption(RxTrayIcon1->Hint());
-}
-
-void TFLinkhora::UpdateSessionLog() {
-  const TDateTime now = Now();
-  const std::string logName = MonthLogFileName(now);
-  // Lines go out in the order they happened, every file alike: a line that
-  // cannot be written now is owed, and the ones after it wait behind it.
-  auto append = [this, &logName](const std::string& line) {
-    TOwedLine owed;
-    owed.FileName = logName;
-    owed.Line = line;
-    OwedLines.push_back(owed);
-    WriteOwedLines();
-  };
-  TStepErrors errors;
-  if (ConnectionSeen) {
-    const bool opening = !SessionOpen;
-    if (opening) {
-      SessionOpen = true;
-      MarkerDeleteOwed = false;  // the marker stands for this session now
-      SessionStart = TimeStamp(now) + " - " + MonthKey(now);
-    }
-    // The marker first: a crash right after it leaves the connect stamp on
-    // disk, and what is owed from before.
-    beatLine_ = TimeStamp(now) + " - " + MonthKey(now);
-    markerBehind_ = true;
-    errors.Run([&] { WriteMarker(beatLine_); });
-    if (opening) {
-      errors.Run([&] { append(SessionStart.substr(0, 19) + kConnectSuffix); });
-      RxTrayIcon1->SetAnimated(true);
-      SetStateText(kConnectedSince + TimeStamp(Now()));
-    }
-  } else if (SessionOpen) {
-    SessionOpen = false;
-    // The marker stands for an open session until its lines are on file.
-    MarkerDeleteOwed = true;
-    // Stamped with the instant that named the file, so the two agree.
-    errors.Run([&] { append(TimeStamp(now) + kDisconnectSuffix); });
-    // What is still owed goes into the marker, which no heartbeat rewrites
-    // now.
-    if (!OwedLines.empty() && !beatLine_.empty()) errors.Run([&] { WriteMarker(beatLine_); });
-    RxTrayIcon1->SetAnimated(false);
-    SetStateText(kDisconnectedAt + TimeStamp(Now()));
-  }
-  errors.Raise();
-}
-
-// ---------------------------------------------------------------- recovery
-
-void TFLinkhora::WriteMarker(const std::string& beatLine) {
-  // A marker not read yet is another session's: it stays until it is.
-  for (const TOwedLine& owed : OwedLines)
-    if (owed.ReadMarker) return;
-  std::vector<std::string> marker{beatLine, SessionStart};
-  for (const TOwedLine& owed : OwedLines) marker.push_back(MarkerItem(owed));
-  ReplaceFileAtomically(kMarkerFileName, marker);
-  markerBehind_ = false;
-}
-
-void TFLinkhora::WriteMarkerIfBehind() {
-  if (SessionOpen && markerBehind_ && !beatLine_.empty()) WriteMarker(beatLine_);
-}
-
-void TFLinkhora::TakeMarker() {
-  const std::string replacement = ReplacementOf(kMarkerFileName);
-  std::vector<std::string> lines;
-  for (bool retried = false;;) {
-    TLogFileGuard guard;
-    LogFile.AssignFile(kMarkerFileName);
-    try {
-      LogFile.Reset();
-    } catch (const EInOutError& e) {
-      if (e.ErrorCode != winapi::kErrorFileNotFound && e.ErrorCode != winapi::kErrorPathNotFound) throw;
-      // Windows 9x replaces the marker by delete and move: a crash between
-      // the two leaves only its replacement, written and flushed in full.
-      if (retried) return;
-      const long rc = winapi::Files().Rename(replacement, kMarkerFileName);
-      if (rc == winapi::kErrorFileNotFound || rc == winapi::kErrorPathNotFound) return;
-      if (rc != winapi::kErrorSuccess) throw EInOutError(rc, kMarkerFileName);
-      retried = true;
-      continue;
-    }
-    while (!LogFile.Eof()) lines.push_back(LogFile.ReadLn());
-    LogFile.CloseFile();
-    break;
-  }
-  // Beside a marker, a replacement is one a crash cut short: never to be
-  // taken for the marker later.
-  DeleteFile(replacement);
-  lines.resize(std::max<std::size_t>(lines.size(), 2));
-  // An editor may have put a byte-order mark in front.
-  if (lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines[0].erase(0, 3);
-  const bool startValid = ReadMarkerLine(lines[1]).valid;
-  if (!IsMonthKey(ReadMarkerLine(lines[0]).key)) {
-    // A marker of no month names no log: there is nothing to close, unless
-    // its second line still names the session, which then closes at its
-    // connect line's time.
-    if (!startValid) {
-      DeleteFile(kMarkerFileName);
-      return;
-    }
-    lines[0] = lines[1];
-  }
-  // What the marker's session still owed comes first, then its own close.
-  std::vector<TOwedLine> owed;
-  for (std::size_t i = 2; i < lines.size(); ++i) {
-    TOwedLine item;
-    if (ReadMarkerItem(lines[i], item)) owed.push_back(item);
-  }
-  TOwedLine close;
-  close.Close = true;
-  close.Beat = lines[0].substr(0, 28);
-  if (startValid) close.Start = lines[1];
-  owed.push_back(close);
-  OwedLines.insert(OwedLines.begin(), owed.begin(), owed.end());
-  // The marker stays until all of it is on file; a session that opens
-  // before then carries it in its own marker.
-  MarkerDeleteOwed = true;
-}
-
-void TFLinkhora::RecoverOpenSession() {
-  // A marker that cannot be read now is read at a later poll.
-  try {
-    TakeMarker();
-  } catch (const EInOutError&) {
-    TOwedLine later;
-    later.ReadMarker = true;
-    OwedLines.insert(OwedLines.begin(), later);
-    throw;
-  }
-  // The boxes were computed before the recovery, as always.
-  const bool late = closeWrittenLate_;
-  WriteOwedLines();
-  closeWrittenLate_ = late;
 }
 
 // ---------------------------------------------------------------- month totals
@@ -797,10 +307,7 @@ void TFLinkhora::ShowMonthTotals() {
 }
 
 void TFLinkhora::MonthBoxesAfterPoll() {
-  const bool closed = (sessionWasOpen_ && !SessionOpen) || closeWrittenLate_;
-  sessionWasOpen_ = SessionOpen;
-  closeWrittenLate_ = false;
-  if (!closed && MonthOf(Now()) == boxesMonth_) return;
+  if (!Log.ClosedSinceAsked() && MonthOf(Now()) == boxesMonth_) return;
   if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->Refresh();
   ShowMonthTotals();
 }
@@ -816,7 +323,7 @@ void TFLinkhora::RxSpeedButton7Click(TObject*) {
 // ---------------------------------------------------------------- buttons
 
 void TFLinkhora::RxSpeedButton3Click(TObject*) {
-  const std::string logName = MonthLogFileName(Now());
+  const std::string logName = MonthLogName(Now());
   if (!FileExists(logName)) return;
   // The system's own Notepad, by its full path.
   const std::string notepad = WindowsProgram("Notepad.exe");
@@ -868,110 +375,15 @@ void TFLinkhora::Timer2Timer(TObject*) {
 
 // ---------------------------------------------------------------- start with Windows
 
-namespace {
-// The machine's Run key comes first, opened with full access and created when
-// missing. A user who may not write there (Vista and later, not elevated)
-// gets the current user's Run key, which Windows also starts at logon. The
-// program counts as registered when either key holds it.
-class TRunKeys {
- public:
-  // forClick: the user's key is opened for writing, and created when it is
-  // where the value must go.
-  explicit TRunKeys(bool forClick)
-      : machineRead_(winapi::kKeyRead), user_(forClick ? winapi::kKeyAllAccess : winapi::kKeyRead) {
-    machine_.RootKey = winapi::kHkeyLocalMachine;
-    machineWritable_ = machine_.OpenKey(kRunKey, true);
-    if (!machineWritable_) {
-      // Still read it: an administrator may have registered the program there.
-      machineRead_.RootKey = winapi::kHkeyLocalMachine;
-      machineRead_.OpenKey(kRunKey, false);
-    }
-    user_.RootKey = winapi::kHkeyCurrentUser;
-    user_.OpenKey(kRunKey, forClick && !machineWritable_);
-  }
-
-  // A missing value or key reads as empty; a value that is not a string raises.
-  bool Registered() {
-    TRegistry& machine = machineWritable_ ? machine_ : machineRead_;
-    return Holds(machine) || Holds(user_);
-  }
-
-  // Quoted, so a path with blanks cannot start another program. Raises the
-  // registry's error when neither key may be written.
-  void Register(const std::string& path) {
-    (machineWritable_ ? machine_ : user_).WriteString(kRunValue, "\"" + path + "\"");
-  }
-
-  // From both keys; a value that will not go is left, as before.
-  void Unregister() {
-    machine_.DeleteValue(kRunValue);
-    user_.DeleteValue(kRunValue);
-  }
-
- private:
-  static bool Holds(TRegistry& reg) { return reg.ReadString(kRunValue).find("exe") != std::string::npos; }
-
-  TRegistry machine_;
-  TRegistry machineRead_;
-  TRegistry user_;
-  bool machineWritable_ = false;
-};
-}  // namespace
-
 void TFLinkhora::SetSwitchCaptions(bool registered) {
   Inicializar->SetCaption(registered ? kStartCaptionOn : kStartCaptionOff);
   RxSpeedButton1->SetCaption(registered ? kButtonCaptionOn : kButtonCaptionOff);
 }
 
-void TFLinkhora::InicializarClick(TObject*) {
-  TRunKeys keys(true);
-  if (!keys.Registered()) {
-    keys.Register(ExecutablePath());
-    SetSwitchCaptions(true);
-  } else {
-    keys.Unregister();
-    SetSwitchCaptions(false);
-  }
-}
+void TFLinkhora::InicializarClick(TObject*) { SetSwitchCaptions(ToggleStartWithWindows()); }
 
 void TFLinkhora::ShowStartupCaptions() {
-  TRunKeys keys(false);
-  if (keys.Registered()) SetSwitchCaptions(true);
+  if (StartsWithWindows()) SetSwitchCaptions(true);
 }
 
-// ---------------------------------------------------------------- one copy per folder
-
-std::string InstanceName(const std::string& folder) {
-  std::string path;
-  for (const char c : folder) {
-    auto u = static_cast<unsigned char>(c);
-    // Windows-1252 letters in upper case, as the file system compares names.
-    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) u = static_cast<unsigned char>(u - 32);
-    path += u == '\\' ? '/' : static_cast<char>(u);
-  }
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  // Names are limited in length: a long path goes by its hash.
-  if (path.size() > 200) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : path) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    path = Format("#%016llx", static_cast<unsigned long long>(hash));
-  }
-  return "Linkhora:" + path;
-}
-
-bool ClaimFolder(const std::string& folder) {
-  // The same folder reached by its short (8.3) name is named by its long one.
-  std::string longPath(1024, '\0');
-  const std::uint32_t n =
-      winapi::System().GetLongPathNameA(folder.c_str(), longPath.data(), static_cast<std::uint32_t>(longPath.size()));
-  longPath.resize(n > 0 && n < longPath.size() ? n : 0);
-  const std::string name = InstanceName(longPath.empty() ? folder : longPath);
-  const long rc = winapi::System().CreateMutexA(name);
-  // Access denied: another user's copy made it. Any other failure lets this copy run.
-  if (rc == winapi::kErrorAlreadyExists || rc == winapi::kErrorAccessDenied) {
-    Backend().PostShowRequest(name);
-    return false;
-  }
-  Backend().ListenForShowRequests(name);
-  return true;
-}
+void ResetLinkhoraModuleState() { LetterIndex = 9; }

@@ -1,12 +1,13 @@
-// The main window: buttons, month totals, tray icon, banner marquee, and the
-// connection log (poll, session log files, start-up recovery, totals).
+// The main window: buttons, month boxes, tray icon, banner marquee, the
+// status text; the poll drives the connection log and shows what it answers.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/MonthLog.h"
+#include "app/ConnectionLog.h"
+#include "app/MonthNames.h"
 #include "dialup/DialUp.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -78,97 +79,27 @@ class TFLinkhora : public TForm {
   // month has turned.
   void MonthBoxesAfterPoll();
 
+ // The connection log: the session state and every file it writes.
+  TConnectionLog Log;
+
  private:
   // The month the boxes were last computed for, and whether each box shows
   // figures rather than its design captions.
   TMonth boxesMonth_;
   bool currentShown_ = false;
   bool previousShown_ = false;
-  bool sessionWasOpen_ = false;
-  // A disconnect line that was owed went on file: the boxes count it.
-  bool closeWrittenLate_ = false;
+  // A failure of the poll has been shown; the next failure shows nothing
+  // until a poll has gone through without one.
+  bool faultReported_ = false;
 
-  void WriteOwedLines();
-  // Reads the marker into what is owed: its carried items, then the close
-  // of its own session. Raises when it cannot be read.
-  void TakeMarker();
-  // The marker as the heartbeat writes it.
-  void WriteMarker(const std::string& beatLine);
-  // Again, where the last heartbeat could not write it for an open session.
-  void WriteMarkerIfBehind();
-  // Counts a poll against a marker not read yet; gives it up after `tries`,
-  // and then says so.
-  bool GiveUpMarkerAfter(int tries);
-  // The last heartbeat line, and whether the marker holds it.
-  std::string beatLine_;
-  bool markerBehind_ = false;
   void SetStateText(const std::string& text);
   void SetSwitchCaptions(bool registered);
 };
 
 extern TFLinkhora* FLinkhora;
 
-// Module-level state of the connection log and the marquee.
-extern bool ConnectionSeen;
-extern bool SessionOpen;
+// The banner marquee's next letter.
 extern std::int32_t LetterIndex;
-extern TTextFile LogFile;
-
-// What the log is owed: a connect or disconnect line that could not be
-// appended yet, or the close of a session a marker left open, which waits
-// until its log can be read. Every poll tries them again, in order, and a
-// new line goes behind them. While a session is open the marker carries
-// them, so they outlive a crash.
-struct TOwedLine {
-  std::string FileName;
-  std::string Line;
-  // The close of a marker's session: the marker's first line ("stamp -
-  // key") and its second, empty for a marker of one line.
-  bool Close = false;
-  std::string Beat;
-  std::string Start;
-  // Read back from a marker: it may have gone on file after the marker was
-  // written, and may stand anywhere in the log since.
-  bool Restored = false;
-  // The marker could not be read at start: it is read before anything else
-  // goes on file, and not replaced until then; after a few polls, or at
-  // exit, it is given up so the lines behind it get their turn.
-  bool ReadMarker = false;
-  int Tries = 0;
-};
-extern std::vector<TOwedLine> OwedLines;
-// The marker's session is closed in the program (or was closed by a start)
-// but something is still owed: the marker goes once all of it is on file.
-extern bool MarkerDeleteOwed;
-// The open session's connect stamp and its month key ("stamp - key"), kept
-// as the marker's second line so a connect line owed at a crash or exit is
-// written by the next start.
-extern std::string SessionStart;
-// A failure of the poll has been shown; the next failure shows nothing
-// until a poll has gone through without one.
-extern bool FaultReported;
 
 // Back to the state at program start (for tests).
 void ResetLinkhoraModuleState();
-
-extern const char* const kMarkerFileName;
-extern const char* const kRunKey;
-extern const char* const kRunValue;
-std::string MonthLogFileName(TDateTime when);
-// Six digits, as MonthKey writes them; nothing else names a month log.
-bool IsMonthKey(const std::string& key);
-
-// Appends a line on a line of its own, creating the file when it is missing:
-// when the file's last line is already this line it is not written again
-// (only flushed); when the file does not end with a line break one is put
-// first. With `anywhere`, neither is a line the file holds at any place. A
-// file that is not there is created; one that is there is never cut, even
-// when it could not be looked up a moment before. Raises EInOutError.
-void AppendLineOnce(const std::string& fileName, const std::string& line, bool anywhere = false);
-
-// One copy per folder. The name of the folder's mutex: its full path in one
-// letter case, backslashes (not allowed in a mutex name) as slashes.
-std::string InstanceName(const std::string& folder);
-// True when this copy is the folder's first; false when another copy runs
-// there, which has been asked to show its main window.
-bool ClaimFolder(const std::string& folder);

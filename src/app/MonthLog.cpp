@@ -129,46 +129,6 @@ bool FastStamp(const char* s, std::size_t n, TDateTime& result) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- months
-
-TMonth MonthOf(TDateTime when) {
-  const TDateTimeParts p = DecodeDateTime(when);
-  return TMonth{p.Year, p.Month};
-}
-
-TMonth PreviousMonth(TMonth month) {
-  return month.Month == 1 ? TMonth{month.Year - 1, 12} : TMonth{month.Year, month.Month - 1};
-}
-
-int DaysIn(TMonth month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month.Month < 1 || month.Month > 12) return 0;
-  const int y = month.Year;
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return month.Month == 2 && leap ? 29 : days[month.Month - 1];
-}
-
-std::string MonthLogName(TMonth month) { return "Linkhora " + Format("%04d%02d", month.Year, month.Month) + ".tvx"; }
-
-std::string MonthCaption(TMonth month) { return Format("%02d/%04d", month.Month, month.Year); }
-
-bool MonthOfLogName(const std::string& name, TMonth& month) {
-  // "Linkhora " + six digits + ".tvx", without regard to case as Windows names go.
-  if (name.size() != 19) return false;
-  auto lower = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-  };
-  if (lower(name.substr(0, 9)) != "linkhora " || lower(name.substr(15)) != ".tvx") return false;
-  for (int i = 9; i < 15; ++i)
-    if (!IsDigit(name[static_cast<std::size_t>(i)])) return false;
-  const TMonth m{std::stoi(name.substr(9, 4)), std::stoi(name.substr(13, 2))};
-  if (m.Year < 1 || m.Month < 1 || m.Month > 12) return false;
-  month = m;
-  return true;
-}
-
 // ---------------------------------------------------------------- stamps
 
 bool TryReadStamp(const char* text, std::size_t size, TDateTime& result) {

@@ -8,26 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/MonthNames.h"
 #include "vcl/SysUtils.h"
 
 // One minute as the totals count it (not quite 1/1440 of a day).
 constexpr double kDaysPerMinute = 0.00069444;
-
-struct TMonth {
-  int Year = 0;
-  int Month = 0;  // 1..12
-  bool operator==(const TMonth&) const = default;
-};
-
-TMonth MonthOf(TDateTime when);
-TMonth PreviousMonth(TMonth month);
-int DaysIn(TMonth month);
-// "Linkhora YYYYMM.tvx".
-std::string MonthLogName(TMonth month);
-// "MM/AAAA", as the history shows a month.
-std::string MonthCaption(TMonth month);
-// The month a month log's name stands for; false for any other name.
-bool MonthOfLogName(const std::string& name, TMonth& month);
 
 // A stamp as written: up to 19 characters, with its own length (a NUL byte in
 // a line is a character like any other), and a NUL after them for display.

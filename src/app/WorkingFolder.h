@@ -11,3 +11,10 @@ std::string ChooseWorkingFolder();
 
 // Without regard to case or a trailing backslash, "/" taken for "\".
 bool SameFolder(const std::string& a, const std::string& b);
+
+// One copy per folder. The name of the folder's mutex: its full path in one
+// letter case, backslashes (not allowed in a mutex name) as slashes.
+std::string InstanceName(const std::string& folder);
+// True when this copy is the folder's first; false when another copy runs
+// there, which has been asked to show its main window.
+bool ClaimFolder(const std::string& folder);

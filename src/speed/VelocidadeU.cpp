@@ -2,7 +2,6 @@
 
 #include <bit>
 
-#include "app/LinkhoraU.h"
 #include "dialup/DialUp.h"
 #include "res/resource.h"
 #include "vcl/SysUtils.h"
@@ -53,7 +52,7 @@ void ResetVelocidadeModuleState() {
 
 // ---------------------------------------------------------------- the window
 
-TFVelocidade::TFVelocidade(TComponent* AOwner) : TForm(AOwner) {
+TFVelocidade::TFVelocidade(TComponent* AOwner, TDialUp* dialUp) : TForm(AOwner), DialUp(dialUp) {
   Name = "FVelocidade";
   SetCaption("Taxa real de conex\xE3o");
   BorderStyle = bsSingle;
@@ -128,11 +127,11 @@ TFVelocidade::TFVelocidade(TComponent* AOwner) : TForm(AOwner) {
 void TFVelocidade::FormCreate(TObject*) {
   UnitSuffix = " ";
   UnitDivisor = 1;
-  FLinkhora->DialUp->SwitchStatistics(true, true);
+  DialUp->SwitchStatistics(true, true);
 }
 
 void TFVelocidade::Timer1Timer(TObject*) {
-  TDialUp* dialUp = FLinkhora->DialUp;
+  TDialUp* dialUp = DialUp;
   // On NT this lets messages run, so a nested tick may move the samples on
   // before we get back: everything below works from the state it left.
   if (!dialUp->ReadStatistics()) return;

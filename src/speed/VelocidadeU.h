@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "dialup/DialUp.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
 
 class TFVelocidade : public TForm {
  public:
-  explicit TFVelocidade(TComponent* AOwner);
+  // Reads the statistics of `dialUp` (the main window's), which outlives it.
+  TFVelocidade(TComponent* AOwner, TDialUp* dialUp);
+
+  TDialUp* const DialUp;
 
   // Components, in creation order.
   TGroupBox* GroupBox2;  // " Enviados "

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "vcl/Controls.h"
 #include "vcl/SysUtils.h"
@@ -81,9 +82,10 @@ class TApplication : public TComponent {
   void Initialize();
   // Creates a form owned by the application and stores it in *reference
   // before its OnCreate runs; the first form created becomes the main form.
-  template <class T>
-  void CreateForm(T** reference) {
-    T* form = new T(this);
+  // Arguments after the reference go to the form's constructor.
+  template <class T, class... A>
+  void CreateForm(T** reference, A&&... args) {
+    T* form = new T(this, std::forward<A>(args)...);
     *reference = form;
     if (mainForm_ == nullptr) mainForm_ = form;
     form->DoCreate();

@@ -257,7 +257,6 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value) {
 }
 
 std::string TimeStamp(TDateTime value) { return FormatDateTime("dd/mm/yyyy hh:nn:ss", value); }
-std::string MonthKey(TDateTime value) { return FormatDateTime("yyyymm", value); }
 
 namespace {
 // Reads 1..maxDigits digits at pos.
@@ -443,10 +442,6 @@ void TTextFile::CloseFile() {
   handle_ = 0;
   const long rc = winapi::Files().Close(h);
   if (rc != winapi::kErrorSuccess) throw EInOutError(rc, name_);
-}
-
-void ReplaceFileAtomically(const std::string& name, const std::string& line) {
-  ReplaceFileAtomically(name, std::vector<std::string>{line});
 }
 
 std::string ReplacementOf(const std::string& name) { return name + ".tmp"; }

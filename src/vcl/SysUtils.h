@@ -114,8 +114,6 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value);
 
 // "DD/MM/YYYY HH:MM:SS" with the regional separators: the log's time stamp.
 std::string TimeStamp(TDateTime value);
-// "YYYYMM": the month key.
-std::string MonthKey(TDateTime value);
 
 // Reads a time stamp the way TimeStamp writes it, with the regional
 // separators; raises EConvertError when the text does not read.
@@ -177,11 +175,9 @@ class TTextFile {
   bool atEnd_ = false;
 };
 
-// Writes one line to a file in one step: the text goes to a temporary file
+// Writes lines to a file in one step: the text goes to a temporary file
 // beside it, is flushed to disk, then renamed over the old file. Raises
 // EInOutError.
-void ReplaceFileAtomically(const std::string& name, const std::string& line);
-// The same with several lines.
 void ReplaceFileAtomically(const std::string& name, const std::vector<std::string>& lines);
 // The temporary file beside `name` that a replacement writes first.
 std::string ReplacementOf(const std::string& name);

@@ -1,34 +1,37 @@
-// The main window on the headless back end and the fakes, made once for all
-// inputs; each input then starts from a clean disk and a fresh connection
-// log state (the fake keeps a record of every call, which would otherwise
-// grow across millions of inputs).
+// The connection log and the month-log reader on the headless back end and
+// the fakes, with no window: made once for all inputs, each input then
+// starts from a clean disk (the fake keeps a record of every call, which
+// would otherwise grow across millions of inputs) and a fresh log.
 #pragma once
 
-#include "app/LinkhoraU.h"
-#include "vcl/Forms.h"
+#include "app/ConnectionLog.h"
 #include "vcl/headless/Headless.h"
 #include "winapi/fakes/InstalledFakes.h"
 
 namespace fuzz {
 
-class TFuzzApp {
+class TFuzzWorld {
  public:
   static winapi::fakes::InstalledFakes& NextInput() {
-    static TFuzzApp app;
-    ResetLinkhoraModuleState();
-    app.fakes_.files = winapi::fakes::FakeFiles();
-    return app.fakes_;
+    static TFuzzWorld world;
+    world.fakes_.files = winapi::fakes::FakeFiles();
+    return world.fakes_;
   }
 
  private:
-  TFuzzApp() : backend_(37991.0) {
-    fakes_.modules.AddModule("rasapi32.dll");
-    app_.CreateForm(&FLinkhora);
-  }
+  TFuzzWorld() : backend_(37991.0) {}
 
   headless::THeadlessBackend backend_;
   winapi::fakes::InstalledFakes fakes_;
-  TApplication app_;
 };
+
+// A start of the program: a new connection log recovers what a marker left.
+inline void Start() {
+  TConnectionLog log;
+  try {
+    log.RecoverOpenSession();
+  } catch (const EInOutError&) {
+  }
+}
 
 }  // namespace fuzz

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "FuzzApp.h"
+#include "app/MonthLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  winapi::fakes::InstalledFakes& fakes = fuzz::TFuzzApp::NextInput();
+  winapi::fakes::InstalledFakes& fakes = fuzz::TFuzzWorld::NextInput();
 
   // Half the inputs are raw text; the other half build a log of mostly
   // well-formed lines, so the pairing and the stamps are reached often.
@@ -36,14 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fakes.files.SetFile("Linkhora 200401.tvx", text);
   fakes.files.SetFile("Linkhora Conectado.tvx", text);
   try {
-    FLinkhora->ShowMonthTotals();
+    (void)TMonthLog::Read("Linkhora 200401.tvx", TMonth{2004, 1}).Minutes();
   } catch (const EConvertError&) {
   }
-  try {
-    FLinkhora->RecoverOpenSession();
-  } catch (const EInOutError&) {
-  } catch (const EConvertError&) {
-  }
+  fuzz::Start();
   if (fakes.files.OpenHandles() != 0) std::abort();
   return 0;
 }

@@ -54,7 +54,7 @@ const char* Ending(std::uint8_t b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  winapi::fakes::InstalledFakes& fakes = fuzz::TFuzzApp::NextInput();
+  winapi::fakes::InstalledFakes& fakes = fuzz::TFuzzWorld::NextInput();
 
   Input in{data, size};
   const std::uint8_t shape = in.Byte();
@@ -102,10 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<std::string, std::string> before;
   for (const auto& name : fakes.files.FileNames()) before[name] = *fakes.files.Contents(name);
 
-  try {
-    FLinkhora->RecoverOpenSession();
-  } catch (const EInOutError&) {
-  }
+  fuzz::Start();
   if (fakes.files.OpenHandles() != 0) std::abort();
   std::map<std::string, std::string> after;
   for (const auto& name : fakes.files.FileNames()) {
@@ -120,10 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (name != "Linkhora Conectado.tvx" && after.count(name) == 0) std::abort();
 
   // A second start adds nothing.
-  try {
-    FLinkhora->RecoverOpenSession();
-  } catch (const EInOutError&) {
-  }
+  fuzz::Start();
   for (const auto& name : fakes.files.FileNames())
     if (name != "Linkhora Conectado.tvx" && *fakes.files.Contents(name) != after[name]) std::abort();
   return 0;

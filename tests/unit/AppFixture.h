@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/HistoricoU.h"
 #include "app/LinkhoraU.h"
+#include "app/RunKey.h"
+#include "app/WorkingFolder.h"
 #include "dialup/DialUp.h"
 #include "speed/VelocidadeU.h"
 #include "vcl/Forms.h"
@@ -101,9 +104,14 @@ class AppFixture : public ::testing::Test {
   }
 
   void CreateMainWindow() { app->CreateForm(&FLinkhora); }
+  // The history window, asking the main window's log, as the program makes it.
+  void CreateHistory() {
+    app->CreateForm(&FHistorico);
+    FHistorico->Log = &FLinkhora->Log;
+  }
   void CreateBothWindows() {
     app->CreateForm(&FLinkhora);
-    app->CreateForm(&FVelocidade);
+    app->CreateForm(&FVelocidade, FLinkhora->DialUp);
   }
 
   void Connect(std::int32_t state = RASCS_Connected, std::int32_t handle = 1) {
@@ -133,9 +141,8 @@ class AppFixture : public ::testing::Test {
   // The process dies at once: what it kept in memory is gone, and nothing
   // gets a last try.
   void Kill() {
-    OwedLines.clear();
-    MarkerDeleteOwed = false;
-    SessionOpen = false;
+    FLinkhora->OnDestroy = {};
+    app->OnShowRequest = {};
     Exit();
   }
 

@@ -67,11 +67,11 @@ TEST_F(ConnectionLog, WhatOpensASession) {
     SCOPED_TRACE(c.name);
     fakes.files.RemoveFile(kLog);
     fakes.files.RemoveFile(kMarker);
-    SessionOpen = false;
+    FLinkhora->Log.SessionOpen = false;
     rasState.connections = c.connections;
     rasState.enumError = c.enumError;
     Poll();
-    EXPECT_EQ(SessionOpen, c.opens);
+    EXPECT_EQ(FLinkhora->Log.SessionOpen, c.opens);
     EXPECT_EQ(fakes.files.HasFile(kMarker), c.opens);
     const std::string log = File(kLog);
     EXPECT_EQ(log == "<missing>" ? 0 : std::count(log.begin(), log.end(), '\n'), c.opens ? 1 : 0);
@@ -83,7 +83,7 @@ TEST_F(ConnectionLog, ListingErrorWhileOpenClosesAndTheNextSightingReopens) {
   Poll();
   rasState.enumError = 610;
   Poll();
-  EXPECT_FALSE(SessionOpen);
+  EXPECT_FALSE(FLinkhora->Log.SessionOpen);
   rasState.enumError = 0;
   Poll();
   EXPECT_EQ(File(kLog),
@@ -98,10 +98,10 @@ TEST_F(ConnectionLog, BindingFailureEndsThePollWithNothingWritten) {
   Poll();
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error opening rasapi.dll."}));  // one box for the fault
   EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{});
-  EXPECT_FALSE(SessionOpen);
+  EXPECT_FALSE(FLinkhora->Log.SessionOpen);
   fakes.modules.Find("rasapi32.dll")->FailToLoad(false);
   Poll();  // the next poll tries again
-  EXPECT_TRUE(SessionOpen);
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
 }
 
 TEST_F(ConnectionLog, SessionOverTheTurnOfAMonth) {
@@ -168,7 +168,7 @@ TEST_F(ConnectionLog, NoLineIsLostWhileTheLogCannotBeWritten) {
       SCOPED_TRACE(std::string(fault.name) + (phase == 0 ? " at connect" : " at disconnect"));
       fakes.files.SetFile(kLog, "05/01/2004 20:00:00 - Conectado\r\n05/01/2004 20:10:00 - Desconectado\r\n");
       fakes.files.RemoveFile(kMarker);
-      SessionOpen = false;
+      FLinkhora->Log.SessionOpen = false;
       backend.MessageBoxes.clear();
       Disconnect();
       if (phase == 1) {
@@ -193,7 +193,7 @@ TEST_F(ConnectionLog, NoLineIsLostWhileTheLogCannotBeWritten) {
         EXPECT_EQ(lines[i].find(i % 2 == 0 ? " - Conectado" : " - Desconectado"), 19u) << log;
       EXPECT_EQ(lines.size() % 2, 0u) << log;
       EXPECT_FALSE(fakes.files.HasFile(kMarker));
-      EXPECT_TRUE(OwedLines.empty());
+      EXPECT_TRUE(!FLinkhora->Log.Owes());
       EXPECT_EQ(fakes.files.OpenHandles(), 0u);
     }
   }
@@ -205,7 +205,7 @@ TEST_F(ConnectionLog, OwedConnectLineKeepsItsStampAndOrder) {
   Poll();  // 21:00:15 marker written, connect line owed
   EXPECT_EQ(Boxes(), std::vector<std::string>{"I/O error 32.\nLinkhora 200401.tvx: The process cannot access the "
                                                "file because it is being used by another process."});
-  EXPECT_TRUE(SessionOpen);
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
   EXPECT_TRUE(FLinkhora->RxTrayIcon1->Animated());
   EXPECT_EQ(File(kMarker), "05/01/2004 21:00:15 - 200401\r\n05/01/2004 21:00:15 - 200401\r\n");
   fakes.files.LockFile(kLog, false);
@@ -239,7 +239,7 @@ TEST_F(ConnectionLog, MarkerThatCannotBeWrittenStopsNothingElse) {
   Poll();
   Poll();
   EXPECT_EQ(Boxes(), std::vector<std::string>{"File access denied.\nLinkhora Conectado.tvx: Access is denied."});
-  EXPECT_TRUE(SessionOpen);
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
   EXPECT_EQ(File(kLog), "05/01/2004 21:00:15 - Conectado\r\n");
   EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{kLog});  // no temporary left behind
   Poll();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/MonthNames.h"
 #include "vcl/SysUtils.h"
 #include "vcl/headless/Headless.h"
 

@@ -24,7 +24,7 @@ class Historico : public AppFixture {
     fakes.files.SetFile("Linkhora 2004.tvx", "");  // not a month log
     fakes.files.SetFile("Linkhora Conectado.tvx.txt", "");
     CreateMainWindow();
-    app->CreateForm(&FHistorico);
+    CreateHistory();
   }
   void TearDown() override { FHistorico = nullptr; }
 

@@ -177,7 +177,7 @@ class HostileHistory : public AppFixture {
 // (as if unclosed) because only the current month's log is looked at.
 TEST_F(HostileHistory, TheRunningSessionAcrossTheTurnIsNotShownAsRunning) {
   CreateMainWindow();
-  app->CreateForm(&FHistorico);
+  CreateHistory();
   backend.SetDateTime(EncodeDateTime(2004, 1, 31, 23, 0, 0));
   Connect();
   Poll();  // 23:00:15, connect line in January's log

@@ -101,7 +101,7 @@ TEST_F(LastingFaults, OneBoxPerFault) {
   for (int i = 0; i < 5; ++i) Poll();
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "I/O error 112.\nLinkhora Conectado.tvx: There is not enough space on the disk.");
-  EXPECT_TRUE(SessionOpen);
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
   fakes.files.SetDiskCapacity(std::nullopt);
   Poll();  // clear: the owed connect line and the heartbeat go through
   EXPECT_EQ(File(kLog), C("21:00:15"));
@@ -163,7 +163,7 @@ TEST_F(LastingFaults, EveryLineOnceWhateverTheAppendMeets) {
     }
     EXPECT_EQ(File(kLog), c.fragment + C("21:00:15") + D("21:00:45") + C("21:01:00") + D("21:01:15"));
     EXPECT_FALSE(fakes.files.HasFile(kMarker));
-    EXPECT_TRUE(OwedLines.empty());
+    EXPECT_TRUE(!FLinkhora->Log.Owes());
     EXPECT_EQ(Boxes().size(), 1u);
     EXPECT_NO_THROW(FLinkhora->ShowMonthTotals());
     EXPECT_EQ(fakes.files.OpenHandles(), 0u);
@@ -298,7 +298,7 @@ TEST_F(LastingFaults, AClosedSessionInALogSetReadOnly) {
   EXPECT_EQ(File(kLog), C("21:00:00") + D("21:07:33"));
   EXPECT_FALSE(fakes.files.HasFile(kMarker));
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_TRUE(OwedLines.empty());
+  EXPECT_TRUE(!FLinkhora->Log.Owes());
 }
 
 // A line already on file is not written again, wherever a start or a retry
@@ -323,7 +323,7 @@ TEST_F(LastingFaults, ALineAlreadyOnFileIsNotWrittenAgain) {
     SCOPED_TRACE(c.name);
     fakes.files.RemoveFile(kLog);
     if (c.before != "<missing>") fakes.files.SetFile(kLog, c.before);
-    AppendLineOnce(kLog, line, c.anywhere);
+    AppendLineOnce(FLinkhora->Log.LogFile, kLog, line, c.anywhere);
     fakes.files.PowerCut();  // what was written is on the disk
     EXPECT_EQ(File(kLog), c.after);
     fakes.files.PowerOn();

@@ -91,7 +91,7 @@ TEST_F(MainWindow, AnErrorInCreationIsShownAfterTheLaterSteps) {
   // The program goes on: the poll still runs.
   Connect();
   Poll();
-  EXPECT_TRUE(SessionOpen);
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
 }
 
 TEST_F(MainWindow, MarqueeBuildsAndClearsTheBanner) {

@@ -98,10 +98,10 @@ TEST_F(TextFiles, FailuresRaiseTheSystemErrorCode) {
 
 TEST_F(TextFiles, AtomicReplaceLeavesTheOldFileWhenTheNewCannotBeWritten) {
   fakes.files.SetFile("m.txt", "old\r\n");
-  ReplaceFileAtomically("m.txt", "new");
+  ReplaceFileAtomically("m.txt", {"new"});
   EXPECT_EQ(fakes.files.Contents("m.txt"), "new\r\n");
   fakes.files.FailNext(FileOp::Write, winapi::kErrorDiskFull);
-  EXPECT_THROW(ReplaceFileAtomically("m.txt", "newer"), EInOutError);
+  EXPECT_THROW(ReplaceFileAtomically("m.txt", {"newer"}), EInOutError);
   EXPECT_EQ(fakes.files.Contents("m.txt"), "new\r\n");
   EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{"m.txt"});
   EXPECT_EQ(fakes.files.OpenHandles(), 0u);

@@ -209,9 +209,9 @@ TEST_F(Win32SeamsFiles, TheWindows9xRenameAnswersAsTheFakeDoes) {
   // last line and no temporary file.
   winapi::IFileApi* previous = &winapi::Files();
   winapi::SetFiles(&winapi::win32::FileApi());
-  ReplaceFileAtomically("m.tvx", "a much longer line than the next ones");
-  ReplaceFileAtomically("m.tvx", "05/01/2004 21:07:33 - 200401");
-  ReplaceFileAtomically("m.tvx", "05/01/2004 21:07:48 - 200401");
+  ReplaceFileAtomically("m.tvx", {"a much longer line than the next ones"});
+  ReplaceFileAtomically("m.tvx", {"05/01/2004 21:07:33 - 200401"});
+  ReplaceFileAtomically("m.tvx", {"05/01/2004 21:07:48 - 200401"});
   winapi::SetFiles(previous);
   std::string bytes;
   if (FILE* f = std::fopen("m.tvx", "rb")) {

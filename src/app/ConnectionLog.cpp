@@ -1,0 +1,419 @@
+#include "app/ConnectionLog.h"
+
+#include <algorithm>
+
+#include "app/MonthLog.h"
+#include "winapi/WinApi.h"
+
+namespace {
+// A marker that cannot be read for this many polls is given up, so the lines
+// behind it get their turn.
+constexpr int kMarkerReadTries = 8;
+const char* const kConnectSuffix = " - Conectado";
+const char* const kDisconnectSuffix = " - Desconectado";
+
+// Closes the file on the way out, whatever happens.
+struct TFileGuard {
+  TTextFile& file;
+  ~TFileGuard() {
+    if (!file.IsOpen()) return;
+    try {
+      file.CloseFile();
+    } catch (const EInOutError&) {
+      // an error is already on its way out, or the data was read in full
+    }
+  }
+};
+
+// The last bytes of a file: enough to see its last line and its ending.
+struct TFileEnd {
+  std::string tail;
+  bool whole = true;  // the tail is the whole file
+};
+
+// False for a file that is not there; any other failure raises, so a file
+// that cannot be looked at now is never taken for a missing one.
+bool ReadFileEnd(const std::string& fileName, TFileEnd& end) {
+  constexpr std::size_t kKeep = 512;
+  struct Handle {
+    winapi::HFile h = 0;
+    ~Handle() {
+      if (h != 0) winapi::Files().Close(h);
+    }
+  } file;
+  winapi::HFile h = 0;
+  long rc = winapi::Files().Open(fileName, winapi::FileOpen::Read, &h);
+  if (rc == winapi::kErrorFileNotFound || rc == winapi::kErrorPathNotFound) return false;
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  file.h = h;
+  end = TFileEnd{};
+  char chunk[4096];
+  for (;;) {
+    std::size_t got = 0;
+    rc = winapi::Files().Read(h, chunk, sizeof chunk, &got);
+    if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+    if (got == 0) break;
+    end.tail.append(chunk, got);
+    if (end.tail.size() > 2 * kKeep) {
+      end.tail.erase(0, end.tail.size() - kKeep);
+      end.whole = false;
+    }
+  }
+  file.h = 0;
+  rc = winapi::Files().Close(h);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  return true;
+}
+
+// What a file holds goes to the disk itself: a line found there may be one
+// whose flush failed. A file that may not be written (set read-only) is
+// left as it is: nothing of ours waits in it.
+void FlushFile(TTextFile& file, const std::string& fileName) {
+  TFileGuard guard{file};
+  file.AssignFile(fileName);
+  try {
+    file.Append();
+  } catch (const EInOutError& e) {
+    if (e.ErrorCode == winapi::kErrorAccessDenied && winapi::Files().ReadOnly(fileName)) return;
+    throw;
+  }
+  file.Flush();
+  file.CloseFile();
+}
+
+// The file's last line, whole or broken off, without its line break.
+std::string LastLine(const TFileEnd& end) {
+  std::string text = end.tail;
+  if (end.whole && StartsWithByteOrderMark(text)) text.erase(0, kByteOrderMark.size());
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
+  else if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();  // a lone LF, or a CR whose LF was never written
+  const std::size_t lf = text.rfind('\n');
+  if (lf == std::string::npos && !end.whole) return std::string(1, '\0');  // longer than the tail: no line of ours
+  return lf == std::string::npos ? text : text.substr(lf + 1);
+}
+
+// What goes before a new line so that it starts a line of its own.
+std::string LineBreakFirst(const TFileEnd& end) {
+  if (end.tail.empty() || end.tail.back() == '\n') return "";
+  if (end.tail.back() == '\r') return "\n";
+  return "\r\n";
+}
+
+TMonth MonthOfKey(const std::string& key) {
+  TMonth month;
+  ReadMonthKey(key, month);
+  return month;
+}
+}  // namespace
+
+void AppendLineOnce(TTextFile& file, const std::string& fileName, const std::string& line, bool anywhere) {
+  TFileEnd end;
+  const bool exists = ReadFileEnd(fileName, end);
+  if (exists && LastLine(end) == line) {
+    // Written before, and its flush or close failed (or its line break was
+    // cut short): end it and make sure it is on the disk.
+    const std::string ending = LineBreakFirst(end);
+    if (ending.empty()) {
+      FlushFile(file, fileName);
+      return;
+    }
+    TFileGuard guard{file};
+    file.AssignFile(fileName);
+    file.Append();
+    file.Write(ending);
+    file.Flush();
+    file.CloseFile();
+    return;
+  }
+  if (exists && anywhere && SummarizeLog(fileName, {}, line).HoldsLine) {
+    FlushFile(file, fileName);
+    return;
+  }
+  TFileGuard guard{file};
+  file.AssignFile(fileName);
+  // A new file only where none was found: one that is there after all
+  // raises, and the line waits for the next try.
+  if (exists)
+    file.Append();
+  else
+    file.Create();
+  // One write: a fault leaves the line whole or a fragment on a line of its own.
+  file.WriteLn(LineBreakFirst(end) + line);
+  file.Flush();
+  file.CloseFile();
+}
+
+void TConnectionLog::FlushToDisk(const std::string& fileName) { FlushFile(LogFile, fileName); }
+
+// ---------------------------------------------------------------- closing a marker's session
+
+// A session's drop first seen after the turn of the month closed it in a
+// later month's log (from the month after `from` to the one after `until`),
+// before any connect line there.
+bool TConnectionLog::ClosedInLaterMonth(TMonth from, TMonth until) {
+  const TMonth last = NextMonth(until);
+  TMonth month = from;
+  for (int i = 0; i < 13 && month < last; ++i) {
+    month = NextMonth(month);
+    if (SummarizeLog(MonthLogName(month)).First == TSessionLineKind::Disconnect) {
+      FlushToDisk(MonthLogName(month));
+      return true;
+    }
+  }
+  return false;
+}
+
+// Closes the session a marker left open, at its last heartbeat. With the
+// marker's second line the connect line is written too where it is missing.
+// Only the marker's own session is closed: a close run again (its marker
+// left behind by a crash or an exit) finds it closed, and leaves the lines
+// after it alone.
+void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
+  const std::string& beatLine = close.Beat;
+  const TMarkerLine start = TMarkerLine::Read(close.Start);
+  TDateTime beat = 0;
+  const bool beatReads = TryReadStamp(beatLine.data(), std::min<std::size_t>(beatLine.size(), 19), beat);
+  // The close goes to its own stamp's month; a marker of one line whose
+  // stamp does not read can only name it by its key.
+  const TMonth month =
+      beatReads ? MonthOf(beat) : MonthOfKey(start.Valid ? start.Key : TMarkerLine::Read(beatLine).Key);
+
+  if (!start.Valid) {
+    // A marker of one line tells nothing of the connect line: close the
+    // session only when the log still ends with a connect line from before
+    // the heartbeat, as a log that ends otherwise already holds the
+    // disconnect (or never got the connect line), and a second one would
+    // count twice.
+    const std::string logName = MonthLogName(month);
+    const TLogSummary log = SummarizeLog(logName);
+    TDateTime connected = 0;
+    const bool connectReads = TryReadStamp(log.LastStamp.data(), log.LastStamp.size(), connected);
+    // Not ours to close: closed already, or a later session's connect line.
+    // A heartbeat stamp that does not read, with no connect stamp to close
+    // at, would stop every later count.
+    if (log.Last != TSessionLineKind::Connect || (beatReads && connectReads && connected > beat) ||
+        ClosedInLaterMonth(month, month) || (!beatReads && !connectReads)) {
+      if (log.Exists) FlushToDisk(logName);
+      return;
+    }
+    AppendLineOnce(LogFile, logName, (beatReads ? beatLine.substr(0, 19) : log.LastStamp) + kDisconnectSuffix);
+    return;
+  }
+
+  // A heartbeat stamp that does not read: the session closes at its
+  // connect line's time.
+  const std::string closingLine = (beatReads ? beatLine.substr(0, 19) : start.Stamp) + kDisconnectSuffix;
+  const TMonth startMonth = MonthOfKey(start.Key);
+  const std::string startLog = MonthLogName(startMonth);
+  const TLogSummary log = SummarizeLog(startLog, start.Stamp);
+  if (!log.HoldsConnect) {
+    // The connect line was still owed: lines go out in order, so its
+    // disconnect line is not on file either. Both looked for first all the
+    // same, in case the log could not be found a moment ago.
+    AppendLineOnce(LogFile, startLog, start.Stamp + kConnectSuffix, true);
+    AppendLineOnce(LogFile, MonthLogName(month), closingLine, true);
+    return;
+  }
+  // Anything after its connect line closed it.
+  if (log.Last != TSessionLineKind::Connect || log.LastStamp != start.Stamp) {
+    FlushToDisk(startLog);
+    return;
+  }
+  if (ClosedInLaterMonth(startMonth, std::max(month, startMonth))) return;
+  AppendLineOnce(LogFile, MonthLogName(month), closingLine);
+}
+
+// ---------------------------------------------------------------- what is owed
+
+void TConnectionLog::Owe(const std::string& fileName, const std::string& line) {
+  TOwed owed;
+  owed.Item.FileName = fileName;
+  owed.Item.Line = line;
+  owed_.push_back(owed);
+  WriteOwedLines();
+}
+
+void TConnectionLog::WriteOwedLines() {
+  while (!owed_.empty()) {
+    if (owed_.front().ReadMarker) {
+      TakeMarker();  // raises while it still cannot be read
+      owed_.erase(std::find_if(owed_.begin(), owed_.end(), [](const TOwed& o) { return o.ReadMarker; }));
+      // The sessions of this run go into the marker before their lines go
+      // on file.
+      if (!beatLine_.empty()) WriteMarker();
+      continue;
+    }
+    const TMarkerItem& item = owed_.front().Item;
+    const bool close = item.Kind == TMarkerItem::TKind::Close;
+    if (close)
+      CloseMarkedSession(item);
+    else
+      AppendLineOnce(LogFile, item.FileName, item.Line, owed_.front().Restored);
+    if (close || item.Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
+    owed_.erase(owed_.begin());
+  }
+  // A delete that fails is tried again at the next chance.
+  if (markerDeleteOwed_ && !SessionOpen && (DeleteFile(kMarkerFileName) || !FileExists(kMarkerFileName)))
+    markerDeleteOwed_ = false;
+}
+
+bool TConnectionLog::GiveUpMarkerAfter(int tries) {
+  for (auto it = owed_.begin(); it != owed_.end(); ++it)
+    if (it->ReadMarker && ++it->Tries > tries) {
+      owed_.erase(it);
+      return true;
+    }
+  return false;
+}
+
+// ---------------------------------------------------------------- the marker
+
+void TConnectionLog::WriteMarker() {
+  // A marker not read yet is another session's: it stays until it is.
+  for (const TOwed& owed : owed_)
+    if (owed.ReadMarker) return;
+  TMarker marker;
+  marker.Beat = beatLine_;
+  marker.Start = sessionStart_;
+  for (const TOwed& owed : owed_) marker.Items.push_back(owed.Item);
+  ReplaceFileAtomically(kMarkerFileName, marker.Lines());
+  markerBehind_ = false;
+}
+
+void TConnectionLog::WriteMarkerIfBehind() {
+  if (SessionOpen && markerBehind_ && !beatLine_.empty()) WriteMarker();
+}
+
+void TConnectionLog::TakeMarker() {
+  const std::string replacement = ReplacementOf(kMarkerFileName);
+  std::vector<std::string> lines;
+  for (bool retried = false;;) {
+    TFileGuard guard{LogFile};
+    LogFile.AssignFile(kMarkerFileName);
+    try {
+      LogFile.Reset();
+    } catch (const EInOutError& e) {
+      if (e.ErrorCode != winapi::kErrorFileNotFound && e.ErrorCode != winapi::kErrorPathNotFound) throw;
+      // Windows 9x replaces the marker by delete and move: a crash between
+      // the two leaves only its replacement, written and flushed in full.
+      if (retried) return;
+      const long rc = winapi::Files().Rename(replacement, kMarkerFileName);
+      if (rc == winapi::kErrorFileNotFound || rc == winapi::kErrorPathNotFound) return;
+      if (rc != winapi::kErrorSuccess) throw EInOutError(rc, kMarkerFileName);
+      retried = true;
+      continue;
+    }
+    while (!LogFile.Eof()) lines.push_back(LogFile.ReadLn());
+    LogFile.CloseFile();
+    break;
+  }
+  // Beside a marker, a replacement is one a crash cut short: never to be
+  // taken for the marker later.
+  DeleteFile(replacement);
+  TMarker marker;
+  if (!TMarker::Parse(std::move(lines), marker)) {
+    DeleteFile(kMarkerFileName);  // it names no log: nothing to close
+    return;
+  }
+  // What the marker's session still owed comes first, then its own close.
+  std::vector<TOwed> owed;
+  for (const TMarkerItem& item : marker.Items) {
+    TOwed o;
+    o.Item = item;
+    o.Restored = item.Kind == TMarkerItem::TKind::LogLine;
+    owed.push_back(o);
+  }
+  TOwed close;
+  close.Item.Kind = TMarkerItem::TKind::Close;
+  close.Item.Beat = marker.Beat;
+  close.Item.Start = marker.Start;
+  owed.push_back(close);
+  owed_.insert(owed_.begin(), owed.begin(), owed.end());
+  // The marker stays until all of it is on file; a session that opens
+  // before then carries it in its own marker.
+  markerDeleteOwed_ = true;
+}
+
+// ---------------------------------------------------------------- start, poll, exit
+
+void TConnectionLog::RecoverOpenSession() {
+  // A marker that cannot be read now is read at a later poll.
+  try {
+    TakeMarker();
+  } catch (const EInOutError&) {
+    TOwed later;
+    later.ReadMarker = true;
+    owed_.insert(owed_.begin(), later);
+    throw;
+  }
+  // The month figures were read before the recovery, as always.
+  const bool late = closeWrittenLate_;
+  WriteOwedLines();
+  closeWrittenLate_ = late;
+}
+
+void TConnectionLog::CatchUp() {
+  TStepErrors errors;
+  GiveUpMarkerAfter(kMarkerReadTries);
+  // An open session the last heartbeat could not write into the marker goes
+  // there before its owed lines go on file.
+  errors.Run([this] { WriteMarkerIfBehind(); });
+  errors.Run([this] { WriteOwedLines(); });
+  errors.Raise();
+}
+
+TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErrors& errors) {
+  const std::string logName = MonthLogName(now);
+  if (ConnectionSeen) {
+    const bool opening = !SessionOpen;
+    if (opening) {
+      SessionOpen = true;
+      markerDeleteOwed_ = false;  // the marker stands for this session now
+      sessionStart_ = TimeStamp(now) + " - " + MonthKey(now);
+    }
+    // The marker first: a crash right after it leaves the connect stamp on
+    // disk, and what is owed from before.
+    beatLine_ = TimeStamp(now) + " - " + MonthKey(now);
+    markerBehind_ = true;
+    errors.Run([this] { WriteMarker(); });
+    if (!opening) return TChange::None;
+    errors.Run([&] { Owe(logName, sessionStart_.substr(0, 19) + kConnectSuffix); });
+    return TChange::Opened;
+  }
+  if (!SessionOpen) return TChange::None;
+  SessionOpen = false;
+  // The marker stands for an open session until its lines are on file.
+  markerDeleteOwed_ = true;
+  // Stamped with the instant that named the file, so the two agree.
+  errors.Run([&] { Owe(logName, TimeStamp(now) + kDisconnectSuffix); });
+  // What is still owed goes into the marker, which no heartbeat rewrites now.
+  if (!owed_.empty() && !beatLine_.empty()) errors.Run([this] { WriteMarker(); });
+  return TChange::Closed;
+}
+
+void TConnectionLog::Exit() {
+  // Owed lines get a last try; what still fails, the marker brings to the
+  // next start. So it is written once more where it does not hold all of
+  // that, or the open session. A marker still unread by then is given up
+  // for this run's sessions.
+  TStepErrors ignored;
+  ignored.Run([this] { WriteMarkerIfBehind(); });
+  ignored.Run([this] { WriteOwedLines(); });
+  if (GiveUpMarkerAfter(-1)) ignored.Run([this] { WriteOwedLines(); });
+  if (!beatLine_.empty() && (!owed_.empty() || (SessionOpen && markerBehind_))) ignored.Run([this] { WriteMarker(); });
+}
+
+// ---------------------------------------------------------------- queries
+
+bool TConnectionLog::ClosedSinceAsked() {
+  const bool closed = (sessionWasOpen_ && !SessionOpen) || closeWrittenLate_;
+  sessionWasOpen_ = SessionOpen;
+  closeWrittenLate_ = false;
+  return closed;
+}
+
+bool TConnectionLog::RunningSessionMonth(TMonth& month) const {
+  return SessionOpen && sessionStart_.size() >= 28 && ReadMonthKey(std::string_view(sessionStart_).substr(22, 6), month);
+}

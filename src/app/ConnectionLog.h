@@ -1,0 +1,107 @@
+// The connection log: the session state, the lines each month log is owed,
+// the marker that carries them across a crash, the recovery at start, the
+// poll's file steps and the last tries at exit. No window code: the main
+// window calls it and shows what it answers.
+//
+// Lines go out in the order they happened, every file alike: a line that
+// cannot be written now is owed, the ones after it wait behind it, and every
+// poll tries them again. While a session is open the marker carries what is
+// owed, so a crash loses none of it; a marker stands for an open session
+// until its disconnect line is on file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/Marker.h"
+#include "app/MonthNames.h"
+#include "app/StepErrors.h"
+#include "vcl/SysUtils.h"
+
+class TConnectionLog {
+ public:
+  // The current poll has been told of at least one active connection.
+  bool ConnectionSeen = false;
+  // A connect line was made by this run and its disconnect line not yet.
+  bool SessionOpen = false;
+  // Every read and write of a log or the marker goes through it, opened
+  // and closed within one call.
+  TTextFile LogFile;
+
+  enum class TChange { None, Opened, Closed };
+
+  // At start: the session a marker left open is closed at its last
+  // heartbeat. What cannot be written (or a marker that cannot be read) is
+  // owed to the polls; the first error is raised.
+  void RecoverOpenSession();
+  // The poll, before the connections are listed: gives up a marker unread
+  // for too long, writes a marker the last heartbeat could not, then what
+  // is owed. Raises the first error once all have run.
+  void CatchUp();
+  // The poll, after the listing: a heartbeat and the session opened or
+  // closed by ConnectionSeen at `now`. The change is made whatever the
+  // disk does; file errors go to `errors`.
+  TChange UpdateSessionLog(TDateTime now, TStepErrors& errors);
+  // The program closes: what is owed gets a last try, and what still fails
+  // goes into the marker for the next start. Raises nothing.
+  void Exit();
+
+  // A session closed, or an owed disconnect line went on file, since the
+  // last call (the month figures need reading again).
+  bool ClosedSinceAsked();
+  // The open session's month: the one its connect line went to.
+  bool RunningSessionMonth(TMonth& month) const;
+  // Something is owed to the logs or the marker.
+  bool Owes() const { return !owed_.empty() || markerDeleteOwed_; }
+
+ private:
+  // A log line not on file yet, the close of a marker's session, or the
+  // marker itself when it could not be read.
+  struct TOwed {
+    TMarkerItem Item;
+    // Read back from a marker: it may have gone on file after the marker
+    // was written, and may stand anywhere in the log since.
+    bool Restored = false;
+    // The marker could not be read at start: it is read before anything
+    // else goes on file, and not replaced until then; after a few polls,
+    // or at exit, it is given up so the lines behind it get their turn.
+    bool ReadMarker = false;
+    int Tries = 0;
+  };
+
+  void Owe(const std::string& fileName, const std::string& line);
+  void WriteOwedLines();
+  // Reads the marker into what is owed: its carried items, then the close
+  // of its own session. Raises when it cannot be read.
+  void TakeMarker();
+  void WriteMarker();
+  // Again, where the last heartbeat could not write it for an open session.
+  void WriteMarkerIfBehind();
+  // Counts a try against a marker not read yet; gives it up after `tries`.
+  bool GiveUpMarkerAfter(int tries);
+  void CloseMarkedSession(const TMarkerItem& close);
+  bool ClosedInLaterMonth(TMonth from, TMonth until);
+  void FlushToDisk(const std::string& fileName);
+
+  std::vector<TOwed> owed_;
+  // The marker's session is closed but something is still owed: the marker
+  // goes once all of it is on file.
+  bool markerDeleteOwed_ = false;
+  // The open session's connect stamp and month key ("stamp - key"), kept as
+  // the marker's second line so a connect line owed at a crash is written
+  // by the next start.
+  std::string sessionStart_;
+  // The last heartbeat line, and whether the marker holds it.
+  std::string beatLine_;
+  bool markerBehind_ = false;
+  bool sessionWasOpen_ = false;
+  bool closeWrittenLate_ = false;
+};
+
+// Appends a line on a line of its own, creating the file when it is missing:
+// when the file's last line is already this line it is not written again
+// (only flushed); when the file does not end with a line break one is put
+// first. With `anywhere`, neither is a line the file holds at any place. A
+// file that is not there is created; one that is there is never cut, even
+// when it could not be looked up a moment before. Raises EInOutError.
+void AppendLineOnce(TTextFile& file, const std::string& fileName, const std::string& line, bool anywhere = false);

@@ -1,0 +1,81 @@
+#include "app/Marker.h"
+
+#include <algorithm>
+
+#include "app/MonthLog.h"
+#include "app/MonthNames.h"
+
+const char* const kMarkerFileName = "Linkhora Conectado.tvx";
+
+namespace {
+const char* const kConnectSuffix = " - Conectado";
+const char* const kDisconnectSuffix = " - Desconectado";
+constexpr std::size_t kLineSize = 28;
+// A close's two lines side by side.
+constexpr std::size_t kCloseSize = 2 * kLineSize + 1;
+}  // namespace
+
+TMarkerLine TMarkerLine::Read(const std::string& text) {
+  TMarkerLine m;
+  m.Stamp = text.substr(0, 19);
+  m.Key = text.size() > 22 ? text.substr(22, 6) : "";
+  m.Valid = text.size() == kLineSize && text.compare(19, 3, " - ") == 0 && IsMonthKey(m.Key);
+  // A stamp that does not read, or a key of another month, is no line of ours.
+  TDateTime when = 0;
+  if (m.Valid) m.Valid = TryReadStamp(m.Stamp.data(), m.Stamp.size(), when) && MonthKey(when) == m.Key;
+  return m;
+}
+
+std::string TMarkerItem::Text() const {
+  if (Kind == TKind::LogLine) return Line;
+  return Beat + (Start.empty() ? "" : " " + Start);
+}
+
+bool TMarkerItem::Read(const std::string& text, TMarkerItem& item) {
+  TDateTime when = 0;
+  const bool closeShape = text.size() == kLineSize || (text.size() == kCloseSize && text[kLineSize] == ' ');
+  if (closeShape && IsMonthKey(TMarkerLine::Read(text).Key)) {
+    item = TMarkerItem{};
+    item.Kind = TKind::Close;
+    item.Beat = text.substr(0, kLineSize);
+    const std::string start = text.size() == kCloseSize ? text.substr(kLineSize + 1) : "";
+    item.Start = !start.empty() && TMarkerLine::Read(start).Valid ? start : "";
+    // A close with no time it could write is no line of ours.
+    return !item.Start.empty() || TryReadStamp(text.data(), 19, when);
+  }
+  const bool connect = text.size() == 31 && text.compare(19, std::string::npos, kConnectSuffix) == 0;
+  const bool disconnect = text.size() == 34 && text.compare(19, std::string::npos, kDisconnectSuffix) == 0;
+  if (!(connect || disconnect) || !TryReadStamp(text.data(), 19, when)) return false;
+  item = TMarkerItem{};
+  item.Kind = TKind::LogLine;
+  item.Line = text;
+  item.FileName = MonthLogName(when);
+  return true;
+}
+
+bool TMarker::Parse(std::vector<std::string> lines, TMarker& marker) {
+  lines.resize(std::max<std::size_t>(lines.size(), 2));
+  // An editor may have put a byte-order mark in front.
+  if (StartsWithByteOrderMark(lines[0])) lines[0].erase(0, kByteOrderMark.size());
+  const bool startValid = TMarkerLine::Read(lines[1]).Valid;
+  if (!IsMonthKey(TMarkerLine::Read(lines[0]).Key)) {
+    // A marker of no month names no log, unless its second line still
+    // names the session, which then closes at its connect line's time.
+    if (!startValid) return false;
+    lines[0] = lines[1];
+  }
+  marker = TMarker{};
+  marker.Beat = lines[0].substr(0, kLineSize);
+  if (startValid) marker.Start = lines[1];
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    TMarkerItem item;
+    if (TMarkerItem::Read(lines[i], item)) marker.Items.push_back(item);
+  }
+  return true;
+}
+
+std::vector<std::string> TMarker::Lines() const {
+  std::vector<std::string> lines{Beat, Start};
+  for (const TMarkerItem& item : Items) lines.push_back(item.Text());
+  return lines;
+}

@@ -1,0 +1,57 @@
+// The marker "Linkhora Conectado.tvx": it stands for an open session, and
+// for what the log is still owed, across a crash. One parse and one write,
+// here, for every line of it:
+//
+//   heartbeat   "stamp - key"   the last poll that saw the connection
+//   connect     "stamp - key"   the session's connect line (a marker of one
+//                               line, from an older version, has none)
+//   then what is owed, each line one of:
+//   log line    "stamp - Conectado" or "stamp - Desconectado", as it will
+//               be written, to its own stamp's month log
+//   close       an earlier marker's session a start could not close yet:
+//               that marker's heartbeat line, and after a blank its connect
+//               line where it had one
+#pragma once
+
+#include <string>
+#include <vector>
+
+extern const char* const kMarkerFileName;
+
+// "stamp - key": 19 characters of time stamp, " - " and a month key.
+struct TMarkerLine {
+  std::string Stamp;  // the first 19 characters, as they stand
+  std::string Key;    // the six after " - ", as many as there are
+  // The shape the heartbeat writes: a stamp that reads and its own month's key.
+  bool Valid = false;
+  static TMarkerLine Read(const std::string& text);
+};
+
+// A line the marker carries after its first two.
+struct TMarkerItem {
+  enum class TKind { LogLine, Close };
+  TKind Kind = TKind::LogLine;
+  // A log line: the line, and the month log its stamp names.
+  std::string Line;
+  std::string FileName;
+  // A close: the earlier marker's first line, and its second (empty when
+  // it had none that reads).
+  std::string Beat;
+  std::string Start;
+
+  // As the marker carries it.
+  std::string Text() const;
+  // False for anything that is no item of ours, which is passed over.
+  static bool Read(const std::string& text, TMarkerItem& item);
+};
+
+struct TMarker {
+  std::string Beat;   // the heartbeat line, or the connect line in its place
+  std::string Start;  // the connect line; empty when it does not read
+  std::vector<TMarkerItem> Items;
+
+  // The lines as read from the file. False for a marker that names no
+  // session at all (no month in either of its first two lines).
+  static bool Parse(std::vector<std::string> lines, TMarker& marker);
+  std::vector<std::string> Lines() const;
+};
