@@ -171,14 +171,13 @@ bool TConnectionLog::ClosedInLaterMonth(TMonth from, TMonth until) {
 // left behind by a crash or an exit) finds it closed, and leaves the lines
 // after it alone.
 void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
-  const std::string& beatLine = close.Beat;
-  const TMarkerLine start = TMarkerLine::Read(close.Start);
+  const TMarkerLine& start = close.Start;
+  const std::string& beatStamp = close.Beat.Stamp;
   TDateTime beat = 0;
-  const bool beatReads = TryReadStamp(beatLine.data(), std::min<std::size_t>(beatLine.size(), 19), beat);
+  const bool beatReads = TryReadStamp(beatStamp.data(), beatStamp.size(), beat);
   // The close goes to its own stamp's month; a marker of one line whose
   // stamp does not read can only name it by its key.
-  const TMonth month =
-      beatReads ? MonthOf(beat) : MonthOfKey(start.Valid ? start.Key : TMarkerLine::Read(beatLine).Key);
+  const TMonth month = beatReads ? MonthOf(beat) : MonthOfKey(start.Valid ? start.Key : close.Beat.Key);
 
   if (!start.Valid) {
     // A marker of one line tells nothing of the connect line: close the
@@ -198,13 +197,13 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
       if (log.Exists) FlushToDisk(logName);
       return;
     }
-    AppendLineOnce(LogFile, logName, (beatReads ? beatLine.substr(0, 19) : log.LastStamp) + kDisconnectSuffix);
+    AppendLineOnce(LogFile, logName, (beatReads ? beatStamp : log.LastStamp) + kDisconnectSuffix);
     return;
   }
 
   // A heartbeat stamp that does not read: the session closes at its
   // connect line's time.
-  const std::string closingLine = (beatReads ? beatLine.substr(0, 19) : start.Stamp) + kDisconnectSuffix;
+  const std::string closingLine = (beatReads ? beatStamp : start.Stamp) + kDisconnectSuffix;
   const TMonth startMonth = MonthOfKey(start.Key);
   const std::string startLog = MonthLogName(startMonth);
   const TLogSummary log = SummarizeLog(startLog, start.Stamp);
@@ -242,7 +241,7 @@ void TConnectionLog::WriteOwedLines() {
       owed_.erase(std::find_if(owed_.begin(), owed_.end(), [](const TOwed& o) { return o.ReadMarker; }));
       // The sessions of this run go into the marker before their lines go
       // on file.
-      if (!beatLine_.empty()) WriteMarker();
+      if (!beatLine_.Text.empty()) WriteMarker();
       continue;
     }
     const TMarkerItem& item = owed_.front().Item;
@@ -283,7 +282,7 @@ void TConnectionLog::WriteMarker() {
 }
 
 void TConnectionLog::WriteMarkerIfBehind() {
-  if (SessionOpen && markerBehind_ && !beatLine_.empty()) WriteMarker();
+  if (SessionOpen && markerBehind_ && !beatLine_.Text.empty()) WriteMarker();
 }
 
 void TConnectionLog::TakeMarker() {
@@ -371,15 +370,15 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
     if (opening) {
       SessionOpen = true;
       markerDeleteOwed_ = false;  // the marker stands for this session now
-      sessionStart_ = TimeStamp(now) + " - " + MonthKey(now);
+      sessionStart_ = TMarkerLine::At(now);
     }
     // The marker first: a crash right after it leaves the connect stamp on
     // disk, and what is owed from before.
-    beatLine_ = TimeStamp(now) + " - " + MonthKey(now);
+    beatLine_ = TMarkerLine::At(now);
     markerBehind_ = true;
     errors.Run([this] { WriteMarker(); });
     if (!opening) return TChange::None;
-    errors.Run([&] { Owe(logName, sessionStart_.substr(0, 19) + kConnectSuffix); });
+    errors.Run([&] { Owe(logName, sessionStart_.Stamp + kConnectSuffix); });
     return TChange::Opened;
   }
   if (!SessionOpen) return TChange::None;
@@ -389,7 +388,7 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
   // Stamped with the instant that named the file, so the two agree.
   errors.Run([&] { Owe(logName, TimeStamp(now) + kDisconnectSuffix); });
   // What is still owed goes into the marker, which no heartbeat rewrites now.
-  if (!owed_.empty() && !beatLine_.empty()) errors.Run([this] { WriteMarker(); });
+  if (!owed_.empty() && !beatLine_.Text.empty()) errors.Run([this] { WriteMarker(); });
   return TChange::Closed;
 }
 
@@ -402,7 +401,7 @@ void TConnectionLog::Exit() {
   ignored.Run([this] { WriteMarkerIfBehind(); });
   ignored.Run([this] { WriteOwedLines(); });
   if (GiveUpMarkerAfter(-1)) ignored.Run([this] { WriteOwedLines(); });
-  if (!beatLine_.empty() && (!owed_.empty() || (SessionOpen && markerBehind_))) ignored.Run([this] { WriteMarker(); });
+  if (!beatLine_.Text.empty() && (!owed_.empty() || (SessionOpen && markerBehind_))) ignored.Run([this] { WriteMarker(); });
 }
 
 // ---------------------------------------------------------------- queries
@@ -415,5 +414,5 @@ bool TConnectionLog::ClosedSinceAsked() {
 }
 
 bool TConnectionLog::RunningSessionMonth(TMonth& month) const {
-  return SessionOpen && sessionStart_.size() >= 28 && ReadMonthKey(std::string_view(sessionStart_).substr(22, 6), month);
+  return SessionOpen && ReadMonthKey(sessionStart_.Key, month);
 }

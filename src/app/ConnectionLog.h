@@ -90,9 +90,9 @@ class TConnectionLog {
   // The open session's connect stamp and month key ("stamp - key"), kept as
   // the marker's second line so a connect line owed at a crash is written
   // by the next start.
-  std::string sessionStart_;
+  TMarkerLine sessionStart_;
   // The last heartbeat line, and whether the marker holds it.
-  std::string beatLine_;
+  TMarkerLine beatLine_;
   bool markerBehind_ = false;
   bool sessionWasOpen_ = false;
   bool closeWrittenLate_ = false;

@@ -17,6 +17,7 @@ constexpr std::size_t kCloseSize = 2 * kLineSize + 1;
 
 TMarkerLine TMarkerLine::Read(const std::string& text) {
   TMarkerLine m;
+  m.Text = text;
   m.Stamp = text.substr(0, 19);
   m.Key = text.size() > 22 ? text.substr(22, 6) : "";
   m.Valid = text.size() == kLineSize && text.compare(19, 3, " - ") == 0 && IsMonthKey(m.Key);
@@ -26,9 +27,11 @@ TMarkerLine TMarkerLine::Read(const std::string& text) {
   return m;
 }
 
+TMarkerLine TMarkerLine::At(TDateTime when) { return Read(TimeStamp(when) + " - " + MonthKey(when)); }
+
 std::string TMarkerItem::Text() const {
   if (Kind == TKind::LogLine) return Line;
-  return Beat + (Start.empty() ? "" : " " + Start);
+  return Beat.Text + (Start.Text.empty() ? "" : " " + Start.Text);
 }
 
 bool TMarkerItem::Read(const std::string& text, TMarkerItem& item) {
@@ -37,11 +40,13 @@ bool TMarkerItem::Read(const std::string& text, TMarkerItem& item) {
   if (closeShape && IsMonthKey(TMarkerLine::Read(text).Key)) {
     item = TMarkerItem{};
     item.Kind = TKind::Close;
-    item.Beat = text.substr(0, kLineSize);
-    const std::string start = text.size() == kCloseSize ? text.substr(kLineSize + 1) : "";
-    item.Start = !start.empty() && TMarkerLine::Read(start).Valid ? start : "";
+    item.Beat = TMarkerLine::Read(text.substr(0, kLineSize));
+    if (text.size() == kCloseSize) {
+      const TMarkerLine start = TMarkerLine::Read(text.substr(kLineSize + 1));
+      if (start.Valid) item.Start = start;
+    }
     // A close with no time it could write is no line of ours.
-    return !item.Start.empty() || TryReadStamp(text.data(), 19, when);
+    return item.Start.Valid || TryReadStamp(text.data(), 19, when);
   }
   const bool connect = text.size() == 31 && text.compare(19, std::string::npos, kConnectSuffix) == 0;
   const bool disconnect = text.size() == 34 && text.compare(19, std::string::npos, kDisconnectSuffix) == 0;
@@ -57,16 +62,17 @@ bool TMarker::Parse(std::vector<std::string> lines, TMarker& marker) {
   lines.resize(std::max<std::size_t>(lines.size(), 2));
   // An editor may have put a byte-order mark in front.
   if (StartsWithByteOrderMark(lines[0])) lines[0].erase(0, kByteOrderMark.size());
-  const bool startValid = TMarkerLine::Read(lines[1]).Valid;
-  if (!IsMonthKey(TMarkerLine::Read(lines[0]).Key)) {
+  TMarkerLine beat = TMarkerLine::Read(lines[0].substr(0, kLineSize));
+  const TMarkerLine start = TMarkerLine::Read(lines[1]);
+  if (!IsMonthKey(beat.Key)) {
     // A marker of no month names no log, unless its second line still
     // names the session, which then closes at its connect line's time.
-    if (!startValid) return false;
-    lines[0] = lines[1];
+    if (!start.Valid) return false;
+    beat = start;
   }
   marker = TMarker{};
-  marker.Beat = lines[0].substr(0, kLineSize);
-  if (startValid) marker.Start = lines[1];
+  marker.Beat = beat;
+  if (start.Valid) marker.Start = start;
   for (std::size_t i = 2; i < lines.size(); ++i) {
     TMarkerItem item;
     if (TMarkerItem::Read(lines[i], item)) marker.Items.push_back(item);
@@ -75,7 +81,7 @@ bool TMarker::Parse(std::vector<std::string> lines, TMarker& marker) {
 }
 
 std::vector<std::string> TMarker::Lines() const {
-  std::vector<std::string> lines{Beat, Start};
+  std::vector<std::string> lines{Beat.Text, Start.Text};
   for (const TMarkerItem& item : Items) lines.push_back(item.Text());
   return lines;
 }

@@ -16,15 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "vcl/SysUtils.h"
+
 extern const char* const kMarkerFileName;
 
 // "stamp - key": 19 characters of time stamp, " - " and a month key.
 struct TMarkerLine {
+  std::string Text;   // the line as read or written; empty for none
   std::string Stamp;  // the first 19 characters, as they stand
   std::string Key;    // the six after " - ", as many as there are
   // The shape the heartbeat writes: a stamp that reads and its own month's key.
   bool Valid = false;
   static TMarkerLine Read(const std::string& text);
+  // The line of the moment `when`, as the heartbeat writes it.
+  static TMarkerLine At(TDateTime when);
 };
 
 // A line the marker carries after its first two.
@@ -34,10 +39,10 @@ struct TMarkerItem {
   // A log line: the line, and the month log its stamp names.
   std::string Line;
   std::string FileName;
-  // A close: the earlier marker's first line, and its second (empty when
+  // A close: the earlier marker's first line, and its second (none when
   // it had none that reads).
-  std::string Beat;
-  std::string Start;
+  TMarkerLine Beat;
+  TMarkerLine Start;
 
   // As the marker carries it.
   std::string Text() const;
@@ -46,8 +51,8 @@ struct TMarkerItem {
 };
 
 struct TMarker {
-  std::string Beat;   // the heartbeat line, or the connect line in its place
-  std::string Start;  // the connect line; empty when it does not read
+  TMarkerLine Beat;   // the heartbeat line, or the connect line in its place
+  TMarkerLine Start;  // the connect line; none when it does not read
   std::vector<TMarkerItem> Items;
 
   // The lines as read from the file. False for a marker that names no
