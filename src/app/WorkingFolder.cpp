@@ -72,6 +72,30 @@ std::string InstanceName(const std::string& folder) {
   return "Linkhora:" + path;
 }
 
+namespace {
+// The copy that holds the folder keeps this file open, shared for reading
+// only, for as long as it runs; it holds the copy's own name for a show
+// request. Windows lets it go when the copy ends, however it ends.
+const char* const kFolderLockName = "Linkhora.lck";
+
+std::string InFolder(const std::string& folder, const char* name) {
+  const std::string path = Normal(folder);
+  return path + (!path.empty() && path.back() == '\\' ? "" : "\\") + name;
+}
+
+// The name another copy wrote in the lock; empty when it cannot be read.
+std::string HolderName(const std::string& lockPath) {
+  winapi::HFile file = 0;
+  if (winapi::Files().Open(lockPath, winapi::FileOpen::Read, &file) != winapi::kErrorSuccess) return "";
+  char text[512];
+  std::size_t got = 0;
+  const long rc = winapi::Files().Read(file, text, sizeof text, &got);
+  winapi::Files().Close(file);
+  const std::string name = rc == winapi::kErrorSuccess ? std::string(text, got) : "";
+  return name.compare(0, 9, "Linkhora:") == 0 ? name : "";
+}
+}  // namespace
+
 bool ClaimFolder(const std::string& folder) {
   // The same folder reached by its short (8.3) name is named by its long one.
   std::string longPath(1024, '\0');
@@ -85,6 +109,19 @@ bool ClaimFolder(const std::string& folder) {
     Backend().PostShowRequest(name);
     return false;
   }
+  // Another path to the same folder (a second drive letter, a share, a
+  // junction), or another computer on a shared folder, makes another name:
+  // the file system itself tells, by the lock a copy holds in the folder.
+  const std::string lockPath = InFolder(folder, kFolderLockName);
+  winapi::HFile lock = 0;
+  const long lockRc = winapi::Files().Open(lockPath, winapi::FileOpen::Rewrite, &lock);
+  if (lockRc == winapi::kErrorSharingViolation || lockRc == winapi::kErrorLockViolation) {
+    Backend().PostShowRequest(HolderName(lockPath));
+    return false;
+  }
+  // Held open, never closed: the lock lasts as long as this copy. A folder
+  // where it cannot be made (read-only) lets this copy run, as before.
+  if (lockRc == winapi::kErrorSuccess) winapi::Files().Write(lock, name.data(), name.size());
   Backend().ListenForShowRequests(name);
   return true;
 }

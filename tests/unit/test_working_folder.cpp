@@ -70,3 +70,41 @@ TEST(WorkingFolder, KeptWhenTheChangeOrAQueryFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// One folder reached by paths whose names differ: the lock in the folder
+// keeps the second copy out and names the first for its show request.
+TEST(OneCopyPerFolder, TheSameFolderByAnyPathRunsOneCopy) {
+  headless::THeadlessBackend backend(37991.0);
+  winapi::fakes::InstalledFakes fakes;
+  fakes.files.SameFolder("R:\\Pasta", "C:\\Dados\\Pasta");
+  fakes.files.SameFolder("\\\\servidor\\dados\\Pasta", "C:\\Dados\\Pasta");
+  ASSERT_TRUE(ClaimFolder("C:\\Dados\\Pasta"));
+  const std::string first = backend.ShowRequestName;
+  for (const char* other : {"R:\\Pasta", "\\\\servidor\\dados\\Pasta"}) {
+    SCOPED_TRACE(other);
+    backend.ShowRequestsPosted.clear();
+    EXPECT_FALSE(ClaimFolder(other));
+    EXPECT_EQ(backend.ShowRequestsPosted, std::vector<std::string>{first});
+  }
+  // Another folder has a lock of its own; a root folder's lock is in the root.
+  EXPECT_TRUE(ClaimFolder("C:\\Outra"));
+  EXPECT_TRUE(ClaimFolder("D:\\"));
+  EXPECT_TRUE(fakes.files.HasFile("D:\\Linkhora.lck"));
+}
+
+// The lock is left by a copy that ended (a crash, a power cut): it holds
+// nothing, and the next copy takes it. A folder where no lock can be made
+// runs a copy all the same.
+TEST(OneCopyPerFolder, ALockLeftBehindOrNoneAtAll) {
+  headless::THeadlessBackend backend(37991.0);
+  winapi::fakes::InstalledFakes fakes;
+  fakes.files.SetFile("C:\\Dados\\Linkhora.lck", "Linkhora:C:/OUTRA");
+  EXPECT_TRUE(ClaimFolder("C:\\Dados"));
+  EXPECT_EQ(fakes.files.Contents("C:\\Dados\\Linkhora.lck"), backend.ShowRequestName);
+  fakes.files.SetReadOnlyDirectory(true);
+  EXPECT_TRUE(ClaimFolder("C:\\Somente leitura"));
+}
+
+}  // namespace

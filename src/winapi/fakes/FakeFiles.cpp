@@ -52,7 +52,7 @@ std::ostream& operator<<(std::ostream& out, const FileCall& call) { return out <
 // ---------------------------------------------------------------- test side
 
 void FakeFiles::SetFile(const std::string& name, std::string contents) {
-  File& file = files_[FileKey(name)];
+  File& file = files_[Key(name)];
   file.name = name;
   file.directory = false;
   file.durable = contents;
@@ -60,7 +60,7 @@ void FakeFiles::SetFile(const std::string& name, std::string contents) {
 }
 
 void FakeFiles::RemoveFile(const std::string& name) {
-  const std::string key = FileKey(name);
+  const std::string key = Key(name);
   std::erase_if(handles_, [&](const auto& h) { return h.second.key == key; });
   files_.erase(key);
 }
@@ -91,14 +91,14 @@ std::size_t FakeFiles::UsedBytes() const {
 }
 
 void FakeFiles::MakeDirectory(const std::string& name) {
-  File& file = files_[FileKey(name)];
+  File& file = files_[Key(name)];
   file = File{};
   file.name = name;
   file.directory = true;
 }
 
 void FakeFiles::LockFile(const std::string& name, bool locked) {
-  const std::string key = FileKey(name);
+  const std::string key = Key(name);
   auto it = files_.find(key);
   if (it == files_.end()) {
     if (!locked) return;
@@ -109,21 +109,21 @@ void FakeFiles::LockFile(const std::string& name, bool locked) {
 }
 
 bool FakeFiles::ReadOnly(const std::string& name) {
-  const auto it = files_.find(FileKey(name));
+  const auto it = files_.find(Key(name));
   return !Dark() && it != files_.end() && it->second.readOnly;
 }
 
 void FakeFiles::SetReadOnlyFile(const std::string& name, bool readOnly) {
-  const auto it = files_.find(FileKey(name));
+  const auto it = files_.find(Key(name));
   if (it != files_.end()) it->second.readOnly = readOnly;
 }
 
 void FakeFiles::FailNext(FileOp op, long code, int count, const std::string& name) {
-  faults_.push_back({op, code, count, 0, name.empty() ? std::string() : FileKey(name)});
+  faults_.push_back({op, code, count, 0, name.empty() ? std::string() : Key(name)});
 }
 
 void FakeFiles::BreakNextWrite(std::size_t bytes, long code, int count, const std::string& name) {
-  faults_.push_back({FileOp::Write, code, count, bytes, name.empty() ? std::string() : FileKey(name)});
+  faults_.push_back({FileOp::Write, code, count, bytes, name.empty() ? std::string() : Key(name)});
 }
 
 void FakeFiles::CutPowerAfter(std::size_t calls) {
@@ -177,12 +177,12 @@ std::vector<std::string> FakeFiles::Trace() const {
 // ---------------------------------------------------------------- helpers
 
 FakeFiles::File* FakeFiles::Lookup(const std::string& name) {
-  const auto it = files_.find(FileKey(name));
+  const auto it = files_.find(Key(name));
   return it == files_.end() ? nullptr : &it->second;
 }
 
 const FakeFiles::File* FakeFiles::Lookup(const std::string& name) const {
-  const auto it = files_.find(FileKey(name));
+  const auto it = files_.find(Key(name));
   return it == files_.end() ? nullptr : &it->second;
 }
 
@@ -192,7 +192,7 @@ bool FakeFiles::OpenByUs(const std::string& key) const {
 
 long FakeFiles::TakeFault(FileOp op, const std::string& name, std::size_t* partial) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-    if (!it->key.empty() && it->key != FileKey(name)) continue;
+    if (!it->key.empty() && it->key != Key(name)) continue;
     if (it->op == op || it->op == FileOp::Any) {
       const long code = it->code;
       if (partial != nullptr) *partial = it->partial;
@@ -226,7 +226,7 @@ long FakeFiles::Open(const std::string& name, FileOpen mode, HFile* file) {
 long FakeFiles::DoOpen(const std::string& name, FileOpen mode, HFile* file) {
   if (const long fault = TakeFault(FileOp::Open, name)) return fault;
   if (name.empty()) return kErrorPathNotFound;
-  const std::string key = FileKey(name);
+  const std::string key = Key(name);
   File* existing = Lookup(name);
   if (existing && mode == FileOpen::Create) return kErrorFileExists;  // a directory too
   if (existing && existing->directory) return kErrorAccessDenied;
@@ -350,7 +350,7 @@ long FakeFiles::DoDelete(const std::string& name) {
   const File* file = Lookup(name);
   if (file == nullptr) return kErrorFileNotFound;
   if (file->directory || readOnly_ || file->readOnly) return kErrorAccessDenied;
-  const std::string key = FileKey(name);
+  const std::string key = Key(name);
   if (file->locked || OpenByUs(key)) return kErrorSharingViolation;
   files_.erase(key);
   return kErrorSuccess;
@@ -364,8 +364,8 @@ long FakeFiles::Rename(const std::string& from, const std::string& to) {
 long FakeFiles::DoRename(const std::string& from, const std::string& to) {
   if (const long fault = TakeFault(FileOp::Rename, from)) return fault;
   if (from.empty() || to.empty()) return kErrorPathNotFound;
-  const std::string fromKey = FileKey(from);
-  const std::string toKey = FileKey(to);
+  const std::string fromKey = Key(from);
+  const std::string toKey = Key(to);
   const auto source = files_.find(fromKey);
   if (source == files_.end()) return kErrorFileNotFound;
   if (readOnly_) return kErrorAccessDenied;
@@ -385,6 +385,17 @@ long FakeFiles::DoRename(const std::string& from, const std::string& to) {
   moved.name = to;
   files_[toKey] = std::move(moved);
   return kErrorSuccess;
+}
+
+void FakeFiles::SameFolder(const std::string& alias, const std::string& folder) {
+  aliases_.push_back({FileKey(alias) + "\\", FileKey(folder) + "\\"});
+}
+
+std::string FakeFiles::Key(const std::string& name) const {
+  std::string key = FileKey(name);
+  for (const auto& [alias, folder] : aliases_)
+    if (key.compare(0, alias.size(), alias) == 0) return folder + key.substr(alias.size());
+  return key;
 }
 
 }  // namespace winapi::fakes

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "winapi/WinApi.h"
@@ -45,6 +46,9 @@ class FakeFiles final : public IFileApi {
   std::vector<std::string> FileNames() const;  // files only, sorted by folded name
   std::size_t UsedBytes() const;
 
+  // Names under `alias` are names under `folder`: one folder reached by two
+  // paths (another drive letter, a share, a link).
+  void SameFolder(const std::string& alias, const std::string& folder);
   // A name that is a directory: opening or deleting it gives 5.
   void MakeDirectory(const std::string& name);
   // Total bytes the files may hold; writes beyond fail with 112.
@@ -102,6 +106,9 @@ class FakeFiles final : public IFileApi {
   std::vector<std::string> FindFiles(const std::string& pattern) override;
 
  private:
+  // The folded name, through the folder aliases.
+  std::string Key(const std::string& name) const;
+  std::vector<std::pair<std::string, std::string>> aliases_;
   struct File {
     std::string name;
     std::string data;
