@@ -101,6 +101,23 @@ std::string LineBreakFirst(const TFileEnd& end) {
   return "\r\n";
 }
 
+// The whole of a small file; the system's error code when it cannot be read.
+long ReadWholeFile(const std::string& fileName, std::string& text) {
+  winapi::HFile file = 0;
+  long rc = winapi::Files().Open(fileName, winapi::FileOpen::Read, &file);
+  if (rc != winapi::kErrorSuccess) return rc;
+  text.clear();
+  char chunk[4096];
+  for (;;) {
+    std::size_t got = 0;
+    rc = winapi::Files().Read(file, chunk, sizeof chunk, &got);
+    if (rc != winapi::kErrorSuccess || got == 0) break;
+    text.append(chunk, got);
+  }
+  const long closed = winapi::Files().Close(file);
+  return rc != winapi::kErrorSuccess ? rc : closed;
+}
+
 TMonth MonthOfKey(const std::string& key) {
   TMonth month;
   ReadMonthKey(key, month);
@@ -287,32 +304,24 @@ void TConnectionLog::WriteMarkerIfBehind() {
 
 void TConnectionLog::TakeMarker() {
   const std::string replacement = ReplacementOf(kMarkerFileName);
-  std::vector<std::string> lines;
+  std::string text;
   for (bool retried = false;;) {
-    TFileGuard guard{LogFile};
-    LogFile.AssignFile(kMarkerFileName);
-    try {
-      LogFile.Reset();
-    } catch (const EInOutError& e) {
-      if (e.ErrorCode != winapi::kErrorFileNotFound && e.ErrorCode != winapi::kErrorPathNotFound) throw;
-      // Windows 9x replaces the marker by delete and move: a crash between
-      // the two leaves only its replacement, written and flushed in full.
-      if (retried) return;
-      const long rc = winapi::Files().Rename(replacement, kMarkerFileName);
-      if (rc == winapi::kErrorFileNotFound || rc == winapi::kErrorPathNotFound) return;
-      if (rc != winapi::kErrorSuccess) throw EInOutError(rc, kMarkerFileName);
-      retried = true;
-      continue;
-    }
-    while (!LogFile.Eof()) lines.push_back(LogFile.ReadLn());
-    LogFile.CloseFile();
-    break;
+    const long rc = ReadWholeFile(kMarkerFileName, text);
+    if (rc == winapi::kErrorSuccess) break;
+    if (rc != winapi::kErrorFileNotFound && rc != winapi::kErrorPathNotFound) throw EInOutError(rc, kMarkerFileName);
+    // Windows 9x replaces the marker by delete and move: a crash between
+    // the two leaves only its replacement, written and flushed in full.
+    if (retried) return;
+    const long renamed = winapi::Files().Rename(replacement, kMarkerFileName);
+    if (renamed == winapi::kErrorFileNotFound || renamed == winapi::kErrorPathNotFound) return;
+    if (renamed != winapi::kErrorSuccess) throw EInOutError(renamed, kMarkerFileName);
+    retried = true;
   }
   // Beside a marker, a replacement is one a crash cut short: never to be
   // taken for the marker later.
   DeleteFile(replacement);
   TMarker marker;
-  if (!TMarker::Parse(std::move(lines), marker)) {
+  if (!TMarker::Parse(text, marker)) {
     DeleteFile(kMarkerFileName);  // it names no log: nothing to close
     return;
   }

@@ -239,15 +239,17 @@ void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA,
 }
 
 void TFLinkhora::UpdateSessionLog() {
+  // One instant per poll: the status text says what the log says.
+  const TDateTime now = Now();
   TStepErrors errors;
-  switch (Log.UpdateSessionLog(Now(), errors)) {
+  switch (Log.UpdateSessionLog(now, errors)) {
     case TConnectionLog::TChange::Opened:
       RxTrayIcon1->SetAnimated(true);
-      SetStateText(kConnectedSince + TimeStamp(Now()));
+      SetStateText(kConnectedSince + TimeStamp(now));
       break;
     case TConnectionLog::TChange::Closed:
       RxTrayIcon1->SetAnimated(false);
-      SetStateText(kDisconnectedAt + TimeStamp(Now()));
+      SetStateText(kDisconnectedAt + TimeStamp(now));
       break;
     case TConnectionLog::TChange::None:
       break;

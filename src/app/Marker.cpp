@@ -80,6 +80,17 @@ bool TMarker::Parse(std::vector<std::string> lines, TMarker& marker) {
   return true;
 }
 
+bool TMarker::Parse(const std::string& text, TMarker& marker) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return Parse(std::move(lines), marker);
+}
+
 std::vector<std::string> TMarker::Lines() const {
   std::vector<std::string> lines{Beat.Text, Start.Text};
   for (const TMarkerItem& item : Items) lines.push_back(item.Text());

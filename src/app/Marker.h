@@ -58,5 +58,8 @@ struct TMarker {
   // The lines as read from the file. False for a marker that names no
   // session at all (no month in either of its first two lines).
   static bool Parse(std::vector<std::string> lines, TMarker& marker);
+  // The same from the file's text: a line ends at CR LF, a lone LF or a
+  // lone CR.
+  static bool Parse(const std::string& text, TMarker& marker);
   std::vector<std::string> Lines() const;
 };

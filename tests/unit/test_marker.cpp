@@ -72,3 +72,36 @@ TEST(Marker, AnOwedLineGoesToItsOwnStampsMonth) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line of the marker ends at CR LF, a lone LF or a lone CR: an owed line
+// after a lone CR is read, not passed over with the rest of its line.
+TEST(Marker, EveryLineBreakEndsALine) {
+  const std::string beat = "16/12/2026 10:00:15 - 202612";
+  const std::string start = "16/12/2026 09:00:00 - 202612";
+  const std::string connect = "16/12/2026 09:20:00 - Conectado";
+  const std::string disconnect = "16/12/2026 09:30:00 - Desconectado";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t items;
+  } cases[] = {
+      {"CR LF", beat + "\r\n" + start + "\r\n" + connect + "\r\n" + disconnect + "\r\n", 2},
+      {"lone CR inside", beat + "\r\n" + start + "\r\n" + connect + "\r" + disconnect + "\r\n", 2},
+      {"lone LF, no last break", beat + "\n" + start + "\n" + connect + "\n" + disconnect, 2},
+      {"CR only", beat + "\r" + start + "\r" + connect + "\r" + disconnect + "\r", 2},
+      {"an empty line between", beat + "\r\n" + start + "\r\n\r\n" + connect + "\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMarker marker;
+    ASSERT_TRUE(TMarker::Parse(c.text, marker));
+    EXPECT_EQ(marker.Beat.Text, beat);
+    EXPECT_EQ(marker.Start.Text, start);
+    ASSERT_EQ(marker.Items.size(), c.items);
+    EXPECT_EQ(marker.Items.back().Line, c.items == 2 ? disconnect : connect);
+  }
+}
+
+}  // namespace
