@@ -173,7 +173,7 @@ if ((demo)); then
   cp "$BUILD/win64/rasapi32.dll" "$WORK/bin/"
   rm -f "$LOG"/Linkhora\ *.tvx "$LOG/ras-control.txt" "$SHOT"
 fi
-[ -f "$PROBE" ] || die "no probe: $PROBE is missing"
+[ -f "$PROBE" ] || die "no probe: $PROBE is missing (scripts/build.sh win64)"
 make_prefix
 where="your display ${DISPLAY:-}"
 if ((demo)) || [ -z "${DISPLAY:-}" ]; then
