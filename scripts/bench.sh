@@ -2,8 +2,8 @@
 # Benchmarks, in an optimised build without sanitizers (build/bench).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-"$ROOT/scripts/setup.sh"
-"$ROOT/scripts/check-tools.sh"
+"$ROOT/scripts/setup.sh" bench
+"$ROOT/scripts/check-tools.sh" bench
 gen=()
 command -v ninja >/dev/null && gen=(-G Ninja)
 cmake -S "$ROOT" -B "$BUILD/bench" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DLINKHORA_SANITIZE=OFF >/dev/null

@@ -3,9 +3,22 @@
 # stops at the first one missing with one line naming it and the Debian
 # package that brings it. Programs are looked up on PATH (Wine's 64-bit
 # loader also in /usr/lib/wine, where Debian puts it).
+#
+#   scripts/check-tools.sh          everything
+#   scripts/check-tools.sh bench    only what the native build of the benchmarks needs
 set -uo pipefail
 source "$(dirname "$0")/env.sh"
 source "$ROOT/scripts/toolchains.sh"
+
+bench=0
+case "${1:-}" in
+  "") ;;
+  bench) bench=1 ;;
+  *)
+    echo "usage: scripts/check-tools.sh [bench]" >&2
+    exit 2
+    ;;
+esac
 
 found=0
 missing() {  # what package
@@ -33,18 +46,21 @@ any_file() {  # what package glob...
 
 program cmake cmake
 program c++ build-essential
-while read -r tool package; do
-  program "$tool" "$package"
-done < <(toolchain_tools)
-program x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
-PATH="$PATH:/usr/lib/wine" program wine64 wine64
-program wineserver wine
-program Xvfb xvfb
-program xdotool xdotool
-program import imagemagick
+if ((!bench)); then
+  while read -r tool package; do
+    program "$tool" "$package"
+  done < <(toolchain_tools)
+  program x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
+  PATH="$PATH:/usr/lib/wine" program wine64 wine64
+  program wineserver wine
+  program Xvfb xvfb
+  program xdotool xdotool
+  program import imagemagick
+fi
+# The native build's configuring asks for GoogleTest, benchmarks or not.
 any_file "GoogleTest headers (gtest/gtest.h)" libgtest-dev /usr/include/gtest/gtest.h
 any_file "GoogleTest libraries (libgtest)" libgtest-dev "/usr/lib/*/libgtest.a" "/usr/lib/*/libgtest.so"
-any_file "GoogleTest sources (/usr/src/googletest)" googletest /usr/src/googletest/CMakeLists.txt
+((bench)) || any_file "GoogleTest sources (/usr/src/googletest)" googletest /usr/src/googletest/CMakeLists.txt
 any_file "Google Benchmark headers (benchmark/benchmark.h)" libbenchmark-dev /usr/include/benchmark/benchmark.h
 any_file "Google Benchmark libraries (libbenchmark)" libbenchmark-dev "/usr/lib/*/libbenchmark.so" "/usr/lib/*/libbenchmark.a"
 echo "check-tools: all $found tools found"

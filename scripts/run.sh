@@ -13,6 +13,7 @@
 #                           and saved as run/linkhora-main.png. Ends by itself.
 set -uo pipefail
 source "$(dirname "$0")/env.sh"
+source "$ROOT/scripts/wine-lib.sh"
 
 demo=0
 case "${1:-}" in
@@ -27,7 +28,7 @@ esac
 "$ROOT/scripts/setup.sh" || exit 1
 "$ROOT/scripts/check-tools.sh" || exit 1
 "$ROOT/scripts/build.sh" win64 || exit 1
-TEMPLATE=$("$ROOT/scripts/wine-prefix.sh") || exit 1
+TEMPLATE=$(wine_template) || exit 1
 
 MARKER="Linkhora Conectado.tvx"
 SHOT="$ROOT/run/linkhora-main.png"
@@ -43,7 +44,7 @@ else
 fi
 mkdir -p "$WORK" "$LOG"
 LOG="$(cd "$LOG" && pwd)"
-PROBE="$WORK/probe.exe"
+PROBE="$BUILD/win64/probe.exe"
 BEGIN=$(date +%s)
 
 say() { echo "$(date +%T) $*"; }
@@ -117,46 +118,20 @@ wait_for() {  # seconds command...
 
 XVFB_PID=""
 start_display() {
-  local n i
-  for n in $(seq 160 220); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    # Its own session, so that Ctrl+C reaches only this script, which stops
-    # the program before the display.
-    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for i in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-    XVFB_PID=""
-  done
-  return 1
+  wine_display_start 160 220 "$WORK/xvfb.log" || return 1
+  export DISPLAY=":$XVFB_DISPLAY"
 }
 
-# The prefix of this kind of run: the template's files as hard links, the
-# registry files (rewritten by the wineserver) as copies.
+# The prefix of this kind of run, kept from one run to the next; the demo's
+# is made afresh.
 make_prefix() {
   if ((demo)); then rm -rf "$WINEPREFIX"; fi
   [ -f "$WINEPREFIX/system.reg" ] && return
   rm -rf "$WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  cp -al "$TEMPLATE/." "$WINEPREFIX/"
-  rm -f "$WINEPREFIX"/*.reg "$WINEPREFIX/.ready"
-  cp "$TEMPLATE"/*.reg "$WINEPREFIX/"
+  wine_prefix_copy "$TEMPLATE" "$WINEPREFIX"
 }
 
-# probe.exe (tests/e2e) looks at the program's windows from outside.
-build_probe() {
-  local src="$ROOT/tests/e2e/probe.cpp"
-  [ -f "$PROBE" ] && [ "$PROBE" -nt "$src" ] && return
-  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -o "$PROBE" "$src" -luser32 -lgdi32 \
-    >"$WORK/probe-build.log" 2>&1 || die "probe.exe did not build: see $WORK/probe-build.log"
-}
+# probe.exe (tests/e2e, built with win64) looks at the program's windows from outside.
 probe() { (cd "$LOG" && "$WINE64" "$PROBE" "$@" 2>>"$WORK/probe.err" | tr -d '\r'); }
 
 PROGRAM_PID=""
@@ -178,17 +153,9 @@ cleanup() {
   fi
   [ -n "$PROGRAM_PID" ] && follow_once
   if ((demo)); then rm -f "$LOG/ras-control.txt" "$LOG/ras-control.tmp"; fi
-  timeout 10 wineserver -k 2>/dev/null
-  timeout 10 wineserver -w 2>/dev/null
+  wine_server_stop
   [ -z "$PROGRAM_PID" ] || wait "$PROGRAM_PID" 2>/dev/null
-  local server
-  server=$(cat "$WINEPREFIX/wineserver" 2>/dev/null)
-  # Debian's wine keeps the server's socket in a temporary folder named here.
-  [ -n "$server" ] && [[ $server == wine-* ]] && rm -rf "${TMPDIR:-/tmp}/$server"
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-  fi
+  wine_display_stop "$XVFB_PID"
   if ((demo)); then rm -rf "$WINEPREFIX"; fi
   say "Linkhora, its wineserver and the virtual display are stopped ($(($(date +%s) - BEGIN)) s)"
 }
@@ -206,7 +173,7 @@ if ((demo)); then
   cp "$BUILD/win64/rasapi32.dll" "$WORK/bin/"
   rm -f "$LOG"/Linkhora\ *.tvx "$LOG/ras-control.txt" "$SHOT"
 fi
-build_probe
+[ -f "$PROBE" ] || die "no probe: $PROBE is missing (scripts/build.sh win64)"
 make_prefix
 where="your display ${DISPLAY:-}"
 if ((demo)) || [ -z "${DISPLAY:-}" ]; then

@@ -2,13 +2,18 @@
 # Installs what a fresh Debian 12 machine lacks to build, test and run
 # Linkhora. Safe to run again: it asks apt only for what is missing. Runs as
 # root, or through sudo when there is one.
+#
+#   scripts/setup.sh          everything
+#   scripts/setup.sh bench    only what the native build of the benchmarks needs
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 source "$ROOT/scripts/toolchains.sh"
 
+# The native build (its configuring asks for GoogleTest too) and the benchmarks.
+bench_packages=(build-essential cmake ninja-build libgtest-dev libbenchmark-dev)
 packages=(
   # native build, unit tests, benchmarks
-  build-essential cmake ninja-build googletest libgtest-dev libbenchmark-dev
+  "${bench_packages[@]}" googletest
   # the cross compilers of cmake/mingw-*.cmake come below; objdump and windres
   binutils-mingw-w64 mingw-w64-tools
   # Wine (64-bit only) and its fonts, a virtual display, mouse and screenshots
@@ -19,6 +24,15 @@ packages=(
   util-linux coreutils python3
 )
 while read -r _ package; do packages+=("$package"); done < <(toolchain_tools)
+
+case "${1:-}" in
+  "") ;;
+  bench) packages=("${bench_packages[@]}") ;;
+  *)
+    echo "usage: scripts/setup.sh [bench]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-tools.sh with each tool of the toolchain files hidden in turn
 # (a PATH of links to everything else): it must stop with exit status 1 and
-# one line naming the tool and its package. Nothing is uninstalled.
+# one line naming the tool and its package; its benchmark mode must pass
+# without them. Nothing is uninstalled.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/../../scripts/env.sh"
@@ -42,5 +43,24 @@ while read -r tool package; do
   check "$tool" "missing: $tool, from the Debian package $package (apt-get install --reinstall $package)"
 done < <(toolchain_tools)
 check xdotool "missing: xdotool, from the Debian package xdotool (apt-get install --reinstall xdotool)"
+
+# The benchmarks' check asks for none of the cross tools, Wine or the display:
+# with all of them hidden it still passes.
+hidden=(xdotool wineserver Xvfb import x86_64-w64-mingw32-objdump)
+while read -r tool _; do hidden+=("$tool"); done < <(toolchain_tools)
+declare -A target
+for tool in "${hidden[@]}"; do
+  target[$tool]=$(readlink "$bin/$tool")
+  rm -f "$bin/$tool"
+done
+out=$(PATH="$bin" "$ROOT/scripts/check-tools.sh" bench 2>&1)
+rc=$?
+for tool in "${hidden[@]}"; do [ -z "${target[$tool]}" ] || ln -s "${target[$tool]}" "$bin/$tool"; done
+if [ "$rc" -eq 0 ]; then
+  echo "ok: the benchmarks' check with the cross tools and Wine hidden"
+else
+  echo "FAIL: the benchmarks' check with the cross tools and Wine hidden: exit $rc, output:"$'\n'"$out"
+  failed=$((failed + 1))
+fi
 echo "tool check: $failed failed"
 [ "$failed" -eq 0 ]

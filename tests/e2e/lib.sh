@@ -1,0 +1,468 @@
+# Helpers for the end-to-end scenarios (sourced by run.sh; the scenarios in
+# scenarios/*.sh call them).
+#
+# A scenario runs in a subshell of the runner with these set: S its scratch
+# directory, LOG the program's current directory ($S/log), BIN the folder of
+# the program and the test RAS libraries ($S/bin), WINEPREFIX, DISPLAY, and
+# from run.sh PROBE, WIN64, EXE and ART (the screenshots' folder). DS, TS and
+# TH hold the prefix's date, time and thousands separators (read_locale).
+#
+# Checks wait for what they check, with a bound, never for wall-clock time:
+# the test RAS library appends a line to $S/ras-calls.txt at every listing
+# (one per poll), so "after the first poll" is wait_polls 1; start_program
+# returns once the main window's creation handler has run; controls are
+# found by their component names (text_of FLinkhora Panel2).
+#
+# The main ones: start_program, set_control, wait_polls N, poll_count,
+# settle, wait_until SECONDS CMD..., wait_for SECONDS WHAT CMD..., expect
+# WHAT EXPECTED FOUND, expect_soon SECONDS WHAT EXPECTED CMD..., expect_log,
+# expect_marker, expect_no_box, dismiss_box, text_of TOP NAME, labels_of TOP
+# NAME..., totals, month_log, probe (see probe.cpp: names TOP lists the
+# controls by component name).
+
+MARKER="Linkhora Conectado.tvx"
+RUNKEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+SCREEN_W=1024
+SCREEN_H=768
+
+# ---------------------------------------------------------------- checks and steps
+
+now() { date +%s; }
+step() { echo "$(date +%T) $*" >>"$S/steps.log"; }
+fail() {
+  printf '%s\n' "$*" >>"$S/failures"
+  step "FAIL: $*"
+}
+expect() {  # what expected found
+  if [[ "$2" == "$3" ]]; then
+    step "ok: $1"
+  else
+    fail "$1"$'\n'"    expected: $2"$'\n'"    found:    $3"
+  fi
+}
+expect_in() {  # what found expected...
+  local what=$1 found=$2 e
+  shift 2
+  for e in "$@"; do
+    if [[ "$found" == "$e" ]]; then
+      step "ok: $what"
+      return 0
+    fi
+  done
+  local list
+  printf -v list '%s | ' "$@"
+  fail "$what"$'\n'"    expected one of: ${list% | }"$'\n'"    found:    $found"
+  return 1
+}
+expect_range() {  # what value low high
+  if [[ "$2" =~ ^-?[0-9]+$ ]] && [ "$2" -ge "$3" ] && [ "$2" -le "$4" ]; then
+    step "ok: $1 ($2)"
+  else
+    fail "$1"$'\n'"    expected: between $3 and $4"$'\n'"    found:    $2"
+  fi
+}
+
+# A file's bytes on one line, anything but printable ASCII as \xHH.
+esc_file() {
+  [ -f "$1" ] || {
+    echo "<no file>"
+    return
+  }
+  LC_ALL=C od -An -v -tu1 "$1" | LC_ALL=C awk '
+    { for (i = 1; i <= NF; i++) out = out ($i >= 32 && $i < 127 && $i != 92 ? sprintf("%c", $i) : sprintf("\\x%02X", $i)) }
+    END { print out }'
+}
+
+
+probe() { (cd "$LOG" && "$WINE64" "$PROBE" "$@" 2>>"$S/probe.err" | tr -d '\r'); }
+reg() { "$WINE64" reg "$@" 2>&1 | tr -d '\r'; }
+
+# The text of a control of the program, by its component name: text_of FLinkhora Panel2.
+text_of() {  # top name
+  probe text "$1" "name:$2"
+}
+# The text of the child of TOP whose rectangle starts at X,Y (client coordinates
+# of TOP). A layout change breaks it silently: prefer text_of.
+text_at() {
+  probe texts "$1" | awk -F'\t' -v r="rect=$2,$3," 'index($7, r) == 1 { sub(/^text=/, "", $8); print $8; exit }'
+}
+
+# Stamps by the regional separators read from the prefix (DS, TS, TH).
+read_locale() {
+  local out
+  out=$(probe locale)
+  DS=$(sed -n 's/^date=//p' <<<"$out")
+  TS=$(sed -n 's/^time=//p' <<<"$out")
+  TH=$(sed -n 's/^thousand=//p' <<<"$out")
+  step "regional settings: date '$DS' time '$TS' thousands '$TH'"
+}
+stamp_at() { date -d "@$1" +"%d${DS}%m${DS}%Y %H${TS}%M${TS}%S"; }
+key_at() { date -d "@$1" +%Y%m; }
+epoch_of() {  # a stamp as written, or -1
+  local s=$1
+  local re="^[0-9]{2}[$DS][0-9]{2}[$DS][0-9]{4} [0-9]{2}[$TS][0-9]{2}[$TS][0-9]{2}$"
+  if [[ ${#s} -ne 19 || ! "$s" =~ $re ]]; then
+    echo -1
+    return
+  fi
+  date -d "${s:6:4}-${s:3:2}-${s:0:2} ${s:11:2}:${s:14:2}:${s:17:2}" +%s 2>/dev/null || echo -1
+}
+key_of() { echo "${1:6:4}${1:3:2}"; }
+
+# Stamps of the file's lines (their first 19 characters), one per line.
+stamps() { [ -f "$1" ] && LC_ALL=C cut -c1-19 "$1"; }
+nth_stamp() { stamps "$1" | sed -n "${2}p"; }
+line_count() { if [ -f "$1" ]; then LC_ALL=C grep -c '' "$1"; else echo 0; fi; }
+
+# The expected bytes of a month log: C:stamp or D:stamp items.
+log_bytes() {
+  local item out=""
+  for item in "$@"; do
+    case $item in
+      C:*) out+="${item#C:} - Conectado\\x0D\\x0A" ;;
+      D:*) out+="${item#D:} - Desconectado\\x0D\\x0A" ;;
+    esac
+  done
+  printf '%s' "$out"
+}
+expect_log() {  # what file items...
+  local what=$1 file=$2
+  shift 2
+  expect "$what" "$(log_bytes "$@")" "$(esc_file "$file")"
+}
+# The marker: the heartbeat, then the session's connect stamp (taken from
+# the file when not given, so only its shape is checked).
+expect_marker() {  # what stamp [connect-stamp]
+  local c=${3:-$(nth_stamp "$LOG/$MARKER" 2)}
+  expect "$1" "$2 - $(key_of "$2")\\x0D\\x0A$c - $(key_of "$c")\\x0D\\x0A" "$(esc_file "$LOG/$MARKER")"
+}
+# A stamp taken by the poll that happened between LOW and HIGH (epochs).
+expect_stamp() {  # what stamp low high
+  local e
+  e=$(epoch_of "$2")
+  if [ "$e" -lt 0 ]; then
+    fail "$1: not a time stamp by the regional settings ('$DS' '$TS')"$'\n'"    found: $2"
+  elif [ "$e" -lt $(($3 - 1)) ] || [ "$e" -gt $(($4 + 1)) ]; then
+    fail "$1: not the time of the poll"$'\n'"    expected: between $(stamp_at $(($3 - 1))) and $(stamp_at $(($4 + 1)))"$'\n'"    found:    $2"
+  else
+    step "ok: $1 ($2)"
+  fi
+}
+# Seconds between two stamps.
+stamp_gap() {
+  local a b
+  a=$(epoch_of "$1")
+  b=$(epoch_of "$2")
+  if [ "$a" -lt 0 ] || [ "$b" -lt 0 ]; then echo "unreadable"; else echo $((b - a)); fi
+}
+
+# Waits until the command succeeds; false after the time is up.
+wait_until() {  # seconds command...
+  local end=$(($(date +%s%N) / 1000000 + ${1%.*} * 1000))
+  shift
+  until "$@"; do
+    [ $(($(date +%s%N) / 1000000)) -lt $end ] || return 1
+    sleep 0.2
+  done
+}
+# The same, and a failure of its own when the time is up.
+wait_for() {  # seconds what command...
+  local seconds=$1 what=$2
+  shift 2
+  wait_until "$seconds" "$@" && return 0
+  fail "$what: not within $seconds s"
+  return 1
+}
+# Waits until the command prints the expected text, then checks it: a wait
+# that runs out reports what was found.
+expect_soon() {  # seconds what expected command...
+  local seconds=$1 what=$2 soon_want=$3
+  shift 3
+  local soon_command=("$@")
+  wait_until "$seconds" soon_matches
+  expect "$what" "$soon_want" "$("${soon_command[@]}")"
+}
+soon_matches() { [[ "$("${soon_command[@]}")" == "$soon_want" ]]; }
+
+# Listings of connections the test RAS library answered: one per poll.
+poll_count() { line_count "$S/ras-calls.txt"; }
+# Once the program is done with its own work of the moment (see probe idle).
+settle() {
+  local out
+  out=$(probe idle class:TApplication 20) || fail "the program did not take a message within 20 s: $out"
+}
+# Waits until N polls have listed the connections and the last one is done.
+wait_polls() {  # n [seconds]
+  local n=$1 seconds=${2:-$((15 * $1 + 45))}
+  if ! wait_until "$seconds" eval '[ "$(poll_count)" -ge "$n" ]'; then
+    fail "$n poll(s) expected within $seconds s; the test RAS library counted $(poll_count)"
+    return 1
+  fi
+  settle
+}
+sleep_until() {  # epoch
+  local left=$(($1 - $(now)))
+  [ $left -le 0 ] || sleep $left
+}
+has_lines() { [ "$(line_count "$1")" -ge "$2" ]; }
+exists() { [ -e "$1" ]; }
+missing() { [ ! -e "$1" ]; }
+
+# The control file of the test RAS library, replaced in one step so that a
+# poll never reads half of it.
+set_control() {
+  printf '%s\n' "$@" >"$S/ras-control.tmp"
+  mv "$S/ras-control.tmp" "$LOG/ras-control.txt"
+  if [ $# -gt 3 ]; then step "control file: $1 | $2 | ... ($# lines)"; else step "control file: $*"; fi
+}
+
+# ---------------------------------------------------------------- the program
+
+start_program() {
+  [ -f "$BIN/linkhora.exe" ] || {
+    fail "no program to start: $EXE is missing (scripts/build.sh win64)"
+    return 1
+  }
+  # Not a job of this shell, which would report its death.
+  ( (cd "$LOG" && exec "$WINE64" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
+  STARTED=$(now)
+  step "program started"
+  if ! probe wait class:TApplication 60 >/dev/null; then
+    fail "the program did not start: no window of class TApplication after 60 s"
+    return 1
+  fi
+  # The windows are made by the message loop, after the main window's
+  # creation handler (totals, captions, recovery) has run.
+  if ! probe wait class:TForm/FLinkhora 60 >/dev/null; then
+    fail "the main window was not made within 60 s of the start"
+    return 1
+  fi
+  step "main window made"
+}
+# Unix processes of the program in this scenario's prefix.
+program_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "$p/environ" 2>/dev/null || continue
+    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -qi 'linkhora\.exe' && echo "${p#/proc/}"
+  done
+}
+app_pid() { probe windows all | awk -F'\t' '$3 == "class=TApplication" { sub(/^pid=/, "", $2); print $2; exit }'; }
+program_running() { probe windows all | grep -q $'\tclass=TApplication\t'; }
+program_gone() { ! program_running; }
+kill_program() {
+  local pids
+  pids=$(program_pids)
+  [ -z "$pids" ] || kill -9 $pids 2>/dev/null
+}
+# Visible top-level windows other than Wine's tray: class and text.
+visible_windows() {
+  probe windows | awk -F'\t' '$3 != "class=__winex11_standalone_tray" { print $3 " " $8 }'
+}
+
+# ---------------------------------------------------------------- tray, mouse, screen
+
+tray_icon_pos() { probe tray | awk -F'\t' '$1 == "icon" { print $2; exit }'; }
+wait_tray_icon() {
+  if ! wait_until 30 eval '[ -n "$(tray_icon_pos)" ]'; then
+    fail "no tray icon: Wine's tray window shows none within 30 s"
+    return 1
+  fi
+}
+tip_shown() { probe tray | grep -q $'^tip\tshown=1'; }
+# The tray tip, as its tooltip shows it when the mouse rests on the icon.
+tray_tip() {
+  local pos x y out i
+  pos=$(tray_icon_pos)
+  [ -n "$pos" ] || {
+    echo "<no tray icon>"
+    return
+  }
+  read -r x y <<<"$pos"
+  xdotool mousemove $((SCREEN_W - 5)) $((SCREEN_H - 5))
+  wait_until 3 eval '! tip_shown'
+  xdotool mousemove "$x" "$y"
+  sleep 0.1
+  xdotool mousemove $((x + 1)) "$y"
+  for i in $(seq 1 15); do
+    out=$(probe tray)
+    if grep -q $'^tip\tshown=1' <<<"$out"; then
+      sed -n 's/^tip\tshown=1\ttext=//p' <<<"$out"
+      xdotool mousemove $((SCREEN_W - 5)) $((SCREEN_H - 5))
+      return
+    fi
+    sleep 0.2
+  done
+  echo "<the tooltip did not show>"
+}
+tray_click() {  # xdotool click arguments
+  local pos x y
+  pos=$(tray_icon_pos)
+  [ -n "$pos" ] || return 1
+  read -r x y <<<"$pos"
+  xdotool mousemove "$x" "$y" click "$@"
+}
+tray_double_click() { tray_click --repeat 2 --delay 80 1; }
+# A hash of the tray icon's pixels on the screen.
+icon_hash() {
+  local pos x y
+  pos=$(tray_icon_pos)
+  [ -n "$pos" ] || return 1
+  read -r x y <<<"$pos"
+  import -display "$DISPLAY" -window root -crop 16x16+$((x - 8))+$((y - 8)) rgb:- 2>/dev/null | md5sum | cut -c1-12
+}
+# The distinct pictures the tray icon shows over some seconds.
+icon_pictures() {  # seconds
+  local pos x y end
+  pos=$(tray_icon_pos)
+  read -r x y <<<"$pos"
+  end=$(($(now) + $1))
+  while [ "$(now)" -lt "$end" ]; do
+    import -display "$DISPLAY" -window root -crop 16x16+$((x - 8))+$((y - 8)) rgb:- 2>/dev/null | md5sum | cut -c1-12
+    sleep 0.1
+  done | sort -u
+}
+screenshot() {  # name [selector of a top-level window]
+  local crop=() r
+  if [ -n "${2:-}" ]; then
+    r=$(probe wait "$2" 1 | awk -F'\t' '{ sub(/^rect=/, "", $7); print $7 }')
+    IFS=, read -r cx cy cw ch <<<"$r"
+    [ -n "${ch:-}" ] && crop=(-crop "${cw}x${ch}+${cx}+${cy}")
+  fi
+  import -display "$DISPLAY" -window root "${crop[@]}" "$ART/$1.png" 2>/dev/null && step "screenshot $ART/$1.png"
+}
+# Clicks a control with the real mouse, at its centre on the screen.
+mouse_click() {  # top child
+  local p
+  p=$(probe point "$1" "$2")
+  [ -n "$p" ] || {
+    fail "no control '$2' in '$1' to click"
+    return 1
+  }
+  read -r x y <<<"$p"
+  xdotool mousemove "$x" "$y" click 1
+  step "clicked '$2' at $x,$y"
+}
+menu_rect() { probe menus | awk -F'\t' 'NR == 1 { sub(/^rect=/, "", $7); gsub(/,/, " ", $7); print $7 }'; }
+# Opens the tray menu and prints its rectangle: x y w h.
+open_tray_menu() {
+  local r="" i
+  tray_click 3
+  for i in $(seq 1 25); do
+    r=$(menu_rect)
+    [ -n "$r" ] && break
+    sleep 0.2
+  done
+  echo "$r"
+}
+close_menu() {
+  xdotool mousemove $((SCREEN_W - 5)) $((SCREEN_H - 5)) click 1
+  wait_until 5 eval '[ -z "$(menu_rect)" ]'
+}
+menu_choose() {  # x y w h item-number (of 2)
+  [ -n "${4:-}" ] || {
+    fail "no menu to choose item $5 from"
+    return 1
+  }
+  xdotool mousemove $(($1 + $3 / 2)) $(($2 + ($3 > 0 ? (2 * $5 - 1) * $4 / 4 : 0))) click 1
+  step "chose menu item $5"
+}
+# The width of a pop-up menu with these items, measured on one of our own.
+menu_width_for() { probe menuwidth "$@" | awk '{ print $1 }'; }
+
+# ---------------------------------------------------------------- registry, logs, totals, boxes
+
+run_value() {
+  local out
+  if out=$(reg query "$RUNKEY" /v "Tovri Linkhora"); then
+    sed -n 's/^ *Tovri Linkhora *REG_SZ *//p' <<<"$out"
+  else
+    echo "<absent>"
+  fi
+}
+
+# Regional settings other than the prefix's: "-" and "." in stamps, "." for thousands.
+use_other_separators() {
+  local key='HKCU\Control Panel\International'
+  reg add "$key" /v sShortDate /d dd-MM-yyyy /f >/dev/null
+  reg add "$key" /v sTimeFormat /d HH.mm.ss /f >/dev/null
+  reg add "$key" /v sThousand /d . /f >/dev/null
+  reg add "$key" /v sDecimal /d , /f >/dev/null
+  read_locale
+  expect "regional settings of the prefix" "- . ." "$DS $TS $TH"
+}
+
+# A month log, written with the prefix's separators: lines "D H:M:S C|D" of
+# the current month (day of the month, time, kind).
+write_log() {  # file lines...
+  local file=$1 line day time kind y m out=""
+  y=$(date +%Y)
+  m=$(date +%m)
+  shift
+  for line in "$@"; do
+    read -r day time kind <<<"$line"
+    out+="$(printf '%02d' "$day")$DS$m$DS$y ${time//:/$TS}"
+    [ "$kind" = C ] && out+=" - Conectado" || out+=" - Desconectado"
+    out+=$'\r\n'
+  done
+  printf '%s' "$out" >"$file"
+}
+
+# Totals labels: Label1, Label32, Label33 of the current-month box.
+totals() { labels_of FLinkhora Label1 Label32 Label33; }
+# The texts of the named controls, joined by "|".
+labels_of() {  # top name...
+  local top=$1 t
+  shift
+  t=$(probe names "$top")
+  for n in "$@"; do
+    awk -F'\t' -v n="$n" '$1 == n { sub(/^text=/, "", $9); print $9; f = 1; exit } END { if (!f) print "<no control " n ">" }' <<<"$t"
+  done | paste -sd'|'
+}
+# A number as the totals show it: rounded, halves away from zero, grouped by threes.
+group() {  # number
+  awk -v v="$1" -v sep="$TH" 'BEGIN {
+    n = (v < 0) ? -int(-v + 0.5) : int(v + 0.5)
+    s = sprintf("%d", n < 0 ? -n : n); out = ""
+    while (length(s) > 3) { out = sep substr(s, length(s) - 2) out; s = substr(s, 1, length(s) - 3) }
+    printf "%s%s%s\n", (n < 0 ? "-" : ""), s, out }'
+}
+expected_totals() {  # seconds online
+  local minutes
+  minutes=$(awk -v s="$1" 'BEGIN { printf "%.6f", (s / 86400) / 0.00069444 }')
+  echo "Minuto(s): $(group "$minutes")|Horas(s): $(group "$(awk -v m="$minutes" 'BEGIN { print m / 60 }')")|Dias(s): $(group "$(awk -v m="$minutes" 'BEGIN { print m / 60 / 24 }')")"
+}
+DESIGN_TOTALS="Minuto(s):|Hora(s):|Dia(s):"
+
+# An error box of the program: prints its text and icon, presses OK.
+# Fails the scenario when none comes.
+dismiss_box() {  # what seconds
+  local out
+  out=$(probe dismiss Linkhora "$2")
+  if ! grep -q '^caption=' <<<"$out"; then
+    fail "$1: no error box captioned \"Linkhora\" within $2 s"
+    return 1
+  fi
+  BOX_TEXT=$(sed -n 's/^text=//p' <<<"$out")
+  BOX_ICON=$(sed -n 's/^icon=//p' <<<"$out")
+  BOX_TIME=$(now)
+  step "error box: '$BOX_TEXT', icon $BOX_ICON, buttons $(sed -n 's/^button=//p' <<<"$out" | paste -sd,)"
+  expect "$1: the box's icon" "stop" "${BOX_ICON%% *}"
+  expect "$1: the box's buttons" "OK" "$(sed -n 's/^button=//p' <<<"$out" | paste -sd,)"
+  grep -q '^dismissed' <<<"$out" || fail "$1: the error box did not go away after OK"
+}
+expect_no_box() {  # what [seconds to watch]
+  local out
+  out=$(probe box Linkhora "${2:-0}")
+  if grep -q '^caption=' <<<"$out"; then
+    fail "$1: an error box is shown: $(sed -n 's/^text=//p' <<<"$out")"
+    probe dismiss Linkhora 1 >/dev/null
+  else
+    step "ok: $1"
+  fi
+}
+
+month_log() { echo "$LOG/Linkhora $(date +%Y%m).tvx"; }
+
+# Error boxes of the program open now.
+open_boxes() { probe windows | awk -F'\t' '$3 == "class=#32770" && $8 == "text=Linkhora"' | grep -c .; }

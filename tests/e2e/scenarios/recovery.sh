@@ -1,0 +1,169 @@
+# What a start does with what an earlier run left: the marker of a killed
+# session, a marker with garbage or of a closed session, a log saved without
+# its last line break, a crashed session's marker with the log held.
+
+SCENARIOS+=(
+  "killed_session_closed_at_start|killed during a session: the next start closes it|75"
+  "garbage_and_closed_markers|a marker file with garbage, a marker of a closed session|30"
+  "log_without_last_line_break|a log saved without its last line break: the watcher's and the recovery's lines on lines of their own|80"
+  "crash_with_log_held_at_start|a crashed session's marker and the log held at start, a new session, a second crash: both sessions whole|90"
+)
+
+killed_session_closed_at_start() {
+  set_control "conn 1 8192 0 Provedor"
+  start_program || return
+  wait_tray_icon || return
+  local log s1 m t0
+  wait_polls 1 || return
+  if ! exists "$LOG/$MARKER"; then
+    fail "no marker after the first poll with a connection listed"
+    return
+  fi
+  log=$(month_log)
+  s1=$(nth_stamp "$log" 1)
+  # Three more heartbeats, so the session counts at least a minute.
+  if ! wait_until 90 eval 'm=$(nth_stamp "$LOG/$MARKER" 1); [ "$(stamp_gap "$s1" "$m")" != unreadable ] && [ "$(stamp_gap "$s1" "$m")" -ge 44 ]'; then
+    fail "the marker did not reach the third heartbeat after the connect line within 90 s"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+    return
+  fi
+  kill_program
+  step "killed the program (SIGKILL)"
+  wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
+  # The last heartbeat is the one on file once the program is gone: another
+  # poll may have come between the wait above and the kill.
+  m=$(nth_stamp "$LOG/$MARKER" 1)
+  expect_range "seconds from the connect line to the last heartbeat" "$(stamp_gap "$s1" "$m")" 44 600
+  expect_log "the month log after the kill" "$log" "C:$s1"
+  expect_marker "the marker after the kill" "$m"
+  set_control ""
+  start_program || return
+  expect_log "the month log after the next start" "$log" "C:$s1" "D:$m"
+  expect "the marker after the next start" "<no file>" "$(esc_file "$LOG/$MARKER")"
+  expect "totals shown right after the start (without the recovered session)" "$(expected_totals 0)" "$(totals)"
+  probe click FLinkhora name:RxSpeedButton6 >>"$S/steps.log"
+  expect_soon 10 "totals after the left-arrow button" "$(expected_totals "$(stamp_gap "$s1" "$m")")" totals
+  expect_no_box "no error box"
+}
+
+garbage_and_closed_markers() {
+  local log
+  log=$(month_log)
+  write_log "$log" "1 10:00:00 C" "1 11:00:00 D"
+  printf '\xef\xbb\xbf\x00\x01\x02 marker? \xff\xfe\x1a\r-- 2004\x00\x81\r\r\n\x00\x00\x00%.0s' 1 2 3 4 5 6 >"$LOG/$MARKER"
+  cp "$LOG/$MARKER" "$S/marker.orig"
+  local before
+  before=$(esc_file "$log")
+  start_program || return
+  wait_tray_icon || return
+  expect_no_box "no error box for a marker with garbage" 2
+  expect "the month log after a start with a garbage marker" "$before" "$(esc_file "$log")"
+  # A marker of no month names no log: it goes, and nothing is written.
+  expect "the garbage marker after the start" "<no file>" "$(esc_file "$LOG/$MARKER")"
+  expect "totals with a garbage marker" "$(expected_totals 3600)" "$(totals)"
+  local t0 t1 s
+  t0=$(now)
+  set_control "conn 1 8192 0 Provedor"
+  if wait_until 45 has_lines "$log" 3; then
+    t1=$(now)
+    settle
+    s=$(nth_stamp "$log" 3)
+    expect_stamp "the connect line after the garbage marker" "$s" "$t0" "$t1"
+    expect_marker "the marker rewritten over the garbage" "$(nth_stamp "$LOG/$MARKER" 1)"
+  else
+    fail "no session opened after a start with a garbage marker"$'\n'"    found: $(esc_file "$log")"
+  fi
+  kill_program
+  wait_for 10 "the program's windows gone after SIGKILL" program_gone || return
+
+  # A marker whose month log already ends with its disconnect line (stopped
+  # between the two steps): nothing is added, the marker goes.
+  rm -f "$LOG/ras-control.txt"
+  local closed="$LOG/Linkhora 200401.tvx"
+  printf '05/01/2004 21:00:00 - Conectado\r\n05/01/2004 21:07:33 - Desconectado\r\n' >"$closed"
+  printf '05/01/2004 21:07:33 - 200401\r\n' >"$LOG/$MARKER"
+  start_program || return
+  expect "a closed session's month log after the start" \
+    "05/01/2004 21:00:00 - Conectado\\x0D\\x0A05/01/2004 21:07:33 - Desconectado\\x0D\\x0A" "$(esc_file "$closed")"
+  expect "the marker of a closed session after the start" "<no file>" "$(esc_file "$LOG/$MARKER")"
+  expect_no_box "no error box"
+}
+
+log_without_last_line_break() {
+  local log t0 s1 m
+  log=$(month_log)
+  write_log "$log" "1 10:00:00 C" "1 11:00:00 D"
+  truncate -s -2 "$log"  # saved without its last line break
+  start_program || return
+  wait_tray_icon || return
+  t0=$(now)
+  set_control "conn 1 8192 0 Provedor"
+  if ! wait_until 35 has_lines "$log" 3; then
+    fail "no connect line within 35 s"$'\n'"    found: $(esc_file "$log")"
+    return
+  fi
+  sleep 0.3
+  s1=$(nth_stamp "$log" 3)
+  expect_stamp "the connect line's stamp" "$s1" "$t0" $((t0 + 32))
+  expect_log "the watcher's line after a log without its last line break" "$log" \
+    "C:$(nth_stamp "$log" 1)" "D:$(nth_stamp "$log" 2)" "C:$s1"
+  # Killed during the session; the log loses its last line break again.
+  wait_until 20 eval '[ "$(nth_stamp "$LOG/$MARKER" 1)" != "$s1" ]'
+  kill_program
+  wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
+  m=$(nth_stamp "$LOG/$MARKER" 1)  # the last heartbeat, read once nothing can poll any more
+  set_control ""
+  truncate -s -2 "$log"
+  start_program || return
+  wait_until 10 missing "$LOG/$MARKER" || fail "the marker stayed after the start"
+  sleep 0.3
+  expect_log "the recovery's line after a log without its last line break" "$log" \
+    "C:$(nth_stamp "$log" 1)" "D:$(nth_stamp "$log" 2)" "C:$s1" "D:$m"
+  probe click FLinkhora name:RxSpeedButton6 >>"$S/steps.log"
+  expect_soon 10 "totals count the recovered session" \
+    "$(expected_totals $((3600 + $(stamp_gap "$s1" "$m"))))" totals
+  expect_no_box "no error box"
+}
+
+crash_with_log_held_at_start() {
+  local log y m c0 b0 k s1 beat
+  log=$(month_log)
+  y=$(date +%Y)
+  m=$(date +%m)
+  c0="01$DS$m$DS$y 10${TS}00${TS}00"
+  b0="01$DS$m$DS$y 10${TS}30${TS}00"
+  k=$(key_of "$c0")
+  # A session cut off by a crash: its connect line, and its marker.
+  write_log "$log" "1 10:00:00 C"
+  printf '%s - %s\r\n%s - %s\r\n' "$b0" "$k" "$c0" "$k" >"$LOG/$MARKER"
+  (cd "$LOG" && "$WINE64" "$PROBE" lock "$(basename "$log")" 150 "$S/unlock" >"$S/lock.out" 2>&1) &
+  wait_until 10 grep -qs '^locked' "$S/lock.out" || {
+    fail "probe could not hold the month log open: $(cat "$S/lock.out")"
+    return
+  }
+  step "month log held open"
+  start_program || return
+  dismiss_box "the recovery with the month log held" 15 || return
+  wait_tray_icon || return
+  set_control "conn 1 8192 0 Provedor"
+  # The new session's marker carries the crashed session's close.
+  if ! wait_until 35 grep -qsF "$b0 - $k $c0 - $k" "$LOG/$MARKER"; then
+    fail "the new session's marker does not carry the crashed session"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+    return
+  fi
+  s1=$(nth_stamp "$LOG/$MARKER" 2)
+  step "marker: $(esc_file "$LOG/$MARKER")"
+  expect "error boxes open while the log stays held" 0 "$(open_boxes)"
+  expect_log "the month log while held" "$log" "C:$c0"
+  kill_program
+  wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
+  beat=$(nth_stamp "$LOG/$MARKER" 1)
+  set_control ""
+  touch "$S/unlock"
+  wait_until 5 grep -qs '^released' "$S/lock.out"
+  step "month log released"
+  start_program || return
+  wait_until 10 missing "$LOG/$MARKER" || fail "the marker stayed after the start"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+  sleep 0.3
+  expect_log "both sessions, each line once, in order" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$beat"
+  expect_no_box "no error box after the start" 2
+}
