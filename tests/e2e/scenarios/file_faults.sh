@@ -115,7 +115,7 @@ held_log_and_marker_during_session() {
   wait_until 2 missing "$LOG/$MARKER" || fail "the marker is still there after the last disconnect"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
   expect "error boxes" 1 "$boxes"
   expect_no_box "no more error boxes" 3
-  expect "files in the log directory" "Linkhora $(key_of "$s1").tvx|ras-control.txt" "$(ls "$LOG" | paste -sd'|')"
+  expect "files in the log directory" "Linkhora $(key_of "$s1").tvx|Linkhora.lck|ras-control.txt" "$(LC_ALL=C ls "$LOG" | paste -sd'|')"
 }
 
 held_log_during_session() {

@@ -50,7 +50,7 @@ connect_line_and_heartbeat() {
     expect_range "seconds between two heartbeats" "$(stamp_gap "$m1" "$m2")" 14 17
   fi
   expect_log "the month log after the next poll" "$log" "C:$s1"
-  expect "files in the log directory" "Linkhora $(key_of "$s1").tvx|Linkhora Conectado.tvx|ras-control.txt" "$(ls "$LOG" | paste -sd'|')"
+  expect "files in the log directory" "Linkhora $(key_of "$s1").tvx|Linkhora Conectado.tvx|Linkhora.lck|ras-control.txt" "$(LC_ALL=C ls "$LOG" | paste -sd'|')"
   expect_no_box "no error box"
 }
 
@@ -85,7 +85,7 @@ disconnect_line_and_tip() {
   expect_in "the tray tip after the connection ended" "$tip" "Desconectado em $s2" "Desconectado em $(stamp_at $((e2 + 1)))"
   expect_soon 10 "Panel2 after the connection ended" "$tip" text_of FLinkhora Panel2
   expect "the tray icon after the connection ended (static face, over 7 s)" "$still" "$(icon_pictures 7 | paste -sd' ')"
-  expect "files in the log directory" "Linkhora $(key_of "$s1").tvx|ras-control.txt" "$(ls "$LOG" | paste -sd'|')"
+  expect "files in the log directory" "Linkhora $(key_of "$s1").tvx|Linkhora.lck|ras-control.txt" "$(LC_ALL=C ls "$LOG" | paste -sd'|')"
   expect_no_box "no error box"
 }
 
@@ -140,7 +140,7 @@ many_connections_listed() {
   start_program || return
   wait_tray_icon || return
   wait_polls 1 || return
-  expect "files after a poll with 150 connections (the listing fails: no session)" "ras-control.txt" "$(ls "$LOG" | paste -sd'|')"
+  expect "files after a poll with 150 connections (the listing fails: no session)" "Linkhora.lck|ras-control.txt" "$(LC_ALL=C ls "$LOG" | paste -sd'|')"
   expect_no_box "no error box with 150 connections" 2
   program_running || {
     fail "the program ended with 150 connections listed"

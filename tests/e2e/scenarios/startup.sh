@@ -8,6 +8,7 @@ SCENARIOS+=(
   "start_with_windows_user_key|start with Windows registered under the user's Run key|20"
   "logon_start_in_system32|started in system32: the logs go beside the program|35"
   "two_copies_in_one_folder|two copies started in one folder with a connection listed: one runs, each line once|75"
+  "two_copies_by_two_drive_letters|the folder reached again through a second drive letter: the second copy ends, each line once|75"
 )
 
 USER_RUNKEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
@@ -36,14 +37,14 @@ start_in_empty_folder() {
     "$(probe windows | awk -F'\t' -v p="pid=$pid" '$2 == p { print $3 " " $8 }')"
   expect "tray tip after start" "Linkhora" "$(tray_tip)"
   wait_polls 1 || return
-  expect "files in the log directory after the first poll" "" "$(ls -A "$LOG")"
+  expect "files in the log directory after the first poll: the folder's lock only" "Linkhora.lck" "$(ls -A "$LOG")"
   expect "files beside the program after the first poll" "linkhora.exe rasapi32.dll rnaph.dll" "$(ls "$BIN" | paste -sd' ')"
   expect_no_box "no error box after the first poll" 2
   probe click FLinkhora Arquivo >>"$S/steps.log"
   # Nothing is to happen: watch for a while for Notepad or a box.
   if probe wait class:Notepad 5 >/dev/null; then fail "\"Arquivo\" with no month log started Notepad"; fi
   expect "windows after \"Arquivo\" with no month log" "" "$(visible_windows)"
-  expect "files after \"Arquivo\" with no month log" "" "$(ls -A "$LOG")"
+  expect "files after \"Arquivo\" with no month log" "Linkhora.lck" "$(ls -A "$LOG")"
   expect_no_box "no error box"
   program_running || fail "the program is no longer running"
 }
@@ -184,6 +185,36 @@ two_copies_in_one_folder() {
   s1=$(nth_stamp "$log" 1)
   s2=$(nth_stamp "$log" 2)
   expect_log "the month log of two copies in one folder (each line once)" "$log" "C:$s1" "D:$s2"
+  expect "copies running" 1 "$(app_windows)"
+  expect_no_box "no error box"
+}
+
+# The same folder as R:\ (a drive letter made on it, as subst or a mapped
+# network drive gives): the second copy finds the folder held and ends,
+# having asked the first to show its window.
+two_copies_by_two_drive_letters() {
+  local log s1 s2 exe
+  ln -sfn "$LOG" "$WINEPREFIX/dosdevices/r:"
+  set_control "conn 1 8192 0 Provedor"
+  start_program || return
+  wait_tray_icon || return
+  exe="Z:${BIN//\//\\}\\linkhora.exe"
+  ( (cd "$LOG" && exec "$WINE64" cmd /c "cd /d R:\\ && $exe" >>"$S/program2.out" 2>&1) &)
+  step "second copy started on R:"
+  probe wait FLinkhora 20 visible >/dev/null || fail "the first copy's main window did not come up within 20 s"
+  wait_until 20 eval '[ "$(app_windows)" -eq 1 ]' || fail "two copies still run 20 s after the second started"
+  log=$(month_log)
+  wait_until 35 has_lines "$log" 1 || {
+    fail "no connect line within 35 s"
+    return
+  }
+  set_control ""
+  wait_until 35 has_lines "$log" 2 || fail "no disconnect line within 35 s"
+  wait_until 5 missing "$LOG/$MARKER" || fail "the marker stayed after the disconnect"
+  wait_polls $(($(poll_count) + 1)) || return
+  s1=$(nth_stamp "$log" 1)
+  s2=$(nth_stamp "$log" 2)
+  expect_log "the month log of copies on two drive letters (each line once)" "$log" "C:$s1" "D:$s2"
   expect "copies running" 1 "$(app_windows)"
   expect_no_box "no error box"
 }
