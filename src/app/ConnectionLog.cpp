@@ -9,6 +9,8 @@ namespace {
 // A marker that cannot be read for this many polls is given up, so the lines
 // behind it get their turn.
 constexpr int kMarkerReadTries = 8;
+// The exit's last reads of a marker still unread.
+constexpr int kExitMarkerReads = 3;
 const char* const kConnectSuffix = " - Conectado";
 const char* const kDisconnectSuffix = " - Desconectado";
 
@@ -118,6 +120,45 @@ long ReadWholeFile(const std::string& fileName, std::string& text) {
   return rc != winapi::kErrorSuccess ? rc : closed;
 }
 
+// The log's lines as they stand in its text: where each begins, and its
+// text up to its CR or LF.
+struct TTextLine {
+  std::size_t start;
+  std::string_view text;
+};
+
+std::vector<TTextLine> CutLines(const std::string& text) {
+  std::vector<TTextLine> lines;
+  std::size_t at = StartsWithByteOrderMark(text) ? kByteOrderMark.size() : 0;
+  while (at < text.size()) {
+    const std::size_t lf = std::min(text.find('\n', at), text.size());
+    const std::size_t end = std::min(text.find('\r', at), lf);
+    lines.push_back({at, std::string_view(text).substr(at, end - at)});
+    at = lf + 1;
+  }
+  return lines;
+}
+
+// "Conectado" with a capital C stands in connect lines only.
+TSessionLineKind KindOf(std::string_view line) {
+  if (line.find("Desconectado") != std::string_view::npos) return TSessionLineKind::Disconnect;
+  if (line.find("Conectado") != std::string_view::npos) return TSessionLineKind::Connect;
+  return TSessionLineKind::None;
+}
+
+// A session line whose stamp reads later than `when`.
+bool LaterThan(std::string_view line, TDateTime when) {
+  TDateTime stamp = 0;
+  return KindOf(line) != TSessionLineKind::None && TryReadStamp(line.data(), line.size(), stamp) && stamp > when;
+}
+
+// The log with `line` on a line of its own where `at` begins, every other
+// byte kept; replaced in one step, so a power cut leaves the old log or the
+// new one whole.
+void InsertLine(const std::string& fileName, const std::string& text, std::size_t at, const std::string& line) {
+  ReplaceFileText(fileName, text.substr(0, at) + line + "\r\n" + text.substr(at));
+}
+
 TMonth MonthOfKey(const std::string& key) {
   TMonth month;
   ReadMonthKey(key, month);
@@ -164,6 +205,24 @@ void AppendLineOnce(TTextFile& file, const std::string& fileName, const std::str
 
 void TConnectionLog::FlushToDisk(const std::string& fileName) { FlushFile(LogFile, fileName); }
 
+void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& line, TDateTime when) {
+  // Most often the log ends before it: no need to read it whole.
+  const TLogSummary log = SummarizeLog(fileName, {}, line);
+  if (!log.Exists || log.HoldsLine || !LaterThan(log.LastStamp + kConnectSuffix, when)) {
+    AppendLineOnce(LogFile, fileName, line, true);
+    return;
+  }
+  std::string text;
+  const long rc = ReadWholeFile(fileName, text);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  for (const TTextLine& l : CutLines(text))
+    if (LaterThan(l.text, when)) {
+      InsertLine(fileName, text, l.start, line);
+      return;
+    }
+  AppendLineOnce(LogFile, fileName, line, true);
+}
+
 // ---------------------------------------------------------------- closing a marker's session
 
 // A session's drop first seen after the turn of the month closed it in a
@@ -178,6 +237,26 @@ bool TConnectionLog::ClosedInLaterMonth(TMonth from, TMonth until) {
       FlushToDisk(MonthLogName(month));
       return true;
     }
+  }
+  return false;
+}
+
+bool TConnectionLog::CloseBeforeLaterSession(const std::string& fileName, const std::string& connectStamp,
+                                             TDateTime beat, const std::string& closingLine) {
+  std::string text;
+  const long rc = ReadWholeFile(fileName, text);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  const std::string connectLine = connectStamp + kConnectSuffix;
+  const std::vector<TTextLine> lines = CutLines(text);
+  std::size_t connect = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].text == connectLine) connect = i;
+  for (std::size_t i = connect + 1; i < lines.size(); ++i) {
+    const TSessionLineKind kind = KindOf(lines[i].text);
+    if (kind == TSessionLineKind::None) continue;
+    if (kind == TSessionLineKind::Disconnect || !LaterThan(lines[i].text, beat)) return false;
+    InsertLine(fileName, text, lines[i].start, closingLine);
+    return true;
   }
   return false;
 }
@@ -232,13 +311,19 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
     AppendLineOnce(LogFile, MonthLogName(month), closingLine, true);
     return;
   }
-  // Anything after its connect line closed it.
   if (log.Last != TSessionLineKind::Connect || log.LastStamp != start.Stamp) {
-    FlushToDisk(startLog);
+    // A disconnect line after its connect line closed it. A later session's
+    // connect line there instead went on file while the marker could not
+    // be read: the close goes in its place, before it.
+    if (!(beatReads && month == startMonth && CloseBeforeLaterSession(startLog, start.Stamp, beat, closingLine)))
+      FlushToDisk(startLog);
     return;
   }
   if (ClosedInLaterMonth(startMonth, std::max(month, startMonth))) return;
-  AppendLineOnce(LogFile, MonthLogName(month), closingLine);
+  if (beatReads)
+    PutInPlace(MonthLogName(month), closingLine, beat);
+  else
+    AppendLineOnce(LogFile, MonthLogName(month), closingLine);
 }
 
 // ---------------------------------------------------------------- what is owed
@@ -252,44 +337,40 @@ void TConnectionLog::Owe(const std::string& fileName, const std::string& line) {
 }
 
 void TConnectionLog::WriteOwedLines() {
+  if (markerUnread_ && markerBlocks_) ReadLateMarker();  // raises while it still cannot be read
   while (!owed_.empty()) {
-    if (owed_.front().ReadMarker) {
-      TakeMarker();  // raises while it still cannot be read
-      owed_.erase(std::find_if(owed_.begin(), owed_.end(), [](const TOwed& o) { return o.ReadMarker; }));
-      // The sessions of this run go into the marker before their lines go
-      // on file.
-      if (!beatLine_.Text.empty()) WriteMarker();
-      continue;
-    }
-    const TMarkerItem& item = owed_.front().Item;
+    const TOwed& owed = owed_.front();
+    const TMarkerItem& item = owed.Item;
     const bool close = item.Kind == TMarkerItem::TKind::Close;
+    TDateTime when = 0;
     if (close)
       CloseMarkedSession(item);
+    else if (owed.Restored && TryReadStamp(item.Line.data(), 19, when))
+      PutInPlace(item.FileName, item.Line, when);
     else
-      AppendLineOnce(LogFile, item.FileName, item.Line, owed_.front().Restored);
+      AppendLineOnce(LogFile, item.FileName, item.Line, owed.Restored);
     if (close || item.Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
     owed_.erase(owed_.begin());
   }
-  // A delete that fails is tried again at the next chance.
-  if (markerDeleteOwed_ && !SessionOpen && (DeleteFile(kMarkerFileName) || !FileExists(kMarkerFileName)))
+  // A delete that fails is tried again at the next chance; a marker not
+  // read yet is another session's.
+  if (markerDeleteOwed_ && !SessionOpen && !markerUnread_ &&
+      (DeleteFile(kMarkerFileName) || !FileExists(kMarkerFileName)))
     markerDeleteOwed_ = false;
 }
 
-bool TConnectionLog::GiveUpMarkerAfter(int tries) {
-  for (auto it = owed_.begin(); it != owed_.end(); ++it)
-    if (it->ReadMarker && ++it->Tries > tries) {
-      owed_.erase(it);
-      return true;
-    }
-  return false;
+void TConnectionLog::ReadLateMarker() {
+  TakeMarker();
+  markerUnread_ = markerBlocks_ = false;
+  // The sessions of this run go into the marker before their lines go on file.
+  if (!beatLine_.Text.empty()) WriteMarker();
 }
 
 // ---------------------------------------------------------------- the marker
 
 void TConnectionLog::WriteMarker() {
   // A marker not read yet is another session's: it stays until it is.
-  for (const TOwed& owed : owed_)
-    if (owed.ReadMarker) return;
+  if (markerUnread_) return;
   TMarker marker;
   marker.Beat = beatLine_;
   marker.Start = sessionStart_;
@@ -346,14 +427,27 @@ void TConnectionLog::TakeMarker() {
 
 // ---------------------------------------------------------------- start, poll, exit
 
+void TConnectionLog::RestoreLogReplacements() {
+  // Windows 9x replaces a log by delete and move: a power cut between the
+  // two leaves only its replacement, written and flushed in full. Beside
+  // its log, a replacement is one cut short.
+  for (const std::string& replacement : winapi::Files().FindFiles("Linkhora ??????.tvx.tmp")) {
+    const std::string log = replacement.substr(0, replacement.size() - 4);
+    if (!FileExists(log))
+      winapi::Files().Rename(replacement, log);
+    else
+      DeleteFile(replacement);
+  }
+}
+
 void TConnectionLog::RecoverOpenSession() {
+  RestoreLogReplacements();
   // A marker that cannot be read now is read at a later poll.
   try {
     TakeMarker();
   } catch (const EInOutError&) {
-    TOwed later;
-    later.ReadMarker = true;
-    owed_.insert(owed_.begin(), later);
+    markerUnread_ = markerBlocks_ = true;
+    markerTries_ = 0;
     throw;
   }
   // The month figures were read before the recovery, as always.
@@ -364,7 +458,15 @@ void TConnectionLog::RecoverOpenSession() {
 
 void TConnectionLog::CatchUp() {
   TStepErrors errors;
-  GiveUpMarkerAfter(kMarkerReadTries);
+  // After a few polls the lines behind an unread marker get their turn; it
+  // is still read at every poll, and its fault was shown at start.
+  if (markerUnread_ && markerBlocks_ && ++markerTries_ > kMarkerReadTries) markerBlocks_ = false;
+  if (markerUnread_ && !markerBlocks_) {
+    try {
+      ReadLateMarker();
+    } catch (const EInOutError&) {
+    }
+  }
   // An open session the last heartbeat could not write into the marker goes
   // there before its owed lines go on file.
   errors.Run([this] { WriteMarkerIfBehind(); });
@@ -404,12 +506,17 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
 void TConnectionLog::Exit() {
   // Owed lines get a last try; what still fails, the marker brings to the
   // next start. So it is written once more where it does not hold all of
-  // that, or the open session. A marker still unread by then is given up
+  // that, or the open session. A marker still unread is read once more (a
+  // scanner may hold it for a moment); one that still cannot be is given up
   // for this run's sessions.
   TStepErrors ignored;
   ignored.Run([this] { WriteMarkerIfBehind(); });
   ignored.Run([this] { WriteOwedLines(); });
-  if (GiveUpMarkerAfter(-1)) ignored.Run([this] { WriteOwedLines(); });
+  if (markerUnread_) {
+    for (int i = 0; i < kExitMarkerReads && markerUnread_; ++i) ignored.Run([this] { ReadLateMarker(); });
+    markerUnread_ = markerBlocks_ = false;
+    ignored.Run([this] { WriteOwedLines(); });
+  }
   if (!beatLine_.Text.empty() && (!owed_.empty() || (SessionOpen && markerBehind_))) ignored.Run([this] { WriteMarker(); });
 }
 

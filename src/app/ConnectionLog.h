@@ -52,21 +52,16 @@ class TConnectionLog {
   // The open session's month: the one its connect line went to.
   bool RunningSessionMonth(TMonth& month) const;
   // Something is owed to the logs or the marker.
-  bool Owes() const { return !owed_.empty() || markerDeleteOwed_; }
+  bool Owes() const { return !owed_.empty() || markerDeleteOwed_ || markerUnread_; }
 
  private:
-  // A log line not on file yet, the close of a marker's session, or the
-  // marker itself when it could not be read.
+  // A log line not on file yet, or the close of a marker's session.
   struct TOwed {
     TMarkerItem Item;
     // Read back from a marker: it may have gone on file after the marker
-    // was written, and may stand anywhere in the log since.
+    // was written, and may stand anywhere in the log since; one read late
+    // goes before the later lines in its log.
     bool Restored = false;
-    // The marker could not be read at start: it is read before anything
-    // else goes on file, and not replaced until then; after a few polls,
-    // or at exit, it is given up so the lines behind it get their turn.
-    bool ReadMarker = false;
-    int Tries = 0;
   };
 
   void Owe(const std::string& fileName, const std::string& line);
@@ -77,13 +72,30 @@ class TConnectionLog {
   void WriteMarker();
   // Again, where the last heartbeat could not write it for an open session.
   void WriteMarkerIfBehind();
-  // Counts a try against a marker not read yet; gives it up after `tries`.
-  bool GiveUpMarkerAfter(int tries);
+  // The marker that could not be read at start, read now; raises while it
+  // still cannot be.
+  void ReadLateMarker();
   void CloseMarkedSession(const TMarkerItem& close);
+  void RestoreLogReplacements();
+  // The session of `connectStamp` left open in the log, with a later
+  // session's connect line after it: `closingLine` goes before that one.
+  // False, with nothing written, for a session a disconnect line closed.
+  bool CloseBeforeLaterSession(const std::string& fileName, const std::string& connectStamp, TDateTime beat,
+                               const std::string& closingLine);
   bool ClosedInLaterMonth(TMonth from, TMonth until);
   void FlushToDisk(const std::string& fileName);
+  // Writes `line`, stamped `when`, where it belongs in its log: before the
+  // first session line stamped later, or at the end.
+  void PutInPlace(const std::string& fileName, const std::string& line, TDateTime when);
 
   std::vector<TOwed> owed_;
+  // The marker could not be read at start. It is read before anything else
+  // goes on file, and not replaced until then; after a few polls the lines
+  // behind it get their turn, and it is read at every poll still, its
+  // session's close then going in its place before them.
+  bool markerUnread_ = false;
+  bool markerBlocks_ = false;
+  int markerTries_ = 0;
   // The marker's session is closed but something is still owed: the marker
   // goes once all of it is on file.
   bool markerDeleteOwed_ = false;

@@ -447,13 +447,19 @@ void TTextFile::CloseFile() {
 std::string ReplacementOf(const std::string& name) { return name + ".tmp"; }
 
 void ReplaceFileAtomically(const std::string& name, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  ReplaceFileText(name, text);
+}
+
+void ReplaceFileText(const std::string& name, const std::string& text) {
   const std::string temp = ReplacementOf(name);
   {
     TTextFile f;
     f.AssignFile(temp);
     try {
       f.Rewrite();
-      for (const std::string& line : lines) f.WriteLn(line);
+      f.Write(text);
       f.Flush();
       f.CloseFile();
     } catch (EInOutError& e) {

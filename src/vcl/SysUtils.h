@@ -179,5 +179,7 @@ class TTextFile {
 // beside it, is flushed to disk, then renamed over the old file. Raises
 // EInOutError.
 void ReplaceFileAtomically(const std::string& name, const std::vector<std::string>& lines);
+// The same with the file's whole text, byte for byte.
+void ReplaceFileText(const std::string& name, const std::string& text);
 // The temporary file beside `name` that a replacement writes first.
 std::string ReplacementOf(const std::string& name);

@@ -1,0 +1,120 @@
+// A marker another program holds at start (a backup or a scanner), for any
+// length of time: the crashed session it names still ends at its last
+// heartbeat, before the lines of the sessions that came after it.
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+
+namespace {
+
+using apptest::AppFixture;
+
+const char* const kLog = "Linkhora 200401.tvx";
+const char* const kMarker = "Linkhora Conectado.tvx";
+std::string C(const char* time) { return std::string("05/01/2004 ") + time + " - Conectado\r\n"; }
+std::string D(const char* time) { return std::string("05/01/2004 ") + time + " - Desconectado\r\n"; }
+std::string M(const char* time) { return std::string("05/01/2004 ") + time + " - 200401"; }
+
+class HeldMarker : public AppFixture {
+ protected:
+  // The crashed session: its connect line on file, its marker held.
+  void CrashedSessionHeld() {
+    fakes.files.SetFile(kLog, C("20:00:00"));
+    fakes.files.SetFile(kMarker, M("20:30:15") + "\r\n" + M("20:00:00") + "\r\n");
+    fakes.files.LockFile(kMarker);
+  }
+  // A session from the second poll to the fifth, then the hold goes on for
+  // `polls` polls in all.
+  void SessionWhileHeld(int polls) {
+    Poll();  // 21:00:15
+    Connect();
+    Poll();  // 21:00:30: connect
+    Poll();
+    Poll();
+    Disconnect();
+    Poll();  // 21:01:15: disconnect
+    for (int i = 5; i < polls; ++i) Poll();
+  }
+};
+
+TEST_F(HeldMarker, TheCloseGoesBeforeTheLaterSessionWhateverTheHold) {
+  // 4 polls: the later lines still wait; 12: they went on file first.
+  for (const int polls : {4, 12, 40}) {
+    SCOPED_TRACE(std::to_string(polls) + " polls held");
+    Fresh();
+    CrashedSessionHeld();
+    CreateMainWindow();
+    SessionWhileHeld(polls);
+    fakes.files.LockFile(kMarker, false);
+    Poll();
+    Poll();
+    EXPECT_EQ(File(kLog), C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15"));
+    EXPECT_FALSE(fakes.files.HasFile(kMarker));
+    EXPECT_EQ(Boxes().size(), 1u);  // the hold, once, at start
+    Exit();
+  }
+}
+
+// The program ends or dies while the marker is still held; the next start
+// reads it and closes its session in its place.
+TEST_F(HeldMarker, AnEndWhileHeldLeavesTheMarkerForTheNextStart) {
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "closed");
+    Fresh();
+    CrashedSessionHeld();
+    CreateMainWindow();
+    SessionWhileHeld(12);
+    if (killed) Kill(); else Exit();
+    EXPECT_EQ(File(kMarker), M("20:30:15") + "\r\n" + M("20:00:00") + "\r\n");
+    fakes.files.LockFile(kMarker, false);
+    CreateMainWindow();
+    EXPECT_EQ(File(kLog), C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15"));
+    EXPECT_FALSE(fakes.files.HasFile(kMarker));
+    Exit();
+  }
+}
+
+// The same close run again (its marker left by a crash after the insert)
+// writes nothing more; a session a disconnect line closed stays as it is.
+TEST_F(HeldMarker, ACloseInItsPlaceIsWrittenOnce) {
+  struct Case {
+    const char* name;
+    std::string log, after;
+  } cases[] = {
+      {"inserted before", C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15"),
+       C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15")},
+      {"closed earlier by its own line", C("20:00:00") + D("20:20:00") + C("21:00:30") + D("21:01:15"),
+       C("20:00:00") + D("20:20:00") + C("21:00:30") + D("21:01:15")},
+      {"a later connect line stamped before the heartbeat (the clock set back)",
+       C("20:00:00") + C("20:10:00") + D("20:20:00"), C("20:00:00") + C("20:10:00") + D("20:20:00")},
+      {"lines of other shapes kept, byte-order mark in front",
+       "\xEF\xBB\xBF" + C("20:00:00") + "nota\n" + C("21:00:30"),
+       "\xEF\xBB\xBF" + C("20:00:00") + "nota\n" + D("20:30:15") + C("21:00:30")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    fakes.files.SetFile(kLog, c.log);
+    fakes.files.SetFile(kMarker, M("20:30:15") + "\r\n" + M("20:00:00") + "\r\n");
+    CreateMainWindow();
+    EXPECT_EQ(File(kLog), c.after);
+    EXPECT_FALSE(fakes.files.HasFile(kMarker));
+    Exit();
+  }
+}
+
+// Windows 9x replaces the log by delete and move: a power cut between the
+// two leaves its replacement alone, which the next start puts back.
+TEST_F(HeldMarker, ALogReplacementLeftAloneIsPutBack) {
+  const std::string whole = C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15");
+  fakes.files.SetFile(std::string(kLog) + ".tmp", whole);
+  fakes.files.SetFile("Linkhora 200312.tvx", C("10:00:00"));
+  fakes.files.SetFile("Linkhora 200312.tvx.tmp", C("10:00:00") + "cut sh");
+  CreateMainWindow();
+  EXPECT_EQ(File(kLog), whole);
+  EXPECT_EQ(File("Linkhora 200312.tvx"), C("10:00:00"));
+  EXPECT_FALSE(fakes.files.HasFile(std::string(kLog) + ".tmp"));
+  EXPECT_FALSE(fakes.files.HasFile("Linkhora 200312.tvx.tmp"));
+}
+
+}  // namespace
