@@ -1,6 +1,8 @@
-// The folder a program started at logon works in.
+// The folder a program started at logon works in, and one copy of the
+// program per folder.
 #include <gtest/gtest.h>
 
+#include "AppFixture.h"
 #include "app/WorkingFolder.h"
 #include "vcl/headless/Headless.h"
 #include "winapi/fakes/InstalledFakes.h"
@@ -67,6 +69,48 @@ TEST(WorkingFolder, KeptWhenTheChangeOrAQueryFails) {
   fakes.system.SetWindowsDirectory("");
   fakes.system.SetModuleFileName("C:\\Tools\\linkhora.exe");
   EXPECT_EQ(ChooseWorkingFolder(), "C:\\WINDOWS\\system32");
+}
+
+class OneCopyPerFolder : public apptest::AppFixture {
+ protected:
+  void SetUp() override { CreateMainWindow(); }
+};
+
+// Two copies in one folder: the second finds the first by the folder's
+// name, whatever its letter case, slashes or short form, asks it to show
+// its window and does not run; a copy in another folder runs.
+TEST_F(OneCopyPerFolder, TheSecondCopyShowsTheFirstsWindowAndDoesNotRun) {
+  EXPECT_TRUE(ClaimFolder("C:\\Logs\\Linkhora"));
+  const std::string name = backend.ShowRequestName;
+  EXPECT_EQ(name, "Linkhora:C:/LOGS/LINKHORA");
+  EXPECT_EQ(name.find('\\'), std::string::npos);
+  EXPECT_FALSE(FLinkhora->Visible());
+  EXPECT_FALSE(ClaimFolder("c:/logs/linkhora\\"));
+  EXPECT_EQ(backend.ShowRequestsPosted, std::vector<std::string>{name});
+  backend.PumpMessages();
+  EXPECT_TRUE(FLinkhora->Visible());  // shown as from the tray
+  EXPECT_TRUE(FLinkhora->Timer2->Enabled());
+  FLinkhora->Hide();
+  FLinkhora->Show();
+  EXPECT_FALSE(ClaimFolder("C:\\LOGS\\LINKHORA"));
+  backend.PumpMessages();
+  EXPECT_TRUE(FLinkhora->Visible());  // a shown window stays shown
+  EXPECT_TRUE(ClaimFolder("C:\\Other"));
+  EXPECT_EQ(InstanceName("C:\\Acentua\xE7\xE3o"), InstanceName("c:\\ACENTUA\xC7\xC3O"));
+  const std::string longName = InstanceName("C:\\" + std::string(300, 'a'));
+  EXPECT_LE(longName.size(), 64u);
+  EXPECT_NE(longName, InstanceName("C:\\" + std::string(301, 'a')));
+  // The same folder by its short name; the name as given where the system
+  // cannot say (95, NT 4).
+  fakes.system.SetLongPath("C:\\PROGRA~1\\LINKHORA", "C:\\Program Files\\Linkhora");
+  EXPECT_TRUE(ClaimFolder("C:\\Program Files\\Linkhora"));
+  EXPECT_FALSE(ClaimFolder("C:\\PROGRA~1\\LINKHORA"));
+  fakes.system.WithoutLongPaths(true);
+  EXPECT_FALSE(ClaimFolder("C:\\Program Files\\Linkhora"));
+  EXPECT_TRUE(ClaimFolder("C:\\PROGRA~2\\LINKHORA"));
+  // Made by another user's copy: not ours to open, but taken all the same.
+  fakes.system.SetCreateMutexResult(winapi::kErrorAccessDenied);
+  EXPECT_FALSE(ClaimFolder("C:\\Shared"));
 }
 
 }  // namespace
