@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DiskFixture.h"
 #include "app/HistoricoU.h"
 #include "app/LinkhoraU.h"
 #include "app/RunKey.h"
@@ -16,8 +17,6 @@
 #include "dialup/DialUp.h"
 #include "speed/VelocidadeU.h"
 #include "vcl/Forms.h"
-#include "vcl/headless/Headless.h"
-#include "winapi/fakes/InstalledFakes.h"
 
 namespace apptest {
 
@@ -72,12 +71,9 @@ inline std::uint32_t RASAPI FakeErrorString(std::uint32_t error, char* buffer, s
   return 0;
 }
 
-class AppFixture : public ::testing::Test {
+class AppFixture : public FakeDisk {
  protected:
-  // 5 January 2004, 21:00:00.
-  static constexpr TDateTime kStart = 37991.0 + 21.0 / 24.0;
-
-  AppFixture() : backend(kStart) {
+  AppFixture() {
     ras = &rasState;
     ResetDialUpModuleState();
     ResetLinkhoraModuleState();
@@ -124,9 +120,7 @@ class AppFixture : public ::testing::Test {
   // An empty disk with the power on, no connection, the clock at kStart and
   // the program's state as at start: each case of a table begins here.
   void Fresh() {
-    for (const auto& n : fakes.files.FileNames()) fakes.files.RemoveFile(n);
-    fakes.files.PowerOn();
-    backend.SetDateTime(kStart);
+    EmptyDisk();
     backend.MessageBoxes.clear();
     ResetLinkhoraModuleState();
     Disconnect();
@@ -146,18 +140,12 @@ class AppFixture : public ::testing::Test {
     Exit();
   }
 
-  std::string File(const std::string& name) const {
-    auto contents = fakes.files.Contents(name);
-    return contents ? *contents : "<missing>";
-  }
   std::vector<std::string> Boxes() const {
     std::vector<std::string> texts;
     for (const auto& b : backend.MessageBoxes) texts.push_back(b.Text);
     return texts;
   }
 
-  headless::THeadlessBackend backend;
-  winapi::fakes::InstalledFakes fakes;
   FakeRas rasState;
   TApplication* app = nullptr;
 };

@@ -262,4 +262,28 @@ TEST_F(Scale, AFormMadeWithoutCreateFormScalesWhenFirstShown) {
   TComponent::Free(form);
 }
 
+// Each edge scales as an edge (the right one as MulDiv(Left + Width), not
+// MulDiv(Left) + MulDiv(Width)), so controls that touch at 96 still touch:
+// "Esconder" and "Arquivo" at 144, "6|7" at 120.
+TEST_F(Scale, ControlsThatTouchAt96StillTouch) {
+  for (int dpi : {120, 144}) {
+    SCOPED_TRACE(dpi);
+    backend.ScreenDpi = dpi;
+    CreateMainWindow();
+    // Pairs side by side at 96: 1|2|3, 8|4|5, 6|7.
+    const std::pair<const char*, const char*> pairs[] = {
+        {"RxSpeedButton1", "RxSpeedButton2"}, {"RxSpeedButton2", "RxSpeedButton3"},
+        {"RxSpeedButton8", "RxSpeedButton4"}, {"RxSpeedButton4", "RxSpeedButton5"},
+        {"RxSpeedButton6", "RxSpeedButton7"}};
+    for (const auto& [a, b] : pairs) {
+      TControl* left = Control(FLinkhora, a);
+      TControl* right = Control(FLinkhora, b);
+      ASSERT_TRUE(left != nullptr && right != nullptr);
+      EXPECT_EQ(left->Left() + left->Width(), right->Left()) << a << " | " << b;
+    }
+    TComponent::Free(FLinkhora);
+    FLinkhora = nullptr;
+  }
+}
+
 }  // namespace

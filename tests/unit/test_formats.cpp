@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "DiskFixture.h"
+#include "app/MonthLog.h"
 #include "app/MonthNames.h"
 #include "vcl/SysUtils.h"
 #include "vcl/headless/Headless.h"
@@ -136,6 +138,23 @@ TEST_F(Formats, CaseInsensitiveCompareFoldsAccentedLetters) {
   EXPECT_LT(AnsiCompareText("Modem1", "modem2"), 0);
   EXPECT_EQ(AnsiCompareText("M\xEAs", "M\xCAS"), 0);
   EXPECT_LT(AnsiCompareText("abc", "abcd"), 0);
+}
+
+class StampsInALog : public apptest::FakeDisk {};
+
+// A NUL byte inside a connect line's stamp: the stamp does not read (cut at
+// the NUL, "05/01/2004" would read as midnight and count a session of
+// 21 h 30), so the month's figures raise, and the lenient reading passes
+// the session over.
+TEST_F(StampsInALog, AStampWithANulByteDoesNotRead) {
+  const std::string stamp("05/01/2004\0" "21:00:00", 19);
+  TDateTime ignored;
+  ASSERT_FALSE(TryStrToDateTime(stamp, ignored));
+  fakes.files.SetFile(apptest::kLog, stamp + " - Conectado\r\n" + apptest::D("21:30:00"));
+  EXPECT_THROW(TMonthLog::Read(apptest::kLog, TMonth{2004, 1}), EConvertError);
+  const TMonthLog lenient = TMonthLog::Read(apptest::kLog, TMonth{2004, 1}, TMonthLog::TMode::Lenient);
+  EXPECT_EQ(lenient.CountedSessions(), 0);
+  EXPECT_EQ(lenient.Minutes(), 0.0);
 }
 
 }  // namespace

@@ -6,18 +6,15 @@
 
 namespace {
 
-using apptest::AppFixture;
+using namespace apptest;
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string C(const char* stamp) { return std::string(stamp) + " - Conectado\r\n"; }
-std::string D(const char* stamp) { return std::string(stamp) + " - Desconectado\r\n"; }
 
 class Historico : public AppFixture {
  protected:
   void SetUp() override {
-    fakes.files.SetFile("Linkhora 200311.tvx", "");
-    fakes.files.SetFile("Linkhora 200312.tvx", C("10/12/2003 10:00:00") + D("10/12/2003 11:30:00"));
-    fakes.files.SetFile("Linkhora 200401.tvx",
+    fakes.files.SetFile(LogOf("200311"), "");
+    fakes.files.SetFile(LogOf("200312"), C("10/12/2003 10:00:00") + D("10/12/2003 11:30:00"));
+    fakes.files.SetFile(kLog,
                         C("01/01/2004 23:30:00") + D("02/01/2004 00:30:00") + C("05/01/2004 10:00:00") + "05/01/20\r\n" +
                             D("05/01/2004 12:00:00") + C("05/01/2004 15:00:00") + C("05/01/2004 16:00:00") +
                             D("05/01/2004 16:10:00"));
@@ -81,7 +78,7 @@ TEST_F(Historico, SelectingAMonthShowsItsSessionsAndChart) {
   EXPECT_TRUE(Bars().empty());
   // Shown again, it reads the folder again and keeps the month.
   FHistorico->Hide();
-  fakes.files.SetFile("Linkhora 200310.tvx", "");
+  fakes.files.SetFile(LogOf("200310"), "");
   FLinkhora->RxSpeedButton7->Click();
   EXPECT_EQ(FHistorico->ListView1->Items().size(), 4u);
   EXPECT_EQ(FHistorico->ListView1->ItemIndex(), 2);
@@ -107,12 +104,32 @@ TEST_F(Historico, AnEmptyFolderAndAnUnreadableLog) {
   EXPECT_TRUE(FHistorico->ListView1->Items().empty());
   EXPECT_TRUE(FHistorico->ListView2->Items().empty());
   EXPECT_TRUE(Bars().empty());
-  fakes.files.SetFile("Linkhora 200401.tvx", C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00"));
-  fakes.files.LockFile("Linkhora 200401.tvx");
+  fakes.files.SetFile(kLog, C("10:00:00") + D("10:30:00"));
+  fakes.files.LockFile(kLog);
   FLinkhora->RxSpeedButton7->Click();
   ASSERT_EQ(FHistorico->ListView1->Items().size(), 1u);
   EXPECT_EQ(FHistorico->ListView1->Items()[0][1], "?");
   EXPECT_TRUE(Boxes().empty());  // the window says it; no error box
+}
+
+// A session still running after the turn of the month, its connect line in
+// last month's log: the history shows it running there, not "sem fim".
+TEST_F(Historico, ASessionRunningAcrossTheTurnOfTheMonthIsShownRunning) {
+  backend.SetDateTime(EncodeDateTime(2004, 1, 31, 23, 0, 0));
+  Connect();
+  Poll();  // 23:00:15, connect line in January's log
+  backend.SetDateTime(EncodeDateTime(2004, 2, 1, 0, 59, 45));
+  Poll();  // 01:00:00 on 1 February, still connected
+  FLinkhora->RxSpeedButton7->Click();
+  ASSERT_FALSE(FHistorico->ListView1->Items().empty());
+  for (int row = 0; row < static_cast<int>(FHistorico->ListView1->Items().size()); ++row)
+    if (FHistorico->ListView1->Items()[static_cast<std::size_t>(row)][0] == "01/2004") {
+      FHistorico->ListView1->SetItemIndex(row);
+      FHistorico->ListView1SelectItem(nullptr);
+    }
+  ASSERT_EQ(FHistorico->Label2->Caption(), "Sess\xF5" "es de 01/2004:");
+  ASSERT_FALSE(FHistorico->ListView2->Items().empty());
+  EXPECT_EQ(FHistorico->ListView2->Items().back()[1], "em andamento");
 }
 
 TEST(HistoricoDurations, Texts) {

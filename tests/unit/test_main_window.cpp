@@ -5,12 +5,10 @@
 
 namespace {
 
-using apptest::AppFixture;
+using namespace apptest;
 using winapi::fakes::ModuleCall;
 using winapi::fakes::ModuleOp;
 
-const char* const kLog = "Linkhora 200401.tvx";
-const char* const kMarker = "Linkhora Conectado.tvx";
 const winapi::HKey kHklm = winapi::kHkeyLocalMachine;
 
 class MainWindow : public AppFixture {};
@@ -77,21 +75,32 @@ TEST_F(MainWindow, AnErrorInCreationIsShownAfterTheLaterSteps) {
   fakes.files.MakeDirectory(kLog);  // the month log cannot be read
   fakes.registry.SetString(kHklm, kRunKey, kRunValue, "C:\\linkhora.exe");
   // A November session: its close looks at November's and December's logs.
-  fakes.files.SetFile("Linkhora 200311.tvx", "30/11/2003 20:00:00 - Conectado\r\n");
-  fakes.files.SetFile(kMarker, "30/11/2003 21:07:33 - 200311\r\n");
+  fakes.files.SetFile(LogOf("200311"), C("30/11/2003 20:00:00"));
+  fakes.files.SetFile(kMarker, M("30/11/2003 21:07:33") + "\r\n");
   CreateMainWindow();
   EXPECT_EQ(Boxes(), std::vector<std::string>{"File access denied.\nLinkhora 200401.tvx: Access is denied."});
   EXPECT_EQ(backend.MessageBoxes[0].Caption, "Linkhora");
   EXPECT_EQ(FLinkhora->RxSpeedButton1->Caption(), "N\xE3o inicializar");
   EXPECT_EQ(FLinkhora->Inicializar->Caption(), "N\xE3o inicializar com Windows");
   EXPECT_FALSE(fakes.files.HasFile(kMarker));
-  EXPECT_EQ(File("Linkhora 200311.tvx"),
-            "30/11/2003 20:00:00 - Conectado\r\n30/11/2003 21:07:33 - Desconectado\r\n");
+  EXPECT_EQ(File(LogOf("200311")), C("30/11/2003 20:00:00") + D("30/11/2003 21:07:33"));
   EXPECT_EQ(FLinkhora->Label1->Caption(), "Minuto(s):");
   // The program goes on: the poll still runs.
   Connect();
   Poll();
   EXPECT_TRUE(FLinkhora->Log.SessionOpen);
+}
+
+// A log whose stamps do not all read: the recovery still closes the
+// session the marker names, and the box for the log comes after it.
+TEST_F(MainWindow, ALogWithABadStampIsStillRecoveredAndItsBoxComesAfter) {
+  const std::string bad = C("31/02/2004 10:00:00") + D("31/02/2004 10:30:00");
+  fakes.files.SetFile(kLog, bad + C("20:00:00"));
+  fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+  CreateMainWindow();
+  EXPECT_EQ(File(kLog), bad + C("20:00:00") + D("20:10:00"));
+  EXPECT_EQ(File(kMarker), "<missing>");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"'31/02/2004 10:00:00' is not a valid date and time."});
 }
 
 TEST_F(MainWindow, MarqueeBuildsAndClearsTheBanner) {
@@ -138,7 +147,7 @@ TEST_F(MainWindow, ArquivoOpensTheMonthLogInTheSystemNotepad) {
   CreateMainWindow();
   FLinkhora->RxSpeedButton3->Click();
   EXPECT_TRUE(fakes.system.Launches().empty());
-  fakes.files.SetFile("Linkhora 200312.tvx", "");  // last month's log does not count
+  fakes.files.SetFile(LogOf("200312"), "");  // last month's log does not count
   FLinkhora->RxSpeedButton3->Click();
   EXPECT_TRUE(fakes.system.Launches().empty());
   fakes.files.SetFile(kLog, "");

@@ -12,7 +12,7 @@ namespace {
 using Lines = std::vector<std::string>;
 using Kind = TMarkerItem::TKind;
 
-TEST(Marker, ReadsEveryShapeAndWritesItBack) {
+TEST(MarkerFormat, ReadsEveryShapeAndWritesItBack) {
   struct Case {
     const char* name;
     Lines lines;
@@ -60,7 +60,7 @@ TEST(Marker, ReadsEveryShapeAndWritesItBack) {
   }
 }
 
-TEST(Marker, AnOwedLineGoesToItsOwnStampsMonth) {
+TEST(MarkerFormat, AnOwedLineGoesToItsOwnStampsMonth) {
   TMarkerItem item;
   ASSERT_TRUE(TMarkerItem::Read("31/12/2003 23:59:50 - Desconectado", item));
   EXPECT_EQ(item.Kind, Kind::LogLine);
@@ -77,7 +77,7 @@ namespace {
 
 // A line of the marker ends at CR LF, a lone LF or a lone CR: an owed line
 // after a lone CR is read, not passed over with the rest of its line.
-TEST(Marker, EveryLineBreakEndsALine) {
+TEST(MarkerFormat, EveryLineBreakEndsALine) {
   const std::string beat = "16/12/2026 10:00:15 - 202612";
   const std::string start = "16/12/2026 09:00:00 - 202612";
   const std::string connect = "16/12/2026 09:20:00 - Conectado";

@@ -1,6 +1,8 @@
-// The folder a program started at logon works in.
+// The folder a program started at logon works in, and one copy of the
+// program per folder.
 #include <gtest/gtest.h>
 
+#include "AppFixture.h"
 #include "app/WorkingFolder.h"
 #include "vcl/headless/Headless.h"
 #include "winapi/fakes/InstalledFakes.h"
@@ -69,13 +71,55 @@ TEST(WorkingFolder, KeptWhenTheChangeOrAQueryFails) {
   EXPECT_EQ(ChooseWorkingFolder(), "C:\\WINDOWS\\system32");
 }
 
+class OneCopyPerFolder : public apptest::AppFixture {
+ protected:
+  void SetUp() override { CreateMainWindow(); }
+};
+
+// Two copies in one folder: the second finds the first by the folder's
+// name, whatever its letter case, slashes or short form, asks it to show
+// its window and does not run; a copy in another folder runs.
+TEST_F(OneCopyPerFolder, TheSecondCopyShowsTheFirstsWindowAndDoesNotRun) {
+  EXPECT_TRUE(ClaimFolder("C:\\Logs\\Linkhora"));
+  const std::string name = backend.ShowRequestName;
+  EXPECT_EQ(name, "Linkhora:C:/LOGS/LINKHORA");
+  EXPECT_EQ(name.find('\\'), std::string::npos);
+  EXPECT_FALSE(FLinkhora->Visible());
+  EXPECT_FALSE(ClaimFolder("c:/logs/linkhora\\"));
+  EXPECT_EQ(backend.ShowRequestsPosted, std::vector<std::string>{name});
+  backend.PumpMessages();
+  EXPECT_TRUE(FLinkhora->Visible());  // shown as from the tray
+  EXPECT_TRUE(FLinkhora->Timer2->Enabled());
+  FLinkhora->Hide();
+  FLinkhora->Show();
+  EXPECT_FALSE(ClaimFolder("C:\\LOGS\\LINKHORA"));
+  backend.PumpMessages();
+  EXPECT_TRUE(FLinkhora->Visible());  // a shown window stays shown
+  EXPECT_TRUE(ClaimFolder("C:\\Other"));
+  EXPECT_EQ(InstanceName("C:\\Acentua\xE7\xE3o"), InstanceName("c:\\ACENTUA\xC7\xC3O"));
+  const std::string longName = InstanceName("C:\\" + std::string(300, 'a'));
+  EXPECT_LE(longName.size(), 64u);
+  EXPECT_NE(longName, InstanceName("C:\\" + std::string(301, 'a')));
+  // The same folder by its short name; the name as given where the system
+  // cannot say (95, NT 4).
+  fakes.system.SetLongPath("C:\\PROGRA~1\\LINKHORA", "C:\\Program Files\\Linkhora");
+  EXPECT_TRUE(ClaimFolder("C:\\Program Files\\Linkhora"));
+  EXPECT_FALSE(ClaimFolder("C:\\PROGRA~1\\LINKHORA"));
+  fakes.system.WithoutLongPaths(true);
+  EXPECT_FALSE(ClaimFolder("C:\\Program Files\\Linkhora"));
+  EXPECT_TRUE(ClaimFolder("C:\\PROGRA~2\\LINKHORA"));
+  // Made by another user's copy: not ours to open, but taken all the same.
+  fakes.system.SetCreateMutexResult(winapi::kErrorAccessDenied);
+  EXPECT_FALSE(ClaimFolder("C:\\Shared"));
+}
+
 }  // namespace
 
 namespace {
 
 // One folder reached by paths whose names differ: the lock in the folder
 // keeps the second copy out and names the first for its show request.
-TEST(OneCopyPerFolder, TheSameFolderByAnyPathRunsOneCopy) {
+TEST(FolderLock, TheSameFolderByAnyPathRunsOneCopy) {
   headless::THeadlessBackend backend(37991.0);
   winapi::fakes::InstalledFakes fakes;
   fakes.files.SameFolder("R:\\Pasta", "C:\\Dados\\Pasta");
@@ -97,7 +141,7 @@ TEST(OneCopyPerFolder, TheSameFolderByAnyPathRunsOneCopy) {
 // The lock is left by a copy that ended (a crash, a power cut): it holds
 // nothing, and the next copy takes it. A folder where no lock can be made
 // runs a copy all the same.
-TEST(OneCopyPerFolder, ALockLeftBehindOrNoneAtAll) {
+TEST(FolderLock, ALockLeftBehindOrNoneAtAll) {
   headless::THeadlessBackend backend(37991.0);
   winapi::fakes::InstalledFakes fakes;
   fakes.files.SetFile("C:\\Dados\\Linkhora.lck", "Linkhora:C:/OUTRA");

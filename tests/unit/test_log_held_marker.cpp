@@ -3,19 +3,13 @@
 // heartbeat, before the lines of the sessions that came after it.
 #include <gtest/gtest.h>
 
-#include "AppFixture.h"
+#include "LogFixture.h"
 
 namespace {
 
-using apptest::AppFixture;
+using namespace apptest;
 
-const char* const kLog = "Linkhora 200401.tvx";
-const char* const kMarker = "Linkhora Conectado.tvx";
-std::string C(const char* time) { return std::string("05/01/2004 ") + time + " - Conectado\r\n"; }
-std::string D(const char* time) { return std::string("05/01/2004 ") + time + " - Desconectado\r\n"; }
-std::string M(const char* time) { return std::string("05/01/2004 ") + time + " - 200401"; }
-
-class HeldMarker : public AppFixture {
+class HeldMarker : public LogFixture {
  protected:
   // The crashed session: its connect line on file, its marker held.
   void CrashedSessionHeld() {
@@ -23,34 +17,31 @@ class HeldMarker : public AppFixture {
     fakes.files.SetFile(kMarker, M("20:30:15") + "\r\n" + M("20:00:00") + "\r\n");
     fakes.files.LockFile(kMarker);
   }
-  // A session from the second poll to the fifth, then the hold goes on for
-  // `polls` polls in all.
-  void SessionWhileHeld(int polls) {
-    Poll();  // 21:00:15
-    Connect();
-    Poll();  // 21:00:30: connect
-    Poll();
-    Poll();
-    Disconnect();
-    Poll();  // 21:01:15: disconnect
-    for (int i = 5; i < polls; ++i) Poll();
+  // A session from the second poll to the fifth, then the hold goes on to
+  // `polls` polls in all; answers the last poll's error.
+  std::string SessionWhileHeld(int polls) {
+    Poll(false);  // 21:00:15
+    Polls(3, true);  // 21:00:30: connect
+    std::string error = Poll(false);  // 21:01:15: disconnect
+    for (int i = 5; i < polls; ++i) error = Poll(false);
+    return error;
   }
+  const std::string whole = C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15");
 };
 
 TEST_F(HeldMarker, TheCloseGoesBeforeTheLaterSessionWhateverTheHold) {
-  // 4 polls: the later lines still wait; 12: they went on file first.
+  // 4 polls: the later lines still wait behind it; 12 and 40: they went on
+  // file first, and the polls no longer fail for the hold shown at start.
   for (const int polls : {4, 12, 40}) {
     SCOPED_TRACE(std::to_string(polls) + " polls held");
     Fresh();
     CrashedSessionHeld();
-    CreateMainWindow();
-    SessionWhileHeld(polls);
+    EXPECT_NE(Start(), "");
+    EXPECT_EQ(SessionWhileHeld(polls) == "", polls > 9);
     fakes.files.LockFile(kMarker, false);
-    Poll();
-    Poll();
-    EXPECT_EQ(File(kLog), C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15"));
+    EXPECT_EQ(Poll(false), "");
+    EXPECT_EQ(File(kLog), whole);
     EXPECT_FALSE(fakes.files.HasFile(kMarker));
-    EXPECT_EQ(Boxes().size(), 1u);  // the hold, once, at start
     Exit();
   }
 }
@@ -62,13 +53,13 @@ TEST_F(HeldMarker, AnEndWhileHeldLeavesTheMarkerForTheNextStart) {
     SCOPED_TRACE(killed ? "killed" : "closed");
     Fresh();
     CrashedSessionHeld();
-    CreateMainWindow();
+    Start();
     SessionWhileHeld(12);
     if (killed) Kill(); else Exit();
     EXPECT_EQ(File(kMarker), M("20:30:15") + "\r\n" + M("20:00:00") + "\r\n");
     fakes.files.LockFile(kMarker, false);
-    CreateMainWindow();
-    EXPECT_EQ(File(kLog), C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15"));
+    EXPECT_EQ(Start(), "");
+    EXPECT_EQ(File(kLog), whole);
     EXPECT_FALSE(fakes.files.HasFile(kMarker));
     Exit();
   }
@@ -81,14 +72,12 @@ TEST_F(HeldMarker, ACloseInItsPlaceIsWrittenOnce) {
     const char* name;
     std::string log, after;
   } cases[] = {
-      {"inserted before", C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15"),
-       C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15")},
+      {"inserted before", whole, whole},
       {"closed earlier by its own line", C("20:00:00") + D("20:20:00") + C("21:00:30") + D("21:01:15"),
        C("20:00:00") + D("20:20:00") + C("21:00:30") + D("21:01:15")},
       {"a later connect line stamped before the heartbeat (the clock set back)",
        C("20:00:00") + C("20:10:00") + D("20:20:00"), C("20:00:00") + C("20:10:00") + D("20:20:00")},
-      {"lines of other shapes kept, byte-order mark in front",
-       "\xEF\xBB\xBF" + C("20:00:00") + "nota\n" + C("21:00:30"),
+      {"lines of other shapes kept, byte-order mark in front", "\xEF\xBB\xBF" + C("20:00:00") + "nota\n" + C("21:00:30"),
        "\xEF\xBB\xBF" + C("20:00:00") + "nota\n" + D("20:30:15") + C("21:00:30")},
   };
   for (const Case& c : cases) {
@@ -96,7 +85,7 @@ TEST_F(HeldMarker, ACloseInItsPlaceIsWrittenOnce) {
     Fresh();
     fakes.files.SetFile(kLog, c.log);
     fakes.files.SetFile(kMarker, M("20:30:15") + "\r\n" + M("20:00:00") + "\r\n");
-    CreateMainWindow();
+    EXPECT_EQ(Start(), "");
     EXPECT_EQ(File(kLog), c.after);
     EXPECT_FALSE(fakes.files.HasFile(kMarker));
     Exit();
@@ -104,17 +93,17 @@ TEST_F(HeldMarker, ACloseInItsPlaceIsWrittenOnce) {
 }
 
 // Windows 9x replaces the log by delete and move: a power cut between the
-// two leaves its replacement alone, which the next start puts back.
+// two leaves its replacement alone, which the next start puts back; beside
+// its log, a replacement is one cut short.
 TEST_F(HeldMarker, ALogReplacementLeftAloneIsPutBack) {
-  const std::string whole = C("20:00:00") + D("20:30:15") + C("21:00:30") + D("21:01:15");
   fakes.files.SetFile(std::string(kLog) + ".tmp", whole);
-  fakes.files.SetFile("Linkhora 200312.tvx", C("10:00:00"));
-  fakes.files.SetFile("Linkhora 200312.tvx.tmp", C("10:00:00") + "cut sh");
-  CreateMainWindow();
+  fakes.files.SetFile(LogOf("200312"), C("10/12/2003 10:00:00"));
+  fakes.files.SetFile(LogOf("200312") + ".tmp", C("10/12/2003 10:00:00") + "cut sh");
+  Start();
   EXPECT_EQ(File(kLog), whole);
-  EXPECT_EQ(File("Linkhora 200312.tvx"), C("10:00:00"));
+  EXPECT_EQ(File(LogOf("200312")), C("10/12/2003 10:00:00"));
   EXPECT_FALSE(fakes.files.HasFile(std::string(kLog) + ".tmp"));
-  EXPECT_FALSE(fakes.files.HasFile("Linkhora 200312.tvx.tmp"));
+  EXPECT_FALSE(fakes.files.HasFile(LogOf("200312") + ".tmp"));
 }
 
 }  // namespace

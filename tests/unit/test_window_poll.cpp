@@ -1,0 +1,113 @@
+// The main window's poll: what the connection listing tells the log, and
+// what the window shows of each change, the status text and the tray,
+// whatever the disk does.
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+
+namespace {
+
+using namespace apptest;
+
+class WindowPoll : public AppFixture {
+ protected:
+  void SetUp() override { CreateMainWindow(); }
+};
+
+TEST_F(WindowPoll, TheStatusTextAndTheTrayShowEachChangeWhateverTheDisk) {
+  Poll();  // 21:00:15, nothing listed
+  EXPECT_EQ(FLinkhora->Panel2->Caption(), " Aguarde...");
+  EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Linkhora");
+
+  Connect();
+  Poll();  // 21:00:30
+  EXPECT_EQ(File(kLog), C("21:00:30"));
+  EXPECT_TRUE(FLinkhora->RxTrayIcon1->Animated());
+  EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Conectado desde 05/01/2004 21:00:30");
+  EXPECT_EQ(FLinkhora->Panel2->Caption(), "Conectado desde 05/01/2004 21:00:30");
+
+  Poll();  // 21:00:45: heartbeat only
+  Disconnect();
+  Poll();  // 21:01:00
+  EXPECT_EQ(File(kLog), C("21:00:30") + D("21:01:00"));
+  EXPECT_FALSE(FLinkhora->RxTrayIcon1->Animated());
+  EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Desconectado em 05/01/2004 21:01:00");
+  EXPECT_EQ(FLinkhora->Panel2->Caption(), FLinkhora->RxTrayIcon1->Hint());
+
+  Poll();  // nothing more happens while nothing is listed
+  EXPECT_EQ(FLinkhora->Panel2->Caption(), "Desconectado em 05/01/2004 21:01:00");
+  EXPECT_TRUE(Boxes().empty());
+
+  // The lines owed: the changes show all the same, and the fault in its box.
+  fakes.files.LockFile(kLog);
+  Connect();
+  Poll();  // 21:01:30
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"I/O error 32.\nLinkhora 200401.tvx: The process cannot access the "
+                                               "file because it is being used by another process."});
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
+  EXPECT_TRUE(FLinkhora->RxTrayIcon1->Animated());
+  EXPECT_EQ(FLinkhora->Panel2->Caption(), "Conectado desde 05/01/2004 21:01:30");
+  Disconnect();
+  Poll();  // 21:01:45
+  EXPECT_FALSE(FLinkhora->RxTrayIcon1->Animated());
+  EXPECT_EQ(FLinkhora->Panel2->Caption(), "Desconectado em 05/01/2004 21:01:45");
+  fakes.files.LockFile(kLog, false);
+  Poll();
+  EXPECT_EQ(File(kLog), C("21:00:30") + D("21:01:00") + C("21:01:30") + D("21:01:45"));
+  EXPECT_EQ(fakes.files.OpenHandles(), 0u);
+}
+
+TEST_F(WindowPoll, WhatOpensASession) {
+  struct Case {
+    const char* name;
+    std::vector<apptest::FakeConnection> connections;
+    std::uint32_t enumError;
+    bool opens;
+  } cases[] = {
+      {"connected", {{1, RASCS_Connected, 0, "a"}}, 0, true},
+      {"still dialling", {{1, 2, 0, "a"}}, 0, true},
+      {"with an error in its status", {{1, 0, 678, "a"}}, 0, true},
+      {"two at once", {{1, RASCS_Connected, 0, "a"}, {2, RASCS_Connected, 0, "b"}}, 0, true},
+      {"none", {}, 0, false},
+      {"listing fails", {{1, RASCS_Connected, 0, "a"}}, 610, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes.files.RemoveFile(kLog);
+    fakes.files.RemoveFile(kMarker);
+    FLinkhora->Log.SessionOpen = false;
+    rasState.connections = c.connections;
+    rasState.enumError = c.enumError;
+    Poll();
+    EXPECT_EQ(FLinkhora->Log.SessionOpen, c.opens);
+    EXPECT_EQ(fakes.files.HasFile(kMarker), c.opens);
+    const std::string log = File(kLog);
+    EXPECT_EQ(log == "<missing>" ? 0 : std::count(log.begin(), log.end(), '\n'), c.opens ? 1 : 0);
+  }
+}
+
+TEST_F(WindowPoll, AListingErrorWhileOpenClosesAndTheNextSightingReopens) {
+  Connect();
+  Poll();
+  rasState.enumError = 610;
+  Poll();
+  EXPECT_FALSE(FLinkhora->Log.SessionOpen);
+  rasState.enumError = 0;
+  Poll();
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:30") + C("21:00:45"));
+}
+
+TEST_F(WindowPoll, ABindingFailureEndsThePollWithNothingWritten) {
+  fakes.modules.Find("rasapi32.dll")->FailToLoad();
+  Connect();
+  Poll();
+  Poll();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error opening rasapi.dll."}));  // one box for the fault
+  EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{});
+  EXPECT_FALSE(FLinkhora->Log.SessionOpen);
+  fakes.modules.Find("rasapi32.dll")->FailToLoad(false);
+  Poll();  // the next poll tries again
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
+}
+
+}  // namespace
