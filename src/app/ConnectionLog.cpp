@@ -159,6 +159,14 @@ void InsertLine(const std::string& fileName, const std::string& text, std::size_
   ReplaceFileText(fileName, text.substr(0, at) + line + "\r\n" + text.substr(at));
 }
 
+// A marker that tells no time to close its session at is deleted, and the
+// user told of the session it leaves open in the log.
+std::string DamagedMarkerText(const std::string& connectStamp) {
+  return std::string("O arquivo ") + kMarkerFileName +
+         " estava danificado e foi apagado; a sess\xE3o conectada em " + connectStamp +
+         " ficou sem hor\xE1rio de desconex\xE3o no registro";
+}
+
 TMonth MonthOfKey(const std::string& key) {
   TMonth month;
   ReadMonthKey(key, month);
@@ -268,9 +276,15 @@ bool TConnectionLog::CloseBeforeLaterSession(const std::string& fileName, const 
 // after it alone.
 void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
   const TMarkerLine& start = close.Start;
-  const std::string& beatStamp = close.Beat.Stamp;
+  std::string beatStamp = close.Beat.Stamp;
   TDateTime beat = 0;
   const bool beatReads = TryReadStamp(beatStamp.data(), beatStamp.size(), beat);
+  // A clock that ran ahead: a heartbeat more than a day later than now is
+  // taken as now (an hour ahead is only the summer time going back).
+  if (beatReads && beat > Now() + 1) {
+    beat = Now();
+    beatStamp = TimeStamp(beat);
+  }
   // The close goes to its own stamp's month; a marker of one line whose
   // stamp does not read can only name it by its key.
   const TMonth month = beatReads ? MonthOf(beat) : MonthOfKey(start.Valid ? start.Key : close.Beat.Key);
@@ -404,8 +418,16 @@ void TConnectionLog::TakeMarker() {
   TMarker marker;
   if (!TMarker::Parse(text, marker)) {
     DeleteFile(kMarkerFileName);  // it names no log: nothing to close
+    const TLogSummary log = SummarizeLog(MonthLogName(Now()));
+    if (log.Last == TSessionLineKind::Connect) damaged_ = DamagedMarkerText(log.LastStamp);
     return;
   }
+  // A heartbeat before its own connect line: no time to close the session at.
+  TDateTime beat = 0, connected = 0;
+  const bool damaged = marker.Start.Valid && TryReadStamp(marker.Beat.Stamp.data(), marker.Beat.Stamp.size(), beat) &&
+                       TryReadStamp(marker.Start.Stamp.data(), marker.Start.Stamp.size(), connected) &&
+                       beat < connected;
+  if (damaged) damaged_ = DamagedMarkerText(marker.Start.Stamp);
   // What the marker's session still owed comes first, then its own close.
   std::vector<TOwed> owed;
   for (const TMarkerItem& item : marker.Items) {
@@ -414,11 +436,13 @@ void TConnectionLog::TakeMarker() {
     o.Restored = item.Kind == TMarkerItem::TKind::LogLine;
     owed.push_back(o);
   }
-  TOwed close;
-  close.Item.Kind = TMarkerItem::TKind::Close;
-  close.Item.Beat = marker.Beat;
-  close.Item.Start = marker.Start;
-  owed.push_back(close);
+  if (!damaged) {
+    TOwed close;
+    close.Item.Kind = TMarkerItem::TKind::Close;
+    close.Item.Beat = marker.Beat;
+    close.Item.Start = marker.Start;
+    owed.push_back(close);
+  }
   owed_.insert(owed_.begin(), owed.begin(), owed.end());
   // The marker stays until all of it is on file; a session that opens
   // before then carries it in its own marker.
@@ -454,6 +478,14 @@ void TConnectionLog::RecoverOpenSession() {
   const bool late = closeWrittenLate_;
   WriteOwedLines();
   closeWrittenLate_ = late;
+  RaiseDamagedMarker();
+}
+
+void TConnectionLog::RaiseDamagedMarker() {
+  if (damaged_.empty()) return;
+  const std::string text = damaged_;
+  damaged_.clear();
+  throw Exception(text);
 }
 
 void TConnectionLog::CatchUp() {
@@ -471,6 +503,7 @@ void TConnectionLog::CatchUp() {
   // there before its owed lines go on file.
   errors.Run([this] { WriteMarkerIfBehind(); });
   errors.Run([this] { WriteOwedLines(); });
+  errors.Run([this] { RaiseDamagedMarker(); });
   errors.Raise();
 }
 

@@ -77,6 +77,10 @@ class TConnectionLog {
   void ReadLateMarker();
   void CloseMarkedSession(const TMarkerItem& close);
   void RestoreLogReplacements();
+  // A damaged marker was deleted, leaving a session open in the log: the
+  // user is told once, by the error raised here.
+  void RaiseDamagedMarker();
+  std::string damaged_;
   // The session of `connectStamp` left open in the log, with a later
   // session's connect line after it: `closingLine` goes before that one.
   // False, with nothing written, for a session a disconnect line closed.

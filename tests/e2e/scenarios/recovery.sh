@@ -7,6 +7,7 @@ SCENARIOS+=(
   "garbage_and_closed_markers|a marker file with garbage, a marker of a closed session|30"
   "log_without_last_line_break|a log saved without its last line break: the watcher's and the recovery's lines on lines of their own|80"
   "crash_with_log_held_at_start|a crashed session's marker and the log held at start, a new session, a second crash: both sessions whole|90"
+  "held_marker_past_the_give_up|a crashed session's marker held for three minutes while a session comes and goes: the close goes in its place|220"
 )
 
 killed_session_closed_at_start() {
@@ -166,4 +167,48 @@ crash_with_log_held_at_start() {
   sleep 0.3
   expect_log "both sessions, each line once, in order" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$beat"
   expect_no_box "no error box after the start" 2
+}
+
+# A backup program holds the crashed session's marker for longer than the
+# polls wait for it: the later session's lines go on file first, and once
+# the marker can be read its session's close goes before them.
+held_marker_past_the_give_up() {
+  local log y m c0 b0 k s1 s2
+  log=$(month_log)
+  y=$(date +%Y)
+  m=$(date +%m)
+  c0="01$DS$m$DS$y 10${TS}00${TS}00"
+  b0="01$DS$m$DS$y 10${TS}30${TS}15"
+  k=$(key_of "$c0")
+  write_log "$log" "1 10:00:00 C"
+  printf '%s - %s\r\n%s - %s\r\n' "$b0" "$k" "$c0" "$k" >"$LOG/$MARKER"
+  (cd "$LOG" && "$WINE64" "$PROBE" lock "$MARKER" 400 "$S/unlock" >"$S/lock.out" 2>&1) &
+  wait_until 10 grep -qs '^locked' "$S/lock.out" || {
+    fail "probe could not hold the marker open: $(cat "$S/lock.out")"
+    return
+  }
+  step "marker held open"
+  start_program || return
+  dismiss_box "the marker held at start" 15 || return
+  wait_tray_icon || return
+  set_control "conn 1 8192 0 Provedor"
+  wait_polls 2 || return
+  set_control ""
+  wait_polls 4 || return
+  # After eight polls the later lines no longer wait for the marker.
+  wait_until 180 has_lines "$log" 3 || {
+    fail "the later session's lines did not go on file while the marker was held"$'\n'"    found: $(esc_file "$log")"
+    return
+  }
+  s1=$(nth_stamp "$log" 2)
+  s2=$(nth_stamp "$log" 3)
+  expect_log "the later session on file while the marker is held" "$log" "C:$c0" "C:$s1" "D:$s2"
+  expect "the held marker, untouched" "$b0 - $k\x0D\x0A$c0 - $k\x0D\x0A" "$(esc_file "$LOG/$MARKER")"
+  touch "$S/unlock"
+  wait_until 5 grep -qs '^released' "$S/lock.out"
+  step "marker released"
+  wait_until 40 missing "$LOG/$MARKER" || fail "the marker stayed after it was released"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+  sleep 0.3
+  expect_log "the crashed session closed in its place" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$s2"
+  expect_no_box "no error box after the release" 2
 }
