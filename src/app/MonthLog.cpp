@@ -21,14 +21,19 @@ TLineKind Classify(std::string_view line) {
   return TLineKind::Other;
 }
 
-TStamp StampOf(std::string_view line) {
-  TStamp stamp;
-  stamp.size = std::min<std::size_t>(line.size(), 19);
-  std::memcpy(stamp.text.data(), line.data(), stamp.size);
-  return stamp;
+// The first 19 characters of a line, copied in place: a whole stamp in one
+// fixed-size copy, which the reads that follow take straight from the store.
+void SetStamp(TStamp& stamp, std::string_view line) {
+  if (line.size() >= 19) {
+    std::memcpy(stamp.text.data(), line.data(), 19);
+    stamp.text[19] = '\0';
+    stamp.size = 19;
+  } else {
+    stamp.text.fill('\0');
+    std::memcpy(stamp.text.data(), line.data(), line.size());
+    stamp.size = line.size();
+  }
 }
-
-std::size_t StampLength(const TStamp& stamp) { return stamp.size; }
 
 // Reads a file through the file seam in large blocks and hands over its
 // lines as ReadLn splits them: a line ends at CR or LF, and everything up to
@@ -114,19 +119,6 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
-// "DD/MM/YYYY HH:MM:SS" with the separators in force.
-bool FastStamp(const char* s, std::size_t n, TDateTime& result) {
-  if (n != 19) return false;
-  const char ds = FormatSettings.DateSeparator;
-  const char ts = FormatSettings.TimeSeparator;
-  static constexpr int kDigits[] = {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18};
-  for (int i : kDigits)
-    if (!IsDigit(s[i])) return false;
-  if (s[2] != ds || s[5] != ds || s[10] != ' ' || s[13] != ts || s[16] != ts) return false;
-  return TryEncodeDateTime(Two(s + 6) * 100 + Two(s + 8), Two(s + 3), Two(s), Two(s + 11), Two(s + 14),
-                           Two(s + 17), 0, result);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- months
@@ -171,24 +163,80 @@ bool MonthOfLogName(const std::string& name, TMonth& month) {
 
 // ---------------------------------------------------------------- stamps
 
+namespace {
+
+// Reads the stamps of one log. A stamp of the usual shape, with the
+// separators in force, is read here; any other goes to StrToDateTime: same
+// result, same error. The 1st of the month last read is kept, so a stamp of
+// the same month costs its digits and the time of day.
+class TStampReader {
+ public:
+  bool TryRead(const char* text, std::size_t size, TDateTime& result) {
+    const std::size_t n = std::min<std::size_t>(size, 19);
+    if (Fast(text, n, result)) return true;
+    return TryStrToDateTime(std::string(text, n), result);
+  }
+
+  TDateTime Read(const char* text, std::size_t size) {
+    const std::size_t n = std::min<std::size_t>(size, 19);
+    TDateTime result;
+    if (Fast(text, n, result)) return result;
+    return StrToDateTime(std::string(text, n));
+  }
+
+ private:
+  // "DD/MM/YYYY HH:MM:SS".
+  bool Fast(const char* s, std::size_t n, TDateTime& result) {
+    if (n != 19) return false;
+    const char ds = FormatSettings.DateSeparator;
+    const char ts = FormatSettings.TimeSeparator;
+    static constexpr int kDigits[] = {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18};
+    for (int i : kDigits)
+      if (!IsDigit(s[i])) return false;
+    if (s[2] != ds || s[5] != ds || s[10] != ' ' || s[13] != ts || s[16] != ts) return false;
+    if (days_ == 0 || std::memcmp(s + 3, month_, sizeof month_) != 0) {
+      const TMonth month{Two(s + 6) * 100 + Two(s + 8), Two(s + 3)};
+      days_ = 0;
+      if (!TryEncodeDateTime(month.Year, month.Month, 1, 0, 0, 0, 0, first_)) return false;
+      days_ = DaysIn(month);
+      std::memcpy(month_, s + 3, sizeof month_);
+    }
+    const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
+    if (day < 1 || day > days_ || hour > 23 || minute > 59 || second > 59) return false;
+    // As TryEncodeDateTime has it, to the bit: whole days, and the time of
+    // day as a fraction that counts away from the date before 1899-12-30.
+    const double date = first_ + (day - 1);
+    const double time = ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 / 86400000.0;
+    result = date >= 0 ? date + time : date - time;
+    return true;
+  }
+
+  char month_[7] = {};  // "MM/YYYY" as written
+  double first_ = 0;    // its 1st
+  int days_ = 0;        // its days; 0 while none is kept
+};
+
+}  // namespace
+
 bool TryReadStamp(const char* text, std::size_t size, TDateTime& result) {
-  const std::size_t n = std::min<std::size_t>(size, 19);
-  if (FastStamp(text, n, result)) return true;
-  return TryStrToDateTime(std::string(text, n), result);
+  return TStampReader().TryRead(text, size, result);
 }
 
-TDateTime ReadStamp(const char* text, std::size_t size) {
-  const std::size_t n = std::min<std::size_t>(size, 19);
-  TDateTime result;
-  if (FastStamp(text, n, result)) return result;
-  return StrToDateTime(std::string(text, n));
-}
+TDateTime ReadStamp(const char* text, std::size_t size) { return TStampReader().Read(text, size); }
 
 // ---------------------------------------------------------------- the reader
 
-class TMonthLog::TParser {
+void TSessionSink::Unclosed(const TLogSession&) {}
+void TSessionSink::PassedOver(int, std::string_view) {}
+void TSessionSink::End(bool) {}
+
+namespace {
+
+// Pairs the lines as they come and hands each session on; it holds only the
+// connect line still waiting for its disconnect line.
+class TReader {
  public:
-  TParser(TMonthLog& log, TMode mode) : log_(log), mode_(mode) {}
+  TReader(TMonth month, TReadMode mode, TSessionSink& sink) : month_(month), mode_(mode), sink_(sink) {}
 
   void Line(std::string_view line) {
     ++number_;
@@ -201,16 +249,12 @@ class TMonthLog::TParser {
     seenEvent_ = true;
     if (kind == TLineKind::Connect) {
       if (pending_) Unclosed();
-      open_ = TLogSession{};
-      open_.StartStamp = StampOf(line);
-      open_.StartLine = number_;
-      if (mode_ == TMode::Lenient) openText_.assign(line);
+      SetStamp(openStamp_, line);
+      openLine_ = number_;
+      if (mode_ == TReadMode::Lenient) openText_.assign(line);
       pending_ = true;
-      log_.connectStamps_.push_back(open_.StartStamp);
-      log_.endsUnclosed_ = true;
       return;
     }
-    log_.endsUnclosed_ = false;
     if (pending_) {
       pending_ = false;
       Close(line);
@@ -222,15 +266,14 @@ class TMonthLog::TParser {
   }
 
   void Finish() {
+    const bool endsUnclosed = pending_;
     if (pending_) Unclosed();
-    if (mode_ == TMode::Lenient)
-      std::stable_sort(log_.passed_.begin(), log_.passed_.end(),
-                       [](const TPassedLine& a, const TPassedLine& b) { return a.Number < b.Number; });
+    sink_.End(endsUnclosed);
   }
 
  private:
   void PassOver(int number, std::string_view line) {
-    if (!line.empty()) log_.passed_.push_back(TPassedLine{number, std::string(line)});
+    if (!line.empty()) sink_.PassedOver(number, line);
   }
 
   void Add(TLogSession& s) {
@@ -238,21 +281,22 @@ class TMonthLog::TParser {
     s.HasStart = s.HasEnd = true;
     // A closing stamp before the opening one (the clock set back) adds nothing.
     s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
-    log_.minutes_ += s.Minutes;
-    log_.sessions_.push_back(s);
+    sink_.Counted(s);
   }
 
   void Close(std::string_view line) {
-    TLogSession s = open_;
-    s.EndStamp = StampOf(line);
+    TLogSession s;
+    s.StartStamp = openStamp_;
+    s.StartLine = openLine_;
+    SetStamp(s.EndStamp, line);
     s.EndLine = number_;
-    const char* start = s.StartStamp.data();
-    const std::size_t startLength = StampLength(s.StartStamp);
-    if (mode_ == TMode::Totals) {
-      s.Start = ReadStamp(start, startLength);
-      s.End = ReadStamp(line.data(), line.size());
-    } else if (!TryReadStamp(start, startLength, s.Start) || !TryReadStamp(line.data(), line.size(), s.End)) {
-      PassOver(s.StartLine, openText_);
+    const char* start = openStamp_.data();
+    const std::size_t startLength = openStamp_.size;
+    if (mode_ == TReadMode::Totals) {
+      s.Start = stamps_.Read(start, startLength);
+      s.End = stamps_.Read(line.data(), line.size());
+    } else if (!stamps_.TryRead(start, startLength, s.Start) || !stamps_.TryRead(line.data(), line.size(), s.End)) {
+      PassOver(openLine_, openText_);
       PassOver(number_, line);
       return;
     }
@@ -264,92 +308,109 @@ class TMonthLog::TParser {
   // previous log really ends with that session's connect line.
   void FromMonthStart(std::string_view line) {
     TDateTime end;
-    if (!TryReadStamp(line.data(), line.size(), end) || !(MonthOf(end) == log_.month_) ||
-        !LogEndsWithUnclosedConnect(MonthLogName(PreviousMonth(log_.month_)))) {
+    if (!stamps_.TryRead(line.data(), line.size(), end) || !(MonthOf(end) == month_) ||
+        !LogEndsWithUnclosedConnect(MonthLogName(PreviousMonth(month_)))) {
       PassOver(number_, line);
       return;
     }
     TLogSession s;
-    s.EndStamp = StampOf(line);
+    SetStamp(s.EndStamp, line);
     s.EndLine = number_;
     s.FromMonthStart = true;
     s.End = end;
-    s.Start = EncodeDate(log_.month_.Year, log_.month_.Month, 1);
+    s.Start = EncodeDate(month_.Year, month_.Month, 1);
     Add(s);
   }
 
   void Unclosed() {
-    TLogSession s = open_;
-    s.HasStart = TryReadStamp(s.StartStamp.data(), StampLength(s.StartStamp), s.Start);
-    log_.sessions_.push_back(s);
+    TLogSession s;
+    s.StartStamp = openStamp_;
+    s.StartLine = openLine_;
+    s.HasStart = stamps_.TryRead(openStamp_.data(), openStamp_.size, s.Start);
+    sink_.Unclosed(s);
   }
 
-  TMonthLog& log_;
-  TMode mode_;
+  TMonth month_;
+  TReadMode mode_;
+  TSessionSink& sink_;
   int number_ = 0;
   bool seenEvent_ = false;
   bool pending_ = false;
-  TLogSession open_;
-  std::string openText_;  // the open session's connect line, for the history
+  TStampReader stamps_;
+  TStamp openStamp_;
+  int openLine_ = 0;
+  std::string openText_;  // the open connect line, to pass over in Lenient mode
 };
 
-TMonthLog TMonthLog::Read(const std::string& fileName, TMonth month, TMode mode) {
-  TMonthLog log;
-  log.month_ = month;
-  log.exists_ = true;
-  TParser parser(log, mode);
-  ScanLines(fileName, TMissing::Raises, [&parser](std::string_view line) { parser.Line(line); });
-  parser.Finish();
-  return log;
+}  // namespace
+
+void ReadSessions(const std::string& fileName, TMonth month, TReadMode mode, TSessionSink& sink) {
+  TReader reader(month, mode, sink);
+  ScanLines(fileName, TMissing::Raises, [&reader](std::string_view line) { reader.Line(line); });
+  reader.Finish();
 }
 
-TMonthLog TMonthLog::ReadMonth(TMonth month, TMode mode) {
-  const std::string name = MonthLogName(month);
-  if (!FileExists(name)) {
-    TMonthLog log;
-    log.month_ = month;
-    return log;
+double MonthTotalMinutes(const std::string& fileName, TMonth month) {
+  class TSum final : public TSessionSink {
+   public:
+    void Counted(const TLogSession& s) override { minutes += s.Minutes; }
+    double minutes = 0;
+  } sum;
+  ReadSessions(fileName, month, TReadMode::Totals, sum);
+  return sum.minutes;
+}
+
+class TMonthLog::TKeeper final : public TSessionSink {
+ public:
+  TKeeper(TMonthLog& log, TMonth month) : log_(log) {
+    const int days = DaysIn(month);
+    log_.perDay_.assign(static_cast<std::size_t>(days), 0.0);
+    if (days > 0) {
+      first_ = EncodeDate(month.Year, month.Month, 1);
+      last_ = first_ + days;
+    }
   }
-  return Read(name, month, mode);
-}
 
-int TMonthLog::CountedSessions() const {
-  return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const TLogSession& s) { return s.Counts; }));
-}
+  void Counted(const TLogSession& s) override {
+    log_.minutes_ += s.Minutes;
+    log_.sessions_.push_back(s);
+    AddToDays(s);
+  }
+  void Unclosed(const TLogSession& s) override { log_.sessions_.push_back(s); }
+  void PassedOver(int number, std::string_view text) override {
+    log_.passed_.push_back(TPassedLine{number, std::string(text)});
+  }
+  void End(bool endsUnclosed) override {
+    log_.endsUnclosed_ = endsUnclosed;
+    std::stable_sort(log_.passed_.begin(), log_.passed_.end(),
+                     [](const TPassedLine& a, const TPassedLine& b) { return a.Number < b.Number; });
+  }
 
-double TMonthLog::LongestMinutes() const {
-  double longest = 0;
-  for (const TLogSession& s : sessions_)
-    if (s.Counts) longest = std::max(longest, s.Minutes);
-  return longest;
-}
-
-std::vector<double> TMonthLog::MinutesPerDay() const {
-  const int days = DaysIn(month_);
-  std::vector<double> perDay(static_cast<std::size_t>(days), 0.0);
-  if (days == 0) return perDay;
-  const double first = EncodeDate(month_.Year, month_.Month, 1);
-  const double last = first + days;
-  for (const TLogSession& s : sessions_) {
-    if (!s.Counts || s.End <= s.Start) continue;
-    const double from = std::max(s.Start, first);
-    const double to = std::min(s.End, last);
+ private:
+  void AddToDays(const TLogSession& s) {
+    std::vector<double>& perDay = log_.perDay_;
+    if (perDay.empty() || s.End <= s.Start) return;
+    const double from = std::max(s.Start, first_);
+    const double to = std::min(s.End, last_);
     for (double day = std::floor(from); day < to; day += 1) {
       const double a = std::max(from, day);
       const double b = std::min(to, day + 1);
       if (b <= a) continue;
-      const auto index = static_cast<std::size_t>(day - first);
+      const auto index = static_cast<std::size_t>(day - first_);
       if (index < perDay.size()) perDay[index] += (b - a) / kDaysPerMinute;
     }
   }
-  return perDay;
-}
 
-bool TMonthLog::HoldsConnectLine(const std::string& stamp) const {
-  const std::string_view want(stamp.data(), std::min<std::size_t>(stamp.size(), 19));
-  for (const TStamp& s : connectStamps_)
-    if (std::string_view(s.data(), StampLength(s)) == want) return true;
-  return false;
+  TMonthLog& log_;
+  double first_ = 0;
+  double last_ = 0;
+};
+
+TMonthLog TMonthLog::Read(const std::string& fileName, TMonth month) {
+  TMonthLog log;
+  TKeeper keeper(log, month);
+  ReadSessions(fileName, month, TReadMode::Lenient, keeper);
+  return log;
 }
 
 TLogSummary SummarizeLog(const std::string& fileName, const std::string& connectStamp, const std::string& whole) {

@@ -90,9 +90,9 @@ TEST_F(Hostile, NulInAConnectStampIsReadAsAShorterStamp) {
   TDateTime ignored;
   ASSERT_FALSE(TryStrToDateTime(stamp, ignored));
   fakes.files.SetFile(kLog, stamp + " - Conectado\r\n" + D("21:30:00"));
-  EXPECT_THROW(TMonthLog::Read(kLog, TMonth{2004, 1}), EConvertError);
-  const TMonthLog lenient = TMonthLog::Read(kLog, TMonth{2004, 1}, TMonthLog::TMode::Lenient);
-  EXPECT_EQ(lenient.CountedSessions(), 0);
+  EXPECT_THROW(MonthTotalMinutes(kLog, TMonth{2004, 1}), EConvertError);
+  const TMonthLog lenient = TMonthLog::Read(kLog, TMonth{2004, 1});
+  EXPECT_TRUE(lenient.Sessions().empty());
   EXPECT_EQ(lenient.Minutes(), 0.0);
 }
 
