@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,6 +39,33 @@ void SetStamp(TStamp& stamp, std::string_view line) {
     stamp.size = line.size();
   }
 }
+
+// Where the line at p ends: the first CR or LF of p[0, n), or n.
+#if defined(__SSE2__)
+// Both at once, 16 bytes a step: two searches per line were a fifth of the
+// totals' time.
+std::size_t FirstBreak(const char* p, std::size_t n) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  return n;
+}
+#else
+// Processors before SSE2 (the Windows 9x machines).
+std::size_t FirstBreak(const char* p, std::size_t n) {
+  const void* lf = std::memchr(p, '\n', n);
+  const std::size_t m = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+  const void* cr = std::memchr(p, '\r', m);
+  return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : m;
+}
+#endif
 
 // Reads a file through the file seam in large blocks and hands over its
 // lines as ReadLn splits them: a line ends at CR or LF, and everything up to
@@ -85,10 +117,16 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
         skipping = false;
         continue;
       }
-      const void* lfp = std::memchr(data + pos, '\n', got - pos);
-      const std::size_t lf = lfp != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lfp) - data) : got;
-      const void* crp = std::memchr(data + pos, '\r', lf - pos);
-      const std::size_t end = crp != nullptr ? static_cast<std::size_t>(static_cast<const char*>(crp) - data) : lf;
+      const std::size_t end = pos + FirstBreak(data + pos, got - pos);
+      std::size_t lf = end;  // got when the LF is in a later block
+      if (end < got && data[end] == '\r') {
+        if (end + 1 < got && data[end + 1] == '\n') {
+          lf = end + 1;
+        } else {
+          const void* lfp = std::memchr(data + end, '\n', got - end);
+          lf = lfp != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lfp) - data) : got;
+        }
+      }
       if (end == got) {  // the line goes on in the next block
         carry.append(data + pos, got - pos);
         pos = got;
@@ -194,26 +232,30 @@ class TStampReader {
     for (int i : kDigits)
       if (!IsDigit(s[i])) return false;
     if (s[2] != ds || s[5] != ds || s[10] != ' ' || s[13] != ts || s[16] != ts) return false;
-    if (days_ == 0 || std::memcmp(s + 3, month_, sizeof month_) != 0) {
-      const TMonth month{Two(s + 6) * 100 + Two(s + 8), Two(s + 3)};
-      days_ = 0;
-      if (!TryEncodeDateTime(month.Year, month.Month, 1, 0, 0, 0, 0, first_)) return false;
-      days_ = DaysIn(month);
-      std::memcpy(month_, s + 3, sizeof month_);
+    std::uint64_t month;  // "MM/YYYY "
+    std::memcpy(&month, s + 3, sizeof month);
+    if (month != month_) {
+      const TMonth m{Two(s + 6) * 100 + Two(s + 8), Two(s + 3)};
+      month_ = 0;
+      if (!TryEncodeDateTime(m.Year, m.Month, 1, 0, 0, 0, 0, first_)) return false;
+      days_ = DaysIn(m);
+      month_ = month;
     }
     const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
     if (day < 1 || day > days_ || hour > 23 || minute > 59 || second > 59) return false;
     // As TryEncodeDateTime has it, to the bit: whole days, and the time of
     // day as a fraction that counts away from the date before 1899-12-30.
+    // Its steps in doubles are whole numbers all the way to the division,
+    // so the milliseconds are counted in an int.
     const double date = first_ + (day - 1);
-    const double time = ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 / 86400000.0;
+    const double time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000) / 86400000.0;
     result = date >= 0 ? date + time : date - time;
     return true;
   }
 
-  char month_[7] = {};  // "MM/YYYY" as written
-  double first_ = 0;    // its 1st
-  int days_ = 0;        // its days; 0 while none is kept
+  std::uint64_t month_ = 0;  // "MM/YYYY " as written; 0 while none is kept
+  double first_ = 0;         // its 1st
+  int days_ = 0;             // its days
 };
 
 }  // namespace
@@ -285,11 +327,14 @@ class TReader {
   }
 
   void Close(std::string_view line) {
-    TLogSession s;
+    // Every field is set: clearing a fresh session for each pair cost the
+    // totals a block clear per line.
+    TLogSession& s = pair_;
     s.StartStamp = openStamp_;
     s.StartLine = openLine_;
     SetStamp(s.EndStamp, line);
     s.EndLine = number_;
+    s.FromMonthStart = false;
     const char* start = openStamp_.data();
     const std::size_t startLength = openStamp_.size;
     if (mode_ == TReadMode::Totals) {
@@ -337,6 +382,7 @@ class TReader {
   bool seenEvent_ = false;
   bool pending_ = false;
   TStampReader stamps_;
+  TLogSession pair_;
   TStamp openStamp_;
   int openLine_ = 0;
   std::string openText_;  // the open connect line, to pass over in Lenient mode

@@ -316,6 +316,29 @@ TEST_F(MonthLogTest, LongLinesAndLinesAcrossReadBlocks) {
   EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
 }
 
+// Every place a block end can fall in the first lines after a long one:
+// between CR and LF, in a stamp, on a line ended by LF only, and on lines
+// whose CR is followed by more text before their LF.
+TEST_F(MonthLogTest, ABlockEndAtEveryPlaceOfALine) {
+  const std::string lines = C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00") + "nota\rlixo\r\n" +
+                            "05/01/2004 11:00:00 - Conectado\n05/01/2004 11:05:00 - Desconectado\rlixo\r\n" +
+                            C("05/01/2004 12:00:00") + D("05/01/2004 12:10:00");
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (std::size_t filler = kBlock - lines.size() - 2; filler <= kBlock; ++filler) {
+    SCOPED_TRACE(filler);
+    const std::string log = std::string(filler, 'x') + "\r\n" + lines;
+    fakes.files.SetFile(MonthLogName(kJanuary), log);
+    EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
+    const TMonthLog read = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
+    std::vector<std::string> sessions;
+    for (const TLogSession& s : read.Sessions()) sessions.push_back(Describe(s));
+    EXPECT_EQ(sessions, (std::vector<std::string>{"2-3:30", "5-6:5", "7-8:10"}));
+    ASSERT_EQ(read.PassedOver().size(), 2u);
+    EXPECT_EQ(read.PassedOver()[0].Text.size(), filler);
+    EXPECT_EQ(read.PassedOver()[1].Text, "nota");
+  }
+}
+
 TEST(MonthNames, NamesAndCaptions) {
   EXPECT_EQ(MonthLogName(TMonth{2004, 1}), "Linkhora 200401.tvx");
   EXPECT_EQ(MonthCaption(TMonth{2004, 1}), "01/2004");
