@@ -16,14 +16,18 @@ enum class TLineKind { Other, Connect, Disconnect };
 
 // "Conectado" with a capital C stands in connect lines only; a disconnect
 // line holds it with a small c inside "Desconectado".
-TLineKind Classify(std::string_view line) {
-  // The shapes the program writes, without a search.
-  if (line.size() == 31 && std::memcmp(line.data() + 19, " - Conectado", 12) == 0) return TLineKind::Connect;
-  if (line.size() == 34 && std::memcmp(line.data() + 19, " - Desconectado", 15) == 0)
-    return TLineKind::Disconnect;
+TLineKind ClassifyOther(std::string_view line) {
   if (line.find("Desconectado") != std::string_view::npos) return TLineKind::Disconnect;
   if (line.find("Conectado") != std::string_view::npos) return TLineKind::Connect;
   return TLineKind::Other;
+}
+
+// The shapes the program writes, without a search.
+inline TLineKind Classify(std::string_view line) {
+  if (line.size() == 31 && std::memcmp(line.data() + 19, " - Conectado", 12) == 0) return TLineKind::Connect;
+  if (line.size() == 34 && std::memcmp(line.data() + 19, " - Desconectado", 15) == 0)
+    return TLineKind::Disconnect;
+  return ClassifyOther(line);
 }
 
 // The first 19 characters of a line, copied in place: a whole stamp in one
@@ -209,6 +213,20 @@ namespace {
 // the same month costs its digits and the time of day.
 class TStampReader {
  public:
+  TStampReader() {
+    // The shape as three words (bytes 0-7, 8-15, 11-18), each with the
+    // characters it holds and the places of its digits.
+    char shape[20] = "00/00/0000 00:00:00";
+    shape[2] = shape[5] = FormatSettings.DateSeparator;
+    shape[13] = shape[16] = FormatSettings.TimeSeparator;
+    char digits[20] = {};
+    for (int i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18}) digits[i] = '\xFF';
+    for (int w = 0; w < 3; ++w) {
+      std::memcpy(&shape_[w], shape + kWords[w], 8);
+      std::memcpy(&digits_[w], digits + kWords[w], 8);
+    }
+  }
+
   bool TryRead(const char* text, std::size_t size, TDateTime& result) {
     const std::size_t n = std::min<std::size_t>(size, 19);
     if (Fast(text, n, result)) return true;
@@ -223,15 +241,27 @@ class TStampReader {
   }
 
  private:
+  static constexpr int kWords[3] = {0, 8, 11};
+
+  // Whether the 19 characters at s have the shape, a word at a time: past
+  // the shape's characters, a place of a digit holds 0 to 9, any other 0.
+  bool Shaped(const char* s) const {
+    constexpr std::uint64_t k76 = 0x7676767676767676u, k80 = 0x8080808080808080u;
+    std::uint64_t bad = 0;
+    for (int w = 0; w < 3; ++w) {
+      std::uint64_t word;
+      std::memcpy(&word, s + kWords[w], 8);
+      const std::uint64_t x = word ^ shape_[w];
+      const std::uint64_t digit = x & digits_[w];
+      // A byte of 10 or more gets its top bit from the sum or has it already.
+      bad |= (x & ~digits_[w]) | (((digit + k76) | digit) & k80);
+    }
+    return bad == 0;
+  }
+
   // "DD/MM/YYYY HH:MM:SS".
   bool Fast(const char* s, std::size_t n, TDateTime& result) {
-    if (n != 19) return false;
-    const char ds = FormatSettings.DateSeparator;
-    const char ts = FormatSettings.TimeSeparator;
-    static constexpr int kDigits[] = {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18};
-    for (int i : kDigits)
-      if (!IsDigit(s[i])) return false;
-    if (s[2] != ds || s[5] != ds || s[10] != ' ' || s[13] != ts || s[16] != ts) return false;
+    if (n != 19 || !Shaped(s)) return false;
     std::uint64_t month;  // "MM/YYYY "
     std::memcpy(&month, s + 3, sizeof month);
     if (month != month_) {
@@ -253,6 +283,8 @@ class TStampReader {
     return true;
   }
 
+  std::uint64_t shape_[3];
+  std::uint64_t digits_[3];
   std::uint64_t month_ = 0;  // "MM/YYYY " as written; 0 while none is kept
   double first_ = 0;         // its 1st
   int days_ = 0;             // its days
@@ -275,10 +307,12 @@ void TSessionSink::End(bool) {}
 namespace {
 
 // Pairs the lines as they come and hands each session on; it holds only the
-// connect line still waiting for its disconnect line.
+// connect line still waiting for its disconnect line. Where the sink's own
+// (final) class is known, its calls are made directly.
+template <class Sink>
 class TReader {
  public:
-  TReader(TMonth month, TReadMode mode, TSessionSink& sink) : month_(month), mode_(mode), sink_(sink) {}
+  TReader(TMonth month, TReadMode mode, Sink& sink) : month_(month), mode_(mode), sink_(sink) {}
 
   void Line(std::string_view line) {
     ++number_;
@@ -293,6 +327,9 @@ class TReader {
       if (pending_) Unclosed();
       SetStamp(openStamp_, line);
       openLine_ = number_;
+      // Read now, apart from the pair's sum; a stamp that does not read
+      // raises only once its pair counts.
+      openReads_ = stamps_.TryRead(line.data(), line.size(), openStart_);
       if (mode_ == TReadMode::Lenient) openText_.assign(line);
       pending_ = true;
       return;
@@ -335,15 +372,15 @@ class TReader {
     SetStamp(s.EndStamp, line);
     s.EndLine = number_;
     s.FromMonthStart = false;
-    const char* start = openStamp_.data();
-    const std::size_t startLength = openStamp_.size;
     if (mode_ == TReadMode::Totals) {
-      s.Start = stamps_.Read(start, startLength);
+      s.Start = openReads_ ? openStart_ : stamps_.Read(openStamp_.data(), openStamp_.size);
       s.End = stamps_.Read(line.data(), line.size());
-    } else if (!stamps_.TryRead(start, startLength, s.Start) || !stamps_.TryRead(line.data(), line.size(), s.End)) {
+    } else if (!openReads_ || !stamps_.TryRead(line.data(), line.size(), s.End)) {
       PassOver(openLine_, openText_);
       PassOver(number_, line);
       return;
+    } else {
+      s.Start = openStart_;
     }
     Add(s);
   }
@@ -371,13 +408,14 @@ class TReader {
     TLogSession s;
     s.StartStamp = openStamp_;
     s.StartLine = openLine_;
-    s.HasStart = stamps_.TryRead(openStamp_.data(), openStamp_.size, s.Start);
+    s.HasStart = openReads_;
+    if (openReads_) s.Start = openStart_;
     sink_.Unclosed(s);
   }
 
   TMonth month_;
   TReadMode mode_;
-  TSessionSink& sink_;
+  Sink& sink_;
   int number_ = 0;
   bool seenEvent_ = false;
   bool pending_ = false;
@@ -385,15 +423,22 @@ class TReader {
   TLogSession pair_;
   TStamp openStamp_;
   int openLine_ = 0;
+  bool openReads_ = false;
+  TDateTime openStart_ = 0;
   std::string openText_;  // the open connect line, to pass over in Lenient mode
 };
+
+template <class Sink>
+void ReadInto(const std::string& fileName, TMonth month, TReadMode mode, Sink& sink) {
+  TReader<Sink> reader(month, mode, sink);
+  ScanLines(fileName, TMissing::Raises, [&reader](std::string_view line) { reader.Line(line); });
+  reader.Finish();
+}
 
 }  // namespace
 
 void ReadSessions(const std::string& fileName, TMonth month, TReadMode mode, TSessionSink& sink) {
-  TReader reader(month, mode, sink);
-  ScanLines(fileName, TMissing::Raises, [&reader](std::string_view line) { reader.Line(line); });
-  reader.Finish();
+  ReadInto(fileName, month, mode, sink);
 }
 
 double MonthTotalMinutes(const std::string& fileName, TMonth month) {
@@ -402,7 +447,7 @@ double MonthTotalMinutes(const std::string& fileName, TMonth month) {
     void Counted(const TLogSession& s) override { minutes += s.Minutes; }
     double minutes = 0;
   } sum;
-  ReadSessions(fileName, month, TReadMode::Totals, sum);
+  ReadInto(fileName, month, TReadMode::Totals, sum);
   return sum.minutes;
 }
 
@@ -455,7 +500,7 @@ class TMonthLog::TKeeper final : public TSessionSink {
 TMonthLog TMonthLog::Read(const std::string& fileName, TMonth month) {
   TMonthLog log;
   TKeeper keeper(log, month);
-  ReadSessions(fileName, month, TReadMode::Lenient, keeper);
+  ReadInto(fileName, month, TReadMode::Lenient, keeper);
   return log;
 }
 
