@@ -1,6 +1,7 @@
 #include "app/MonthLog.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -30,8 +31,9 @@ inline TLineKind Classify(std::string_view line) {
   return ClassifyOther(line);
 }
 
-// The first 19 characters of a line, copied in place: a whole stamp in one
-// fixed-size copy, which the reads that follow take straight from the store.
+// The first 19 characters of a line, copied in place, a whole stamp in one
+// fixed-size copy: a copy of a varying length, made byte by byte, stalled the
+// reads of the stamp right after it.
 void SetStamp(TStamp& stamp, std::string_view line) {
   if (line.size() >= 19) {
     std::memcpy(stamp.text.data(), line.data(), 19);
@@ -262,6 +264,12 @@ class TStampReader {
   // "DD/MM/YYYY HH:MM:SS".
   bool Fast(const char* s, std::size_t n, TDateTime& result) {
     if (n != 19 || !Shaped(s)) return false;
+#if FLT_EVAL_METHOD != 0
+    // Doubles with extra precision (the x87): the conversion's own
+    // arithmetic, whose roundings code of ours could not be held to.
+    return TryEncodeDateTime(Two(s + 6) * 100 + Two(s + 8), Two(s + 3), Two(s), Two(s + 11), Two(s + 14), Two(s + 17),
+                             0, result);
+#else
     std::uint64_t month;  // "MM/YYYY "
     std::memcpy(&month, s + 3, sizeof month);
     if (month != month_) {
@@ -281,6 +289,7 @@ class TStampReader {
     const double time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000) / 86400000.0;
     result = date >= 0 ? date + time : date - time;
     return true;
+#endif
   }
 
   std::uint64_t shape_[3];
