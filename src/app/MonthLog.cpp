@@ -216,16 +216,17 @@ namespace {
 class TStampReader {
  public:
   TStampReader() {
-    // The shape as three words (bytes 0-7, 8-15, 11-18), each with the
-    // characters it holds and the places of its digits.
+    // The shape as three words (bytes 0-7, 8-15, 11-18): the characters it
+    // holds, and what takes a byte that differs from them by more than it
+    // may (9 for a digit, 0 for any other) up to the top bit.
     char shape[20] = "00/00/0000 00:00:00";
-    shape[2] = shape[5] = FormatSettings.DateSeparator;
+    char over[20];
+    for (int i = 0; i < 20; ++i) over[i] = shape[i] == '0' ? 0x76 : 0x7F;
+    shape[2] = shape[5] = FormatSettings.DateSeparator;  // a separator is matched whole, a digit one too
     shape[13] = shape[16] = FormatSettings.TimeSeparator;
-    char digits[20] = {};
-    for (int i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18}) digits[i] = '\xFF';
     for (int w = 0; w < 3; ++w) {
       std::memcpy(&shape_[w], shape + kWords[w], 8);
-      std::memcpy(&digits_[w], digits + kWords[w], 8);
+      std::memcpy(&over_[w], over + kWords[w], 8);
     }
   }
 
@@ -247,18 +248,18 @@ class TStampReader {
 
   // Whether the 19 characters at s have the shape, a word at a time: past
   // the shape's characters, a place of a digit holds 0 to 9, any other 0.
+  // A byte past that gets its top bit from the sum or has it already; what
+  // it carries into the next byte changes no answer.
   bool Shaped(const char* s) const {
-    constexpr std::uint64_t k76 = 0x7676767676767676u, k80 = 0x8080808080808080u;
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
     std::uint64_t bad = 0;
     for (int w = 0; w < 3; ++w) {
       std::uint64_t word;
       std::memcpy(&word, s + kWords[w], 8);
-      const std::uint64_t x = word ^ shape_[w];
-      const std::uint64_t digit = x & digits_[w];
-      // A byte of 10 or more gets its top bit from the sum or has it already.
-      bad |= (x & ~digits_[w]) | (((digit + k76) | digit) & k80);
+      const std::uint64_t past = word ^ shape_[w];
+      bad |= (past + over_[w]) | past;
     }
-    return bad == 0;
+    return (bad & kTops) == 0;
   }
 
   // "DD/MM/YYYY HH:MM:SS".
@@ -293,7 +294,7 @@ class TStampReader {
   }
 
   std::uint64_t shape_[3];
-  std::uint64_t digits_[3];
+  std::uint64_t over_[3];
   std::uint64_t month_ = 0;  // "MM/YYYY " as written; 0 while none is kept
   double first_ = 0;         // its 1st
   int days_ = 0;             // its days

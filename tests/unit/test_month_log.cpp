@@ -196,6 +196,8 @@ TEST_F(MonthLogTest, TheFastPathReadsAsTheFullConversion) {
       // Characters beside the digits' in the code table, in a digit's place.
       {"05/01/2004 21:07:3:", '/', ':'}, {"05/01/2004 21:0/:33", '/', ':'}, {"05/01/20\xB0" "4 21:07:33", '/', ':'},
       {"05/01/2004 2 :07:33", '/', ':'}, {"05:01/2004 21:07:33", '/', ':'}, {"05/01/2004:21:07:33", '/', ':'},
+      // A digit for a separator stands for itself only.
+      {"0500102004 21:07:33", '0', ':'}, {"0510102004 21:07:33", '0', ':'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
