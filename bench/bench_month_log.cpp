@@ -122,8 +122,9 @@ TFolder& Folder() {
   return folder;
 }
 
-// `wc -l` started the way a shell starts it, output thrown away.
-void RunWc(const std::vector<std::string>& files) {
+// `wc -l` started the way a shell starts it, output thrown away. Returns
+// the CPU milliseconds it took (user and system, its start included).
+double RunWc(const std::vector<std::string>& files) {
   std::vector<char*> argv{const_cast<char*>("wc"), const_cast<char*>("-l")};
   for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
   argv.push_back(nullptr);
@@ -134,7 +135,16 @@ void RunWc(const std::vector<std::string>& files) {
   if (posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ) != 0) std::abort();
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  return (static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_stime.tv_sec)) * 1e3 +
+         (static_cast<double>(usage.ru_utime.tv_usec) + static_cast<double>(usage.ru_stime.tv_usec)) / 1e3;
+}
+
+void TimeWc(benchmark::State& state, const std::vector<std::string>& files) {
+  double cpuMs = 0;
+  for (auto _ : state) cpuMs += RunWc(files);
+  state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 
 struct TProgram {
@@ -242,7 +252,7 @@ BENCHMARK(BM_Totals200kLines)->Unit(benchmark::kMillisecond);
 void BM_Totals200kLinesWc(benchmark::State& state) {
   Folder();
   const std::vector<std::string> files{"Linkhora 200401.tvx"};
-  for (auto _ : state) RunWc(files);
+  TimeWc(state, files);
 }
 BENCHMARK(BM_Totals200kLinesWc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -269,7 +279,7 @@ BENCHMARK(BM_History120Logs)->Unit(benchmark::kMillisecond);
 
 void BM_History120LogsWc(benchmark::State& state) {
   TFolder& folder = Folder();
-  for (auto _ : state) RunWc(folder.historyLogs);
+  TimeWc(state, folder.historyLogs);
 }
 BENCHMARK(BM_History120LogsWc)->Unit(benchmark::kMillisecond)->UseRealTime();
 

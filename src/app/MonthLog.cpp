@@ -318,9 +318,12 @@ namespace {
 
 // Pairs the lines as they come and hands each session on; it holds only the
 // connect line still waiting for its disconnect line. Where the sink's own
-// (final) class is known, its calls are made directly.
+// (final) class is known, its calls are made directly; a sink that says
+// kWithoutText gets its sessions without their stamps' text.
 template <class Sink>
 class TReader {
+  static constexpr bool kText = !requires { Sink::kWithoutText; };
+
  public:
   TReader(TMonth month, TReadMode mode, Sink& sink) : month_(month), mode_(mode), sink_(sink) {}
 
@@ -335,11 +338,11 @@ class TReader {
     seenEvent_ = true;
     if (kind == TLineKind::Connect) {
       if (pending_) Unclosed();
-      SetStamp(openStamp_, line);
       openLine_ = number_;
       // Read now, apart from the pair's sum; a stamp that does not read
-      // raises only once its pair counts.
+      // raises only once its pair counts, from its text.
       openReads_ = stamps_.TryRead(line.data(), line.size(), openStart_);
+      if (kText || !openReads_) SetStamp(openStamp_, line);
       if (mode_ == TReadMode::Lenient) openText_.assign(line);
       pending_ = true;
       return;
@@ -377,9 +380,11 @@ class TReader {
     // Every field is set: clearing a fresh session for each pair cost the
     // totals a block clear per line.
     TLogSession& s = pair_;
-    s.StartStamp = openStamp_;
+    if constexpr (kText) {
+      s.StartStamp = openStamp_;
+      SetStamp(s.EndStamp, line);
+    }
     s.StartLine = openLine_;
-    SetStamp(s.EndStamp, line);
     s.EndLine = number_;
     s.FromMonthStart = false;
     if (mode_ == TReadMode::Totals) {
@@ -406,7 +411,7 @@ class TReader {
       return;
     }
     TLogSession s;
-    SetStamp(s.EndStamp, line);
+    if constexpr (kText) SetStamp(s.EndStamp, line);
     s.EndLine = number_;
     s.FromMonthStart = true;
     s.End = end;
@@ -416,7 +421,7 @@ class TReader {
 
   void Unclosed() {
     TLogSession s;
-    s.StartStamp = openStamp_;
+    if constexpr (kText) s.StartStamp = openStamp_;
     s.StartLine = openLine_;
     s.HasStart = openReads_;
     if (openReads_) s.Start = openStart_;
@@ -438,6 +443,14 @@ class TReader {
   std::string openText_;  // the open connect line, to pass over in Lenient mode
 };
 
+// The totals' sink: the minutes of each pair added in turn.
+class TMinutesSum final : public TSessionSink {
+ public:
+  static constexpr bool kWithoutText = true;
+  void Counted(const TLogSession& s) override { minutes += s.Minutes; }
+  double minutes = 0;
+};
+
 template <class Sink>
 void ReadInto(const std::string& fileName, TMonth month, TReadMode mode, Sink& sink) {
   TReader<Sink> reader(month, mode, sink);
@@ -452,11 +465,7 @@ void ReadSessions(const std::string& fileName, TMonth month, TReadMode mode, TSe
 }
 
 double MonthTotalMinutes(const std::string& fileName, TMonth month) {
-  class TSum final : public TSessionSink {
-   public:
-    void Counted(const TLogSession& s) override { minutes += s.Minutes; }
-    double minutes = 0;
-  } sum;
+  TMinutesSum sum;
   ReadInto(fileName, month, TReadMode::Totals, sum);
   return sum.minutes;
 }
