@@ -158,6 +158,44 @@ TEST_F(MonthLogTest, Logs) {
   }
 }
 
+// What a sink hears, and in what order: the history sorts its passed lines,
+// a sink of its own (a later sum) sees them as the reader hands them on.
+TEST_F(MonthLogTest, ASinkHearsTheLogInItsOrder) {
+  class TRecorder final : public TSessionSink {
+   public:
+    void Counted(const TLogSession& s) override {
+      heard.push_back("counted " + std::to_string(s.StartLine) + "-" + std::to_string(s.EndLine) + " " +
+                      s.StartStamp.data() + " " + s.EndStamp.data());
+    }
+    void Unclosed(const TLogSession& s) override {
+      heard.push_back("unclosed " + std::to_string(s.StartLine) + (s.HasStart ? " read" : " unread"));
+    }
+    void PassedOver(int number, std::string_view text) override {
+      heard.push_back("passed " + std::to_string(number) + " " + std::string(text));
+    }
+    void End(bool endsWithUnclosedConnect) override { heard.push_back(endsWithUnclosedConnect ? "end open" : "end"); }
+    std::vector<std::string> heard;
+  };
+  fakes.files.SetFile(MonthLogName(kJanuary), D("05/01/2004 08:00:00") + "nota\r\n" + C("05/01/2004 10:00:00") +
+                                                   D("05/01/2004 10:30:00") + C("05/01/2004 1O:00:00") + "lixo\r\n" +
+                                                   D("05/01/2004 11:30:00") + C("05/01/2004 12:00:00"));
+  TRecorder recorder;
+  ReadSessions(MonthLogName(kJanuary), kJanuary, TReadMode::Lenient, recorder);
+  EXPECT_EQ(recorder.heard, (std::vector<std::string>{
+                                "passed 1 05/01/2004 08:00:00 - Desconectado",  // no log last month
+                                "passed 2 nota",
+                                "counted 3-4 05/01/2004 10:00:00 05/01/2004 10:30:00",
+                                "passed 6 lixo",
+                                "passed 5 05/01/2004 1O:00:00 - Conectado",
+                                "passed 7 05/01/2004 11:30:00 - Desconectado",
+                                "unclosed 8 read",
+                                "end open",
+                            }));
+  TRecorder totals;
+  EXPECT_THROW(ReadSessions(MonthLogName(kJanuary), kJanuary, TReadMode::Totals, totals), EConvertError);
+  EXPECT_EQ(fakes.files.OpenHandles(), 0u);
+}
+
 TEST_F(MonthLogTest, AnUnreadableStampOfACountedPairRaisesAsTheConversionDoes) {
   for (const char* bad : {"05/01/2004 1O:00:00", "31/02/2004 10:00:00", "16/12/202616/12/202"}) {
     SCOPED_TRACE(bad);
