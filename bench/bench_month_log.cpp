@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ struct TFolder {
       WriteFile(name, MonthText(year, month, 400));
       historyLogs.push_back(name);
     }
+  }
+  ~TFolder() {
+    if (::chdir("/") == 0) std::filesystem::remove_all(path);
   }
 };
 
