@@ -1,18 +1,27 @@
 // The month-log reader on real files, side by side with `wc -l` on the same
-// files in the same run: the totals of a 200,000-line log, and the history's
-// reading of 120 month logs of 400 lines each. bench/wc_ratio.py prints the
-// ratios.
+// files in the same run: the totals of a 200,000-line log, as the program
+// meets them at start (the first call in a fresh process) and warm, and the
+// history's reading of 120 month logs of 400 lines each. bench/wc_ratio.py
+// prints the ratios.
+//
+// This file holds the benchmarks' main: started as `benchmarks --first-call
+// FOLDER`, the program times one totals call in a process of its own.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -98,6 +107,7 @@ struct TFolder {
     path = pattern;
     if (::chdir(path.c_str()) != 0) std::abort();
     ::mkdir("history", 0755);
+    ::mkdir("start", 0755);  // no logs: where a first-call child starts the program
     WriteFile("Linkhora 200401.tvx", MonthText(2004, 1, 200000));
     for (int i = 0; i < 120; ++i) {
       const int year = 1995 + i / 12, month = 1 + i % 12;
@@ -106,6 +116,9 @@ struct TFolder {
       historyLogs.push_back(name);
     }
   }
+  ~TFolder() {
+    if (::chdir("/") == 0) std::filesystem::remove_all(path);
+  }
 };
 
 TFolder& Folder() {
@@ -113,8 +126,9 @@ TFolder& Folder() {
   return folder;
 }
 
-// `wc -l` started the way a shell starts it, output thrown away.
-void RunWc(const std::vector<std::string>& files) {
+// `wc -l` started the way a shell starts it, output thrown away. Returns
+// the CPU milliseconds it took (user and system, its start included).
+double RunWc(const std::vector<std::string>& files) {
   std::vector<char*> argv{const_cast<char*>("wc"), const_cast<char*>("-l")};
   for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
   argv.push_back(nullptr);
@@ -125,7 +139,16 @@ void RunWc(const std::vector<std::string>& files) {
   if (posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ) != 0) std::abort();
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  return (static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_stime.tv_sec)) * 1e3 +
+         (static_cast<double>(usage.ru_utime.tv_usec) + static_cast<double>(usage.ru_stime.tv_usec)) / 1e3;
+}
+
+void TimeWc(benchmark::State& state, const std::vector<std::string>& files) {
+  double cpuMs = 0;
+  for (auto _ : state) cpuMs += RunWc(files);
+  state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 
 struct TProgram {
@@ -145,6 +168,83 @@ struct TProgram {
   }
 };
 
+double Ms(const timespec& from, const timespec& to) {
+  return static_cast<double>(to.tv_sec - from.tv_sec) * 1e3 + static_cast<double>(to.tv_nsec - from.tv_nsec) / 1e6;
+}
+
+// The child's side: the program started in a folder without logs, then one
+// totals call on the folder with the big log, timed alone. Prints the real
+// and CPU milliseconds and the page faults of the call.
+int TimeFirstCall(const std::string& folder) {
+  if (::chdir((folder + "/start").c_str()) != 0) return 2;
+  TProgram program;
+  if (::chdir(folder.c_str()) != 0) return 2;
+  rusage usage0, usage1;
+  timespec real0, real1, cpu0, cpu1;
+  ::getrusage(RUSAGE_SELF, &usage0);
+  ::clock_gettime(CLOCK_MONOTONIC, &real0);
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+  FLinkhora->ShowMonthTotals();
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+  ::clock_gettime(CLOCK_MONOTONIC, &real1);
+  ::getrusage(RUSAGE_SELF, &usage1);
+  if (FLinkhora->Label1->Caption() == "Minuto(s):") return 3;
+  std::printf("%.4f %.4f %ld\n", Ms(real0, real1), Ms(cpu0, cpu1),
+              (usage1.ru_minflt - usage0.ru_minflt) + (usage1.ru_majflt - usage0.ru_majflt));
+  return 0;
+}
+
+struct TFirstCall {
+  double realMs = 0, cpuMs = 0;
+  long faults = 0;
+};
+
+// This program started again as a first-call child, its answer read from a pipe.
+bool RunFirstCall(const std::string& folder, TFirstCall& call) {
+  int fds[2];
+  if (::pipe(fds) != 0) return false;
+  std::vector<char*> argv{const_cast<char*>("benchmarks"), const_cast<char*>("--first-call"),
+                          const_cast<char*>(folder.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  if (spawned != 0) return false;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         std::sscanf(out.c_str(), "%lf %lf %ld", &call.realMs, &call.cpuMs, &call.faults) == 3;
+}
+
+// The totals as the program meets them at start: the first reading of a log
+// in a fresh process, before the heap has grown for anything.
+void BM_Totals200kLinesFirstCall(benchmark::State& state) {
+  TFolder& folder = Folder();
+  double cpuMs = 0, faults = 0;
+  for (auto _ : state) {
+    TFirstCall call;
+    if (!RunFirstCall(folder.path, call)) {
+      state.SkipWithError("the first-call child failed");
+      break;
+    }
+    state.SetIterationTime(call.realMs / 1e3);
+    cpuMs += call.cpuMs;
+    faults += static_cast<double>(call.faults);
+  }
+  state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+  state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Totals200kLinesFirstCall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// The same call again and again in one process.
 void BM_Totals200kLines(benchmark::State& state) {
   Folder();
   TProgram program;
@@ -156,7 +256,7 @@ BENCHMARK(BM_Totals200kLines)->Unit(benchmark::kMillisecond);
 void BM_Totals200kLinesWc(benchmark::State& state) {
   Folder();
   const std::vector<std::string> files{"Linkhora 200401.tvx"};
-  for (auto _ : state) RunWc(files);
+  TimeWc(state, files);
 }
 BENCHMARK(BM_Totals200kLinesWc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -170,8 +270,11 @@ void BM_History120Logs(benchmark::State& state) {
     for (const std::string& name : folder.historyLogs) {
       TMonth month;
       MonthOfLogName(name.substr(8), month);
-      const TMonthLog log = TMonthLog::Read(name, month, TMonthLog::TMode::Lenient);
-      sum += log.LongestMinutes() + log.MinutesPerDay()[0];
+      const TMonthLog log = TMonthLog::Read(name, month);
+      double longest = 0;
+      for (const TLogSession& s : log.Sessions())
+        if (s.Counts) longest = std::max(longest, s.End - s.Start);
+      sum += longest + log.MinutesPerDay()[0];
     }
   }
   benchmark::DoNotOptimize(sum);
@@ -180,8 +283,19 @@ BENCHMARK(BM_History120Logs)->Unit(benchmark::kMillisecond);
 
 void BM_History120LogsWc(benchmark::State& state) {
   TFolder& folder = Folder();
-  for (auto _ : state) RunWc(folder.historyLogs);
+  TimeWc(state, folder.historyLogs);
 }
 BENCHMARK(BM_History120LogsWc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// In place of benchmark_main's, so that the program can be its own
+// first-call child.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--first-call") == 0) return TimeFirstCall(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

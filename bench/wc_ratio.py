@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Runs the month-log benchmarks and prints each against `wc -l` on the same
-files, measured in the same run.
+files, measured in the same run: the totals as the first call in a fresh
+process and warm, and the history's reading. Each line gives the real time
+and the CPU time (wc's counts its start and its end, ours the call only),
+medians of five repetitions; on a busy machine the CPU ratio is the steadier.
 
   bench/wc_ratio.py [path/to/benchmarks]   (default: build/bench/benchmarks)
 """
@@ -15,10 +18,22 @@ out = subprocess.run(
     [exe, "--benchmark_filter=BM_(Totals200kLines|History120Logs)", "--benchmark_format=json",
      "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
     check=True, capture_output=True, text=True).stdout
-times = {}
+medians = {}
 for b in json.loads(out)["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        times[b["run_name"].split("/")[0]] = b["real_time"]
-for name in ("BM_Totals200kLines", "BM_History120Logs"):
-    ours, wc = times[name], times[name + "Wc"]
-    print(f"{name}: {ours:.2f} ms, wc -l {wc:.2f} ms, ratio {ours / wc:.2f}")
+        medians[b["run_name"].split("/")[0]] = b
+
+
+def line(title, name, wc_name, cpu_key, extra=""):
+    ours, wc = medians[name], medians[wc_name]
+    real, cpu = ours["real_time"], ours[cpu_key]
+    wc_real, wc_cpu = wc["real_time"], wc["cpu_ms"]
+    print(f"{title}: {real:.2f} ms (CPU {cpu:.2f} ms{extra}), wc -l {wc_real:.2f} ms (CPU {wc_cpu:.2f} ms), "
+          f"ratio {real / wc_real:.2f} (CPU {cpu / wc_cpu:.2f})")
+
+
+first = medians["BM_Totals200kLinesFirstCall"]
+line("BM_Totals200kLines, first call in a fresh process", "BM_Totals200kLinesFirstCall", "BM_Totals200kLinesWc",
+     "cpu_ms", f", {first['faults']:.0f} page faults")
+line("BM_Totals200kLines, warm", "BM_Totals200kLines", "BM_Totals200kLinesWc", "cpu_time")
+line("BM_History120Logs", "BM_History120Logs", "BM_History120LogsWc", "cpu_time")

@@ -89,7 +89,7 @@ void TFHistorico::Refresh() {
   for (const TMonth& m : months_) {
     std::vector<std::string> row{MonthCaption(m)};
     try {
-      const TMonthLog log = TMonthLog::Read(MonthLogName(m), m, TMonthLog::TMode::Lenient);
+      const TMonthLog log = TMonthLog::Read(MonthLogName(m), m);
       double longest = -1;
       for (const TLogSession& s : log.Sessions())
         if (s.Counts) longest = std::max(longest, s.End - s.Start);
@@ -125,7 +125,7 @@ void TFHistorico::ShowMonth(int row) {
   std::vector<std::vector<std::string>> rows;
   std::vector<double> hours;
   try {
-    const TMonthLog log = TMonthLog::Read(MonthLogName(month), month, TMonthLog::TMode::Lenient);
+    const TMonthLog log = TMonthLog::Read(MonthLogName(month), month);
     const auto& sessions = log.Sessions();
     // The session the program is logging now has no end yet either.
     // Its connect line is in the log of the month it began in.

@@ -289,8 +289,7 @@ void TFLinkhora::ShowMonthTotals() {
     try {
       const std::string logName = MonthLogName(m);
       if (FileExists(logName)) {
-        const TMonthLog log = TMonthLog::Read(logName, m);
-        ShowFigures(minutesLabel, hoursLabel, daysLabel, log.Minutes());
+        ShowFigures(minutesLabel, hoursLabel, daysLabel, MonthTotalMinutes(logName, m));
         shown = true;
       } else if (turned && shown) {
         ShowFigures(minutesLabel, hoursLabel, daysLabel, 0);

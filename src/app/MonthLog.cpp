@@ -1,9 +1,15 @@
 #include "app/MonthLog.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -11,24 +17,61 @@ enum class TLineKind { Other, Connect, Disconnect };
 
 // "Conectado" with a capital C stands in connect lines only; a disconnect
 // line holds it with a small c inside "Desconectado".
-TLineKind Classify(std::string_view line) {
-  // The shapes the program writes, without a search.
-  if (line.size() == 31 && std::memcmp(line.data() + 19, " - Conectado", 12) == 0) return TLineKind::Connect;
-  if (line.size() == 34 && std::memcmp(line.data() + 19, " - Desconectado", 15) == 0)
-    return TLineKind::Disconnect;
+TLineKind ClassifyOther(std::string_view line) {
   if (line.find("Desconectado") != std::string_view::npos) return TLineKind::Disconnect;
   if (line.find("Conectado") != std::string_view::npos) return TLineKind::Connect;
   return TLineKind::Other;
 }
 
-TStamp StampOf(std::string_view line) {
-  TStamp stamp;
-  stamp.size = std::min<std::size_t>(line.size(), 19);
-  std::memcpy(stamp.text.data(), line.data(), stamp.size);
-  return stamp;
+// The shapes the program writes, without a search.
+inline TLineKind Classify(std::string_view line) {
+  if (line.size() == 31 && std::memcmp(line.data() + 19, " - Conectado", 12) == 0) return TLineKind::Connect;
+  if (line.size() == 34 && std::memcmp(line.data() + 19, " - Desconectado", 15) == 0)
+    return TLineKind::Disconnect;
+  return ClassifyOther(line);
 }
 
-std::size_t StampLength(const TStamp& stamp) { return stamp.size; }
+// The first 19 characters of a line, copied in place, a whole stamp in one
+// fixed-size copy: a copy of a varying length, made byte by byte, stalled the
+// reads of the stamp right after it.
+void SetStamp(TStamp& stamp, std::string_view line) {
+  if (line.size() >= 19) {
+    std::memcpy(stamp.text.data(), line.data(), 19);
+    stamp.text[19] = '\0';
+    stamp.size = 19;
+  } else {
+    stamp.text.fill('\0');
+    std::memcpy(stamp.text.data(), line.data(), line.size());
+    stamp.size = line.size();
+  }
+}
+
+// Where the line at p ends: the first CR or LF of p[0, n), or n.
+#if defined(__SSE2__)
+// Both at once, 16 bytes a step: two searches per line were a fifth of the
+// totals' time.
+std::size_t FirstBreak(const char* p, std::size_t n) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  return n;
+}
+#else
+// Processors before SSE2 (the Windows 9x machines).
+std::size_t FirstBreak(const char* p, std::size_t n) {
+  const void* lf = std::memchr(p, '\n', n);
+  const std::size_t m = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+  const void* cr = std::memchr(p, '\r', m);
+  return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : m;
+}
+#endif
 
 // Reads a file through the file seam in large blocks and hands over its
 // lines as ReadLn splits them: a line ends at CR or LF, and everything up to
@@ -67,7 +110,7 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
     std::size_t pos = 0;
     if (first) {
       first = false;
-      if (got >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) pos = 3;
+      if (StartsWithByteOrderMark(std::string_view(data, got))) pos = kByteOrderMark.size();
     }
     while (pos < got) {
       if (skipping) {
@@ -80,10 +123,16 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
         skipping = false;
         continue;
       }
-      const void* lfp = std::memchr(data + pos, '\n', got - pos);
-      const std::size_t lf = lfp != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lfp) - data) : got;
-      const void* crp = std::memchr(data + pos, '\r', lf - pos);
-      const std::size_t end = crp != nullptr ? static_cast<std::size_t>(static_cast<const char*>(crp) - data) : lf;
+      const std::size_t end = pos + FirstBreak(data + pos, got - pos);
+      std::size_t lf = end;  // got when the LF is in a later block
+      if (end < got && data[end] == '\r') {
+        if (end + 1 < got && data[end + 1] == '\n') {
+          lf = end + 1;
+        } else {
+          const void* lfp = std::memchr(data + end, '\n', got - end);
+          lf = lfp != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lfp) - data) : got;
+        }
+      }
       if (end == got) {  // the line goes on in the next block
         carry.append(data + pos, got - pos);
         pos = got;
@@ -111,44 +160,131 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
   return true;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
-
-// "DD/MM/YYYY HH:MM:SS" with the separators in force.
-bool FastStamp(const char* s, std::size_t n, TDateTime& result) {
-  if (n != 19) return false;
-  const char ds = FormatSettings.DateSeparator;
-  const char ts = FormatSettings.TimeSeparator;
-  static constexpr int kDigits[] = {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18};
-  for (int i : kDigits)
-    if (!IsDigit(s[i])) return false;
-  if (s[2] != ds || s[5] != ds || s[10] != ' ' || s[13] != ts || s[16] != ts) return false;
-  return TryEncodeDateTime(Two(s + 6) * 100 + Two(s + 8), Two(s + 3), Two(s), Two(s + 11), Two(s + 14),
-                           Two(s + 17), 0, result);
-}
 
 }  // namespace
 
 // ---------------------------------------------------------------- stamps
 
+namespace {
+
+// Reads the stamps of one log. A stamp of the usual shape, with the
+// separators in force, is read here; any other goes to StrToDateTime: same
+// result, same error. The 1st of the month last read is kept, so a stamp of
+// the same month costs its digits and the time of day.
+class TStampReader {
+ public:
+  TStampReader() {
+    // The shape as three words (bytes 0-7, 8-15, 11-18): the characters it
+    // holds, and what takes a byte that differs from them by more than it
+    // may (9 for a digit, 0 for any other) up to the top bit.
+    char shape[20] = "00/00/0000 00:00:00";
+    char over[20];
+    for (int i = 0; i < 20; ++i) over[i] = shape[i] == '0' ? 0x76 : 0x7F;
+    shape[2] = shape[5] = FormatSettings.DateSeparator;  // a separator is matched whole, a digit one too
+    shape[13] = shape[16] = FormatSettings.TimeSeparator;
+    for (int w = 0; w < 3; ++w) {
+      std::memcpy(&shape_[w], shape + kWords[w], 8);
+      std::memcpy(&over_[w], over + kWords[w], 8);
+    }
+  }
+
+  bool TryRead(const char* text, std::size_t size, TDateTime& result) {
+    const std::size_t n = std::min<std::size_t>(size, 19);
+    if (Fast(text, n, result)) return true;
+    return TryStrToDateTime(std::string(text, n), result);
+  }
+
+  TDateTime Read(const char* text, std::size_t size) {
+    const std::size_t n = std::min<std::size_t>(size, 19);
+    TDateTime result;
+    if (Fast(text, n, result)) return result;
+    return StrToDateTime(std::string(text, n));
+  }
+
+ private:
+  static constexpr int kWords[3] = {0, 8, 11};
+
+  // Whether the 19 characters at s have the shape, a word at a time: past
+  // the shape's characters, a place of a digit holds 0 to 9, any other 0.
+  // A byte past that gets its top bit from the sum or has it already; what
+  // it carries into the next byte changes no answer.
+  bool Shaped(const char* s) const {
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
+    std::uint64_t bad = 0;
+    for (int w = 0; w < 3; ++w) {
+      std::uint64_t word;
+      std::memcpy(&word, s + kWords[w], 8);
+      const std::uint64_t past = word ^ shape_[w];
+      bad |= (past + over_[w]) | past;
+    }
+    return (bad & kTops) == 0;
+  }
+
+  // "DD/MM/YYYY HH:MM:SS".
+  bool Fast(const char* s, std::size_t n, TDateTime& result) {
+    if (n != 19 || !Shaped(s)) return false;
+#if FLT_EVAL_METHOD != 0
+    // Doubles with extra precision (the x87): the conversion's own
+    // arithmetic, whose roundings code of ours could not be held to.
+    return TryEncodeDateTime(Two(s + 6) * 100 + Two(s + 8), Two(s + 3), Two(s), Two(s + 11), Two(s + 14), Two(s + 17),
+                             0, result);
+#else
+    std::uint64_t month;  // "MM/YYYY "
+    std::memcpy(&month, s + 3, sizeof month);
+    if (month != month_) {
+      const TMonth m{Two(s + 6) * 100 + Two(s + 8), Two(s + 3)};
+      month_ = 0;
+      if (!TryEncodeDateTime(m.Year, m.Month, 1, 0, 0, 0, 0, first_)) return false;
+      days_ = DaysIn(m);
+      month_ = month;
+    }
+    const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
+    if (day < 1 || day > days_ || hour > 23 || minute > 59 || second > 59) return false;
+    // As TryEncodeDateTime has it, to the bit: whole days, and the time of
+    // day as a fraction that counts away from the date before 1899-12-30.
+    // Its steps in doubles are whole numbers all the way to the division,
+    // so the milliseconds are counted in an int.
+    const double date = first_ + (day - 1);
+    const double time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000) / 86400000.0;
+    result = date >= 0 ? date + time : date - time;
+    return true;
+#endif
+  }
+
+  std::uint64_t shape_[3];
+  std::uint64_t over_[3];
+  std::uint64_t month_ = 0;  // "MM/YYYY " as written; 0 while none is kept
+  double first_ = 0;         // its 1st
+  int days_ = 0;             // its days
+};
+
+}  // namespace
+
 bool TryReadStamp(const char* text, std::size_t size, TDateTime& result) {
-  const std::size_t n = std::min<std::size_t>(size, 19);
-  if (FastStamp(text, n, result)) return true;
-  return TryStrToDateTime(std::string(text, n), result);
+  return TStampReader().TryRead(text, size, result);
 }
 
-TDateTime ReadStamp(const char* text, std::size_t size) {
-  const std::size_t n = std::min<std::size_t>(size, 19);
-  TDateTime result;
-  if (FastStamp(text, n, result)) return result;
-  return StrToDateTime(std::string(text, n));
-}
+TDateTime ReadStamp(const char* text, std::size_t size) { return TStampReader().Read(text, size); }
 
 // ---------------------------------------------------------------- the reader
 
-class TMonthLog::TParser {
+void TSessionSink::Unclosed(const TLogSession&) {}
+void TSessionSink::PassedOver(int, std::string_view) {}
+void TSessionSink::End(bool) {}
+
+namespace {
+
+// Pairs the lines as they come and hands each session on; it holds only the
+// connect line still waiting for its disconnect line. Where the sink's own
+// (final) class is known, its calls are made directly; a sink that says
+// kWithoutText gets its sessions without their stamps' text.
+template <class Sink>
+class TReader {
+  static constexpr bool kText = !requires { Sink::kWithoutText; };
+
  public:
-  TParser(TMonthLog& log, TMode mode) : log_(log), mode_(mode) {}
+  TReader(TMonth month, TReadMode mode, Sink& sink) : month_(month), mode_(mode), sink_(sink) {}
 
   void Line(std::string_view line) {
     ++number_;
@@ -161,16 +297,15 @@ class TMonthLog::TParser {
     seenEvent_ = true;
     if (kind == TLineKind::Connect) {
       if (pending_) Unclosed();
-      open_ = TLogSession{};
-      open_.StartStamp = StampOf(line);
-      open_.StartLine = number_;
-      if (mode_ == TMode::Lenient) openText_.assign(line);
+      openLine_ = number_;
+      // Read now, apart from the pair's sum; a stamp that does not read
+      // raises only once its pair counts, from its text.
+      openReads_ = stamps_.TryRead(line.data(), line.size(), openStart_);
+      if (kText || !openReads_) SetStamp(openStamp_, line);
+      if (mode_ == TReadMode::Lenient) openText_.assign(line);
       pending_ = true;
-      log_.connectStamps_.push_back(open_.StartStamp);
-      log_.endsUnclosed_ = true;
       return;
     }
-    log_.endsUnclosed_ = false;
     if (pending_) {
       pending_ = false;
       Close(line);
@@ -182,15 +317,14 @@ class TMonthLog::TParser {
   }
 
   void Finish() {
+    const bool endsUnclosed = pending_;
     if (pending_) Unclosed();
-    if (mode_ == TMode::Lenient)
-      std::stable_sort(log_.passed_.begin(), log_.passed_.end(),
-                       [](const TPassedLine& a, const TPassedLine& b) { return a.Number < b.Number; });
+    sink_.End(endsUnclosed);
   }
 
  private:
   void PassOver(int number, std::string_view line) {
-    if (!line.empty()) log_.passed_.push_back(TPassedLine{number, std::string(line)});
+    if (!line.empty()) sink_.PassedOver(number, line);
   }
 
   void Add(TLogSession& s) {
@@ -198,23 +332,29 @@ class TMonthLog::TParser {
     s.HasStart = s.HasEnd = true;
     // A closing stamp before the opening one (the clock set back) adds nothing.
     s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
-    log_.minutes_ += s.Minutes;
-    log_.sessions_.push_back(s);
+    sink_.Counted(s);
   }
 
   void Close(std::string_view line) {
-    TLogSession s = open_;
-    s.EndStamp = StampOf(line);
+    // Every field is set: clearing a fresh session for each pair cost the
+    // totals a block clear per line.
+    TLogSession& s = pair_;
+    if constexpr (kText) {
+      s.StartStamp = openStamp_;
+      SetStamp(s.EndStamp, line);
+    }
+    s.StartLine = openLine_;
     s.EndLine = number_;
-    const char* start = s.StartStamp.data();
-    const std::size_t startLength = StampLength(s.StartStamp);
-    if (mode_ == TMode::Totals) {
-      s.Start = ReadStamp(start, startLength);
-      s.End = ReadStamp(line.data(), line.size());
-    } else if (!TryReadStamp(start, startLength, s.Start) || !TryReadStamp(line.data(), line.size(), s.End)) {
-      PassOver(s.StartLine, openText_);
+    s.FromMonthStart = false;
+    if (mode_ == TReadMode::Totals) {
+      s.Start = openReads_ ? openStart_ : stamps_.Read(openStamp_.data(), openStamp_.size);
+      s.End = stamps_.Read(line.data(), line.size());
+    } else if (!openReads_ || !stamps_.TryRead(line.data(), line.size(), s.End)) {
+      PassOver(openLine_, openText_);
       PassOver(number_, line);
       return;
+    } else {
+      s.Start = openStart_;
     }
     Add(s);
   }
@@ -224,92 +364,122 @@ class TMonthLog::TParser {
   // previous log really ends with that session's connect line.
   void FromMonthStart(std::string_view line) {
     TDateTime end;
-    if (!TryReadStamp(line.data(), line.size(), end) || !(MonthOf(end) == log_.month_) ||
-        !LogEndsWithUnclosedConnect(MonthLogName(PreviousMonth(log_.month_)))) {
+    if (!stamps_.TryRead(line.data(), line.size(), end) || !(MonthOf(end) == month_) ||
+        !LogEndsWithUnclosedConnect(MonthLogName(PreviousMonth(month_)))) {
       PassOver(number_, line);
       return;
     }
     TLogSession s;
-    s.EndStamp = StampOf(line);
+    if constexpr (kText) SetStamp(s.EndStamp, line);
     s.EndLine = number_;
     s.FromMonthStart = true;
     s.End = end;
-    s.Start = EncodeDate(log_.month_.Year, log_.month_.Month, 1);
+    s.Start = EncodeDate(month_.Year, month_.Month, 1);
     Add(s);
   }
 
   void Unclosed() {
-    TLogSession s = open_;
-    s.HasStart = TryReadStamp(s.StartStamp.data(), StampLength(s.StartStamp), s.Start);
-    log_.sessions_.push_back(s);
+    TLogSession s;
+    if constexpr (kText) s.StartStamp = openStamp_;
+    s.StartLine = openLine_;
+    s.HasStart = openReads_;
+    if (openReads_) s.Start = openStart_;
+    sink_.Unclosed(s);
   }
 
-  TMonthLog& log_;
-  TMode mode_;
+  TMonth month_;
+  TReadMode mode_;
+  Sink& sink_;
   int number_ = 0;
   bool seenEvent_ = false;
   bool pending_ = false;
-  TLogSession open_;
-  std::string openText_;  // the open session's connect line, for the history
+  TStampReader stamps_;
+  TLogSession pair_;
+  TStamp openStamp_;
+  int openLine_ = 0;
+  bool openReads_ = false;
+  TDateTime openStart_ = 0;
+  std::string openText_;  // the open connect line, to pass over in Lenient mode
 };
 
-TMonthLog TMonthLog::Read(const std::string& fileName, TMonth month, TMode mode) {
-  TMonthLog log;
-  log.month_ = month;
-  log.exists_ = true;
-  TParser parser(log, mode);
-  ScanLines(fileName, TMissing::Raises, [&parser](std::string_view line) { parser.Line(line); });
-  parser.Finish();
-  return log;
+// The totals' sink: the minutes of each pair added in turn.
+class TMinutesSum final : public TSessionSink {
+ public:
+  static constexpr bool kWithoutText = true;
+  void Counted(const TLogSession& s) override { minutes += s.Minutes; }
+  double minutes = 0;
+};
+
+template <class Sink>
+void ReadInto(const std::string& fileName, TMonth month, TReadMode mode, Sink& sink) {
+  TReader<Sink> reader(month, mode, sink);
+  ScanLines(fileName, TMissing::Raises, [&reader](std::string_view line) { reader.Line(line); });
+  reader.Finish();
 }
 
-TMonthLog TMonthLog::ReadMonth(TMonth month, TMode mode) {
-  const std::string name = MonthLogName(month);
-  if (!FileExists(name)) {
-    TMonthLog log;
-    log.month_ = month;
-    return log;
+}  // namespace
+
+void ReadSessions(const std::string& fileName, TMonth month, TReadMode mode, TSessionSink& sink) {
+  ReadInto(fileName, month, mode, sink);
+}
+
+double MonthTotalMinutes(const std::string& fileName, TMonth month) {
+  TMinutesSum sum;
+  ReadInto(fileName, month, TReadMode::Totals, sum);
+  return sum.minutes;
+}
+
+class TMonthLog::TKeeper final : public TSessionSink {
+ public:
+  TKeeper(TMonthLog& log, TMonth month) : log_(log) {
+    const int days = DaysIn(month);
+    log_.perDay_.assign(static_cast<std::size_t>(days), 0.0);
+    if (days > 0) {
+      first_ = EncodeDate(month.Year, month.Month, 1);
+      last_ = first_ + days;
+    }
   }
-  return Read(name, month, mode);
-}
 
-int TMonthLog::CountedSessions() const {
-  return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const TLogSession& s) { return s.Counts; }));
-}
+  void Counted(const TLogSession& s) override {
+    log_.minutes_ += s.Minutes;
+    log_.sessions_.push_back(s);
+    AddToDays(s);
+  }
+  void Unclosed(const TLogSession& s) override { log_.sessions_.push_back(s); }
+  void PassedOver(int number, std::string_view text) override {
+    log_.passed_.push_back(TPassedLine{number, std::string(text)});
+  }
+  void End(bool endsUnclosed) override {
+    log_.endsUnclosed_ = endsUnclosed;
+    std::stable_sort(log_.passed_.begin(), log_.passed_.end(),
+                     [](const TPassedLine& a, const TPassedLine& b) { return a.Number < b.Number; });
+  }
 
-double TMonthLog::LongestMinutes() const {
-  double longest = 0;
-  for (const TLogSession& s : sessions_)
-    if (s.Counts) longest = std::max(longest, s.Minutes);
-  return longest;
-}
-
-std::vector<double> TMonthLog::MinutesPerDay() const {
-  const int days = DaysIn(month_);
-  std::vector<double> perDay(static_cast<std::size_t>(days), 0.0);
-  if (days == 0) return perDay;
-  const double first = EncodeDate(month_.Year, month_.Month, 1);
-  const double last = first + days;
-  for (const TLogSession& s : sessions_) {
-    if (!s.Counts || s.End <= s.Start) continue;
-    const double from = std::max(s.Start, first);
-    const double to = std::min(s.End, last);
+ private:
+  void AddToDays(const TLogSession& s) {
+    std::vector<double>& perDay = log_.perDay_;
+    if (perDay.empty() || s.End <= s.Start) return;
+    const double from = std::max(s.Start, first_);
+    const double to = std::min(s.End, last_);
     for (double day = std::floor(from); day < to; day += 1) {
       const double a = std::max(from, day);
       const double b = std::min(to, day + 1);
       if (b <= a) continue;
-      const auto index = static_cast<std::size_t>(day - first);
+      const auto index = static_cast<std::size_t>(day - first_);
       if (index < perDay.size()) perDay[index] += (b - a) / kDaysPerMinute;
     }
   }
-  return perDay;
-}
 
-bool TMonthLog::HoldsConnectLine(const std::string& stamp) const {
-  const std::string_view want(stamp.data(), std::min<std::size_t>(stamp.size(), 19));
-  for (const TStamp& s : connectStamps_)
-    if (std::string_view(s.data(), StampLength(s)) == want) return true;
-  return false;
+  TMonthLog& log_;
+  double first_ = 0;
+  double last_ = 0;
+};
+
+TMonthLog TMonthLog::Read(const std::string& fileName, TMonth month) {
+  TMonthLog log;
+  TKeeper keeper(log, month);
+  ReadInto(fileName, month, TReadMode::Lenient, keeper);
+  return log;
 }
 
 TLogSummary SummarizeLog(const std::string& fileName, const std::string& connectStamp, const std::string& whole) {

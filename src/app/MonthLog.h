@@ -1,11 +1,13 @@
-// The one reader of a month log: it reads the file once and yields its
-// sessions, with what each adds to the month totals, and the lines it passed
-// over. The totals, the recovery and the history window all ask it; nothing
-// here knows about windows.
+// The one reader of a month log: it reads the file once, in blocks, and hands
+// its sessions, with what each adds to the month totals, and the lines it
+// passed over to a sink as it goes. The totals only add minutes; the history
+// keeps what it shows; the recovery asks SummarizeLog. Nothing here knows
+// about windows.
 #pragma once
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/MonthNames.h"
@@ -44,48 +46,67 @@ struct TPassedLine {
   std::string Text;
 };
 
+// How a pair that counts is taken when one of its stamps does not read.
+enum class TReadMode {
+  // As the totals read: it raises EConvertError.
+  Totals,
+  // As the history reads: the pair is passed over instead.
+  Lenient,
+};
+
+// What a reading hands on, in the log's order. A sink keeps what its feature
+// needs; the reader itself keeps nothing of what it passed.
+class TSessionSink {
+ public:
+  // A pair that counts (Counts, HasStart and HasEnd set, Minutes what it adds).
+  virtual void Counted(const TLogSession& session) = 0;
+  // A connect line that no disconnect line closes.
+  virtual void Unclosed(const TLogSession& session);
+  // A line that is not empty and takes no part in a session. A pair passed
+  // over in Lenient mode hands on its connect line after the lines between.
+  virtual void PassedOver(int number, std::string_view text);
+  // The end of the log: whether its last connect or disconnect line is a
+  // connect line.
+  virtual void End(bool endsWithUnclosedConnect);
+
+ protected:
+  ~TSessionSink() = default;
+};
+
+// Reads month `month`'s log from the file `fileName` into `sink`, in memory
+// that does not grow with the log. A leading disconnect line counts from
+// 00:00:00 on the 1st only when the previous month's log ends with an
+// unclosed connect line and its stamp lies in `month`. Raises EInOutError
+// when a file cannot be read (a missing one too).
+void ReadSessions(const std::string& fileName, TMonth month, TReadMode mode, TSessionSink& sink);
+
+// The month total in minutes as the totals show it: summed pair by pair in
+// the log's order, with nothing kept. Raises as ReadSessions in Totals mode.
+double MonthTotalMinutes(const std::string& fileName, TMonth month);
+
+// What the history shows of a month, read leniently: its sessions, minutes
+// online per day and the lines passed over.
 class TMonthLog {
  public:
-  enum class TMode {
-    // As the totals read: an unreadable stamp of a pair that counts raises
-    // EConvertError.
-    Totals,
-    // As the history reads: such a pair is passed over instead.
-    Lenient,
-  };
-
-  // Reads month `month`'s log from the file `fileName`. A leading disconnect
-  // line counts from 00:00:00 on the 1st only when the previous month's log
-  // ends with an unclosed connect line and its stamp lies in `month`.
   // Raises EInOutError when a file cannot be read.
-  static TMonthLog Read(const std::string& fileName, TMonth month, TMode mode = TMode::Totals);
-  // The log of `month` in the current directory; Exists() false when missing.
-  static TMonthLog ReadMonth(TMonth month, TMode mode = TMode::Totals);
+  static TMonthLog Read(const std::string& fileName, TMonth month);
 
-  bool Exists() const { return exists_; }
-  TMonth Month() const { return month_; }
   const std::vector<TLogSession>& Sessions() const { return sessions_; }
+  // In line order.
   const std::vector<TPassedLine>& PassedOver() const { return passed_; }
-  // The month total in minutes, summed pair by pair as the totals do.
+  // The sum of the sessions' minutes, pair by pair as the totals sum them.
   double Minutes() const { return minutes_; }
-  int CountedSessions() const;
-  double LongestMinutes() const;
   // Minutes online per day of the month (index 0 = the 1st); a session
   // across midnight counts on both days.
-  std::vector<double> MinutesPerDay() const;
-
+  const std::vector<double>& MinutesPerDay() const { return perDay_; }
   // The last connect or disconnect line is a connect line.
   bool EndsWithUnclosedConnect() const { return endsUnclosed_; }
-  // A connect line whose first 19 characters are `stamp`.
-  bool HoldsConnectLine(const std::string& stamp) const;
 
  private:
-  class TParser;
-  bool exists_ = false;
-  TMonth month_;
+  class TKeeper;
   std::vector<TLogSession> sessions_;
   std::vector<TPassedLine> passed_;
-  std::vector<TStamp> connectStamps_;
+  std::vector<double> perDay_;
   double minutes_ = 0;
   bool endsUnclosed_ = false;
 };

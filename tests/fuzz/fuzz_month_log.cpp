@@ -1,10 +1,12 @@
-// The time-stamp reader and the month totals over arbitrary file contents:
-// no crash, no sanitizer report, and the file is always closed.
+// The time-stamp reader, the month totals and the history's reading over
+// arbitrary file contents: no crash, no sanitizer report, the file always
+// closed, and where the totals read, the history sums the same minutes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FuzzApp.h"
 #include "app/MonthLog.h"
@@ -37,7 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fakes.files.SetFile("Linkhora 200401.tvx", text);
   fakes.files.SetFile("Linkhora Conectado.tvx", text);
   try {
-    (void)TMonthLog::Read("Linkhora 200401.tvx", TMonth{2004, 1}).Minutes();
+    (void)MonthTotalMinutes("Linkhora 200401.tvx", TMonth{2004, 1});
+  } catch (const EConvertError&) {
+  }
+  const TMonth january{2004, 1};
+  const TMonthLog history = TMonthLog::Read("Linkhora 200401.tvx", january);
+  const std::vector<TPassedLine>& passed = history.PassedOver();
+  for (std::size_t i = 1; i < passed.size(); ++i)
+    if (passed[i - 1].Number > passed[i].Number) std::abort();
+  if (history.MinutesPerDay().size() != 31) std::abort();
+  try {
+    // Bit for bit: the same pairs in the same order.
+    if (MonthTotalMinutes("Linkhora 200401.tvx", january) != history.Minutes()) std::abort();
   } catch (const EConvertError&) {
   }
   fuzz::Start();

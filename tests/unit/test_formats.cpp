@@ -151,9 +151,9 @@ TEST_F(StampsInALog, AStampWithANulByteDoesNotRead) {
   TDateTime ignored;
   ASSERT_FALSE(TryStrToDateTime(stamp, ignored));
   fakes.files.SetFile(apptest::kLog, stamp + " - Conectado\r\n" + apptest::D("21:30:00"));
-  EXPECT_THROW(TMonthLog::Read(apptest::kLog, TMonth{2004, 1}), EConvertError);
-  const TMonthLog lenient = TMonthLog::Read(apptest::kLog, TMonth{2004, 1}, TMonthLog::TMode::Lenient);
-  EXPECT_EQ(lenient.CountedSessions(), 0);
+  EXPECT_THROW(MonthTotalMinutes(apptest::kLog, TMonth{2004, 1}), EConvertError);
+  const TMonthLog lenient = TMonthLog::Read(apptest::kLog, TMonth{2004, 1});
+  EXPECT_TRUE(lenient.Sessions().empty());
   EXPECT_EQ(lenient.Minutes(), 0.0);
 }
 

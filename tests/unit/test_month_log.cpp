@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MonthLog.h"
@@ -125,8 +128,9 @@ TEST_F(MonthLogTest, Logs) {
     else
       fakes.files.SetFile(MonthLogName(PreviousMonth(c.month)), c.previous);
 
-    const TMonthLog log = TMonthLog::ReadMonth(c.month);
-    ASSERT_TRUE(log.Exists());
+    // The history's reading keeps the sessions; the totals keep nothing.
+    const TMonthLog log = TMonthLog::Read(MonthLogName(c.month), c.month);
+    const double total = MonthTotalMinutes(MonthLogName(c.month), c.month);
     std::vector<std::string> sessions;
     double sum = 0;
     for (const TLogSession& s : log.Sessions()) {
@@ -135,8 +139,9 @@ TEST_F(MonthLogTest, Logs) {
     }
     EXPECT_EQ(sessions, c.sessions);
     EXPECT_DOUBLE_EQ(sum, log.Minutes());
+    EXPECT_EQ(total, log.Minutes());  // the same pairs summed in the same order
     std::map<int, long> perDay;
-    const std::vector<double> days = log.MinutesPerDay();
+    const std::vector<double>& days = log.MinutesPerDay();
     EXPECT_EQ(days.size(), static_cast<std::size_t>(DaysIn(c.month)));
     for (std::size_t d = 0; d < days.size(); ++d)
       if (std::lround(days[d]) != 0) perDay[static_cast<int>(d) + 1] = std::lround(days[d]);
@@ -147,10 +152,48 @@ TEST_F(MonthLogTest, Logs) {
     EXPECT_EQ(log.EndsWithUnclosedConnect(), c.endsUnclosed);
     EXPECT_EQ(LogEndsWithUnclosedConnect(MonthLogName(c.month)), c.endsUnclosed);
     if (c.sameAsBefore) {
-      EXPECT_EQ(log.Minutes(), TotalsBefore(c.log, c.month));
+      EXPECT_EQ(total, TotalsBefore(c.log, c.month));
     }
     EXPECT_EQ(fakes.files.OpenHandles(), 0u);
   }
+}
+
+// What a sink hears, and in what order: the history sorts its passed lines,
+// a sink of its own (a later sum) sees them as the reader hands them on.
+TEST_F(MonthLogTest, ASinkHearsTheLogInItsOrder) {
+  class TRecorder final : public TSessionSink {
+   public:
+    void Counted(const TLogSession& s) override {
+      heard.push_back("counted " + std::to_string(s.StartLine) + "-" + std::to_string(s.EndLine) + " " +
+                      s.StartStamp.data() + " " + s.EndStamp.data());
+    }
+    void Unclosed(const TLogSession& s) override {
+      heard.push_back("unclosed " + std::to_string(s.StartLine) + (s.HasStart ? " read" : " unread"));
+    }
+    void PassedOver(int number, std::string_view text) override {
+      heard.push_back("passed " + std::to_string(number) + " " + std::string(text));
+    }
+    void End(bool endsWithUnclosedConnect) override { heard.push_back(endsWithUnclosedConnect ? "end open" : "end"); }
+    std::vector<std::string> heard;
+  };
+  fakes.files.SetFile(MonthLogName(kJanuary), D("05/01/2004 08:00:00") + "nota\r\n" + C("05/01/2004 10:00:00") +
+                                                   D("05/01/2004 10:30:00") + C("05/01/2004 1O:00:00") + "lixo\r\n" +
+                                                   D("05/01/2004 11:30:00") + C("05/01/2004 12:00:00"));
+  TRecorder recorder;
+  ReadSessions(MonthLogName(kJanuary), kJanuary, TReadMode::Lenient, recorder);
+  EXPECT_EQ(recorder.heard, (std::vector<std::string>{
+                                "passed 1 05/01/2004 08:00:00 - Desconectado",  // no log last month
+                                "passed 2 nota",
+                                "counted 3-4 05/01/2004 10:00:00 05/01/2004 10:30:00",
+                                "passed 6 lixo",
+                                "passed 5 05/01/2004 1O:00:00 - Conectado",
+                                "passed 7 05/01/2004 11:30:00 - Desconectado",
+                                "unclosed 8 read",
+                                "end open",
+                            }));
+  TRecorder totals;
+  EXPECT_THROW(ReadSessions(MonthLogName(kJanuary), kJanuary, TReadMode::Totals, totals), EConvertError);
+  EXPECT_EQ(fakes.files.OpenHandles(), 0u);
 }
 
 TEST_F(MonthLogTest, AnUnreadableStampOfACountedPairRaisesAsTheConversionDoes) {
@@ -164,14 +207,14 @@ TEST_F(MonthLogTest, AnUnreadableStampOfACountedPairRaisesAsTheConversionDoes) {
       expected = e.Message();
     }
     try {
-      TMonthLog::ReadMonth(kJanuary);
+      MonthTotalMinutes(MonthLogName(kJanuary), kJanuary);
       ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message(), expected);
     }
     EXPECT_EQ(fakes.files.OpenHandles(), 0u);
     // The history's reading passes the pair over instead.
-    const TMonthLog lenient = TMonthLog::ReadMonth(kJanuary, TMonthLog::TMode::Lenient);
+    const TMonthLog lenient = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
     EXPECT_EQ(lenient.Minutes(), 0);
     ASSERT_EQ(lenient.PassedOver().size(), 2u);
     EXPECT_EQ(lenient.PassedOver()[0].Number, 1);
@@ -188,6 +231,11 @@ TEST_F(MonthLogTest, TheFastPathReadsAsTheFullConversion) {
       {"29/02/2004 00:00:00", '/', ':'}, {"29/02/2003 00:00:00", '/', ':'}, {"5/1/2004 21:07:33  ", '/', ':'},
       {"05/01/04 21:07:33  ", '/', ':'}, {"05/01/2004 24:00:00", '/', ':'}, {"05/01/2004 21:07:33 - C", '/', ':'},
       {"", '/', ':'},
+      // Characters beside the digits' in the code table, in a digit's place.
+      {"05/01/2004 21:07:3:", '/', ':'}, {"05/01/2004 21:0/:33", '/', ':'}, {"05/01/20\xB0" "4 21:07:33", '/', ':'},
+      {"05/01/2004 2 :07:33", '/', ':'}, {"05:01/2004 21:07:33", '/', ':'}, {"05/01/2004:21:07:33", '/', ':'},
+      // A digit for a separator stands for itself only.
+      {"0500102004 21:07:33", '0', ':'}, {"0510102004 21:07:33", '0', ':'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -211,26 +259,86 @@ TEST_F(MonthLogTest, TheFastPathReadsAsTheFullConversion) {
   }
 }
 
-TEST_F(MonthLogTest, RecoveryQueries) {
-  fakes.files.SetFile(MonthLogName(kJanuary), C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00") +
-                                                   C("05/01/2004 21:07:33") + "05/01/20\r\n");
-  const TMonthLog log = TMonthLog::ReadMonth(kJanuary);
-  EXPECT_TRUE(log.EndsWithUnclosedConnect());  // the fragment after it is passed over
-  EXPECT_TRUE(log.HoldsConnectLine("05/01/2004 21:07:33"));
-  EXPECT_TRUE(log.HoldsConnectLine("05/01/2004 10:00:00"));
-  EXPECT_FALSE(log.HoldsConnectLine("05/01/2004 10:30:00"));  // a disconnect line's
-  EXPECT_FALSE(TMonthLog::ReadMonth(TMonth{2004, 2}).Exists());
+// The reader keeps the 1st of the month it read last; stamps that change
+// month, year, century and side of 30/12/1899 read as the full conversion
+// reads each of them.
+TEST_F(MonthLogTest, StampsOfManyMonthsReadAsTheFullConversion) {
+  const char* const pairs[][2] = {
+      {"05/01/2004 10:00:00", "05/01/2004 10:30:00"}, {"31/12/2003 23:00:00", "01/01/2004 00:20:00"},
+      {"28/02/2004 23:59:59", "29/02/2004 00:00:01"}, {"28/02/2003 12:00:00", "01/03/2003 12:00:00"},
+      {"29/12/1899 22:00:00", "30/12/1899 02:00:00"}, {"30/12/1899 00:00:00", "31/12/1899 23:59:59"},
+      {"01/01/0001 00:00:01", "02/01/0001 00:00:00"}, {"31/12/9999 00:00:00", "31/12/9999 23:59:59"},
+      {"15/06/2004 08:00:00", "15/06/2004 09:00:00"}, {"15/07/2004 08:00:00", "15/07/2004 09:00:00"},
+      {"15/06/2005 08:00:00", "15/06/2005 09:00:00"}, {"31/05/2005 10:00:00", "31/05/2005 11:00:00"},
+  };
+  std::string log;
+  for (const auto& pair : pairs) log += C(pair[0]) + D(pair[1]);
+  fakes.files.SetFile(MonthLogName(kJanuary), log);
+  EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
+  const TMonthLog read = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
+  ASSERT_EQ(read.Sessions().size(), std::size(pairs));
+  for (std::size_t i = 0; i < std::size(pairs); ++i) {
+    SCOPED_TRACE(pairs[i][0]);
+    EXPECT_EQ(read.Sessions()[i].Start, StrToDateTime(pairs[i][0]));
+    EXPECT_EQ(read.Sessions()[i].End, StrToDateTime(pairs[i][1]));
+  }
+  // A day the month before has and this one lacks, after a stamp of the
+  // month before: the conversion's error.
+  fakes.files.SetFile(MonthLogName(kJanuary), log + C("31/01/2004 10:00:00") + D("31/02/2004 10:00:00"));
+  EXPECT_THROW(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), EConvertError);
+}
+
+TEST_F(MonthLogTest, WhatTheRecoveryAsksOfALog) {
+  const std::string name = MonthLogName(kJanuary);
+  fakes.files.SetFile(name, D("05/01/2004 09:00:00") + C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00") +
+                                C("05/01/2004 21:07:33") + "05/01/20\r\n");
+  struct Case {
+    const char* connectStamp;
+    bool holds;
+  } cases[] = {
+      {"05/01/2004 21:07:33", true},
+      {"05/01/2004 10:00:00", true},
+      {"05/01/2004 10:30:00", false},  // a disconnect line's
+      {"05/01/2004 10:00:00 - Conectado", true},  // only the first 19 characters count
+      {"05/01/20", false},                         // the fragment is no connect line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connectStamp);
+    const TLogSummary log = SummarizeLog(name, c.connectStamp);
+    EXPECT_TRUE(log.Exists);
+    EXPECT_EQ(log.HoldsConnect, c.holds);
+    EXPECT_EQ(log.First, TSessionLineKind::Disconnect);
+    EXPECT_EQ(log.Last, TSessionLineKind::Connect);  // the fragment after it is passed over
+    EXPECT_EQ(log.LastStamp, "05/01/2004 21:07:33");
+  }
+  EXPECT_TRUE(LogEndsWithUnclosedConnect(name));
+  EXPECT_EQ(fakes.files.OpenHandles(), 0u);
+
+  const TLogSummary missing = SummarizeLog(MonthLogName(TMonth{2004, 2}), "05/01/2004 21:07:33");
+  EXPECT_FALSE(missing.Exists);
+  EXPECT_FALSE(missing.HoldsConnect);
+  EXPECT_EQ(missing.Last, TSessionLineKind::None);
   EXPECT_FALSE(LogEndsWithUnclosedConnect(MonthLogName(TMonth{2004, 2})));
 }
 
 TEST_F(MonthLogTest, AFileThatCannotBeReadRaisesAndIsClosed) {
-  fakes.files.MakeDirectory(MonthLogName(kJanuary));
-  EXPECT_THROW(TMonthLog::ReadMonth(kJanuary), EInOutError);
-  fakes.files.RemoveFile(MonthLogName(kJanuary));
-  fakes.files.SetFile(MonthLogName(kJanuary), C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00"));
-  fakes.files.FailNext(winapi::fakes::FileOp::Read, 5);
-  EXPECT_THROW(TMonthLog::ReadMonth(kJanuary), EInOutError);
-  EXPECT_EQ(fakes.files.OpenHandles(), 0u);
+  const std::string name = MonthLogName(kJanuary);
+  const std::pair<const char*, std::function<void()>> readers[] = {
+      {"totals", [&] { MonthTotalMinutes(name, kJanuary); }},
+      {"history", [&] { TMonthLog::Read(name, kJanuary); }},
+  };
+  for (const auto& [reader, read] : readers) {
+    SCOPED_TRACE(reader);
+    fakes.files.MakeDirectory(name);
+    EXPECT_THROW(read(), EInOutError);
+    fakes.files.RemoveFile(name);
+    EXPECT_THROW(read(), EInOutError);  // a missing log is for the caller to see to
+    fakes.files.SetFile(name, C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00"));
+    fakes.files.FailNext(winapi::fakes::FileOp::Read, 5);
+    EXPECT_THROW(read(), EInOutError);
+    EXPECT_EQ(fakes.files.OpenHandles(), 0u);
+    fakes.files.RemoveFile(name);
+  }
 }
 
 TEST_F(MonthLogTest, LongLinesAndLinesAcrossReadBlocks) {
@@ -243,10 +351,35 @@ TEST_F(MonthLogTest, LongLinesAndLinesAcrossReadBlocks) {
     ++sessions;
   }
   fakes.files.SetFile(MonthLogName(kJanuary), log);
-  const TMonthLog read = TMonthLog::ReadMonth(kJanuary);
-  EXPECT_EQ(read.CountedSessions(), sessions);
+  const TMonthLog read = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
+  EXPECT_EQ(std::count_if(read.Sessions().begin(), read.Sessions().end(), [](const TLogSession& s) { return s.Counts; }),
+            sessions);
   EXPECT_EQ(read.PassedOver().size(), static_cast<std::size_t>(sessions));
-  EXPECT_EQ(read.Minutes(), TotalsBefore(log, kJanuary));
+  EXPECT_EQ(read.PassedOver().back().Text.size(), 1000u + (sessions - 1) % 7);
+  EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
+}
+
+// Every place a block end can fall in the first lines after a long one:
+// between CR and LF, in a stamp, on a line ended by LF only, and on lines
+// whose CR is followed by more text before their LF.
+TEST_F(MonthLogTest, ABlockEndAtEveryPlaceOfALine) {
+  const std::string lines = C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00") + "nota\rlixo\r\n" +
+                            "05/01/2004 11:00:00 - Conectado\n05/01/2004 11:05:00 - Desconectado\rlixo\r\n" +
+                            C("05/01/2004 12:00:00") + D("05/01/2004 12:10:00");
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (std::size_t filler = kBlock - lines.size() - 2; filler <= kBlock; ++filler) {
+    SCOPED_TRACE(filler);
+    const std::string log = std::string(filler, 'x') + "\r\n" + lines;
+    fakes.files.SetFile(MonthLogName(kJanuary), log);
+    EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
+    const TMonthLog read = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
+    std::vector<std::string> sessions;
+    for (const TLogSession& s : read.Sessions()) sessions.push_back(Describe(s));
+    EXPECT_EQ(sessions, (std::vector<std::string>{"2-3:30", "5-6:5", "7-8:10"}));
+    ASSERT_EQ(read.PassedOver().size(), 2u);
+    EXPECT_EQ(read.PassedOver()[0].Text.size(), filler);
+    EXPECT_EQ(read.PassedOver()[1].Text, "nota");
+  }
 }
 
 TEST(MonthNames, NamesAndCaptions) {
