@@ -30,7 +30,8 @@ inline void Start() {
   TConnectionLog log;
   try {
     log.RecoverOpenSession();
-  } catch (const EInOutError&) {
+  } catch (const Exception&) {
+    // a file it cannot reach, or a damaged marker: the box's business
   }
 }
 

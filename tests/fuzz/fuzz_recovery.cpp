@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "FuzzApp.h"
 
@@ -49,6 +50,39 @@ std::string Key(Input& in, const std::string& stamp) {
 const char* Ending(std::uint8_t b) {
   static const char* const endings[] = {"\r\n", "", "\n", "\r", "\r\n\r\n", "\r\nedited\r\n"};
   return endings[b % 6];
+}
+
+// The file's lines, each with its line break as it stands.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lf = text.find('\n', at);
+    const std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// Every line of `before` is there, whole and in order: a log only gains
+// lines of ours, put in their place or at the end.
+bool KeptInOrder(const std::string& before, const std::string& after) {
+  const std::vector<std::string> old = LinesOf(before);
+  const std::vector<std::string> now = LinesOf(after);
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    for (;; ++j) {
+      if (j >= now.size()) return false;
+      if (now[j] == old[i]) break;
+      // The last line, without its break: a line break and more after it.
+      if (i + 1 == old.size() && now[j].compare(0, old[i].size(), old[i]) == 0) return true;
+      const std::size_t size = now[j].size();
+      if (size != 33 && size != 36) return false;
+      if (now[j].compare(size - 2, 2, "\r\n") != 0) return false;
+    }
+    ++j;
+  }
+  return true;
 }
 
 }  // namespace
@@ -107,11 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<std::string, std::string> after;
   for (const auto& name : fakes.files.FileNames()) {
     after[name] = *fakes.files.Contents(name);
-    // Only month logs are written, and a log only grows at its end.
+    // Only month logs are written, and a log only gains lines of ours.
     if (name == "Linkhora Conectado.tvx") continue;
     if (name.size() != 19 || name.compare(0, 9, "Linkhora ") != 0 || !IsMonthKey(name.substr(9, 6))) std::abort();
     const auto old = before.find(name);
-    if (old != before.end() && after[name].compare(0, old->second.size(), old->second) != 0) std::abort();
+    if (old != before.end() && !KeptInOrder(old->second, after[name])) std::abort();
   }
   for (const auto& [name, text] : before)
     if (name != "Linkhora Conectado.tvx" && after.count(name) == 0) std::abort();
