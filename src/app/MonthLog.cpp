@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,6 +82,17 @@ enum class TMissing { Raises, ReadsEmpty };
 
 // Returns false, having read nothing, for a file that is not there when
 // `missing` allows it.
+// Hands a line on; a handler that answers bool stops the reading with false.
+template <class F>
+bool Deliver(F& onLine, std::string_view line) {
+  if constexpr (std::is_same_v<std::invoke_result_t<F&, std::string_view>, bool>) {
+    return onLine(line);
+  } else {
+    onLine(line);
+    return true;
+  }
+}
+
 template <class F>
 bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
   winapi::HFile file = 0;
@@ -101,7 +113,8 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
   std::string carry;
   bool skipping = false;  // passing over the rest of a line ended by CR
   bool first = true;
-  for (;;) {
+  bool stopped = false;
+  while (!stopped) {
     std::size_t got = 0;
     const long readRc = winapi::Files().Read(file, block.data(), kBlock, &got);
     if (readRc != winapi::kErrorSuccess) throw EInOutError(readRc, fileName);
@@ -138,12 +151,17 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
         pos = got;
         break;
       }
+      bool more = true;
       if (carry.empty()) {
-        onLine(std::string_view(data + pos, end - pos));
+        more = Deliver(onLine, std::string_view(data + pos, end - pos));
       } else {
         carry.append(data + pos, end - pos);
-        onLine(std::string_view(carry));
+        more = Deliver(onLine, std::string_view(carry));
         carry.clear();
+      }
+      if (!more) {
+        stopped = true;
+        break;
       }
       if (lf < got) {
         pos = lf + 1;
@@ -153,7 +171,7 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
       }
     }
   }
-  if (!carry.empty()) onLine(std::string_view(carry));
+  if (!stopped && !carry.empty()) Deliver(onLine, std::string_view(carry));
   closer.closed = true;
   const long closeRc = winapi::Files().Close(file);
   if (closeRc != winapi::kErrorSuccess) throw EInOutError(closeRc, fileName);
@@ -318,7 +336,12 @@ class TReader {
 
   void Finish() {
     const bool endsUnclosed = pending_;
-    if (pending_) Unclosed();
+    if (pending_) {
+      if (openReads_ && ClosedInNextMonth())
+        ToMonthEnd();
+      else
+        Unclosed();
+    }
     sink_.End(endsUnclosed);
   }
 
@@ -346,6 +369,7 @@ class TReader {
     s.StartLine = openLine_;
     s.EndLine = number_;
     s.FromMonthStart = false;
+    s.ToMonthEnd = false;
     if (mode_ == TReadMode::Totals) {
       s.Start = openReads_ ? openStart_ : stamps_.Read(openStamp_.data(), openStamp_.size);
       s.End = stamps_.Read(line.data(), line.size());
@@ -375,6 +399,38 @@ class TReader {
     s.FromMonthStart = true;
     s.End = end;
     s.Start = EncodeDate(month_.Year, month_.Month, 1);
+    Add(s);
+  }
+
+  // The next month's log begins with the disconnect line of a session that
+  // crossed the turn: this month's last connect line's session.
+  bool ClosedInNextMonth() {
+    const TMonth next = NextMonth(month_);
+    std::string stamp;
+    try {
+      if (FirstSessionLine(MonthLogName(next), stamp) != TSessionLineKind::Disconnect) return false;
+    } catch (const EInOutError&) {
+      return false;  // a log that cannot be read now tells nothing
+    }
+    TDateTime end;
+    return stamps_.TryRead(stamp.data(), stamp.size(), end) && MonthOf(end) == next;
+  }
+
+  // Such a session counts here up to midnight of the turn, and from there
+  // in the next month.
+  void ToMonthEnd() {
+    TLogSession& s = pair_;
+    const TMonth next = NextMonth(month_);
+    s.Start = openStart_;
+    s.End = EncodeDate(next.Year, next.Month, 1);
+    if constexpr (kText) {
+      s.StartStamp = openStamp_;
+      SetStamp(s.EndStamp, TimeStamp(s.End));
+    }
+    s.StartLine = openLine_;
+    s.EndLine = 0;
+    s.FromMonthStart = false;
+    s.ToMonthEnd = true;
     Add(s);
   }
 
@@ -496,4 +552,16 @@ TLogSummary SummarizeLog(const std::string& fileName, const std::string& connect
     if (!want.empty() && kind == TLineKind::Connect && line.substr(0, 19) == want) summary.HoldsConnect = true;
   });
   return summary;
+}
+
+TSessionLineKind FirstSessionLine(const std::string& fileName, std::string& stamp) {
+  TSessionLineKind first = TSessionLineKind::None;
+  ScanLines(fileName, TMissing::ReadsEmpty, [&](std::string_view line) {
+    const TLineKind kind = Classify(line);
+    if (kind == TLineKind::Other) return true;
+    first = kind == TLineKind::Connect ? TSessionLineKind::Connect : TSessionLineKind::Disconnect;
+    stamp.assign(line.substr(0, 19));
+    return false;
+  });
+  return first;
 }

@@ -36,6 +36,9 @@ struct TLogSession {
   // last month (FromMonthStart).
   bool Counts = false;
   bool FromMonthStart = false;
+  // The last connect line of a month whose disconnect line begins the next
+  // month's log: it counts up to midnight of the turn (End), EndLine 0.
+  bool ToMonthEnd = false;
   double Minutes = 0;  // what it adds to the totals, never below 0
   int StartLine = 0;   // 1-based line numbers, 0 where there is none
   int EndLine = 0;
@@ -130,6 +133,9 @@ struct TLogSummary {
 };
 TLogSummary SummarizeLog(const std::string& fileName, const std::string& connectStamp = {},
                          const std::string& line = {});
+// The kind and stamp of the log's first connect or disconnect line, read no
+// further; None for a missing log. Raises EInOutError as SummarizeLog.
+TSessionLineKind FirstSessionLine(const std::string& fileName, std::string& stamp);
 // Whether the log file ends with an unclosed connect line. False for a
 // missing file.
 inline bool LogEndsWithUnclosedConnect(const std::string& fileName) {

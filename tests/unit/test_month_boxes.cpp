@@ -87,7 +87,7 @@ TEST_F(MonthBoxes, AtTheTurnOfTheMonthTheFiguresMoveToLastMonthsBox) {
   EXPECT_TRUE(fakes.files.HasFile(kFebruary));
 }
 
-TEST_F(MonthBoxes, ASessionAcrossTheTurnCountsInTheNewMonthFromMidnight) {
+TEST_F(MonthBoxes, ASessionAcrossTheTurnCountsInBothMonthsSplitAtMidnight) {
   fakes.files.SetFile(kLog, Session("05/01/2004", "10:00:00", "10:30:00"));
   CreateMainWindow();
   backend.SetDateTime(EncodeDateTime(2004, 1, 31, 23, 0, 0));
@@ -99,7 +99,8 @@ TEST_F(MonthBoxes, ASessionAcrossTheTurnCountsInTheNewMonthFromMidnight) {
   Disconnect();
   Poll();  // 01:00:15, disconnect line in February's log
   EXPECT_EQ(File(kFebruary), "01/02/2004 01:00:15 - Desconectado\r\n");
-  EXPECT_EQ(Shown(), "Minuto(s): 60 Horas(s): 1 Dias(s): 0 | Minuto(s): 30 Horas(s): 1 Dias(s): 0");
+  // February from midnight; January up to it (23:00:15 to 24:00:00).
+  EXPECT_EQ(Shown(), "Minuto(s): 60 Horas(s): 1 Dias(s): 0 | Minuto(s): 90 Horas(s): 1 Dias(s): 0");
 }
 
 // The figures at start are read before the recovery, as always: the session

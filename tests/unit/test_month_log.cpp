@@ -404,3 +404,55 @@ TEST(MonthNames, MatchesPatternAsFindFirstFileTakesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session across the turn of the month: its connect line ends December's
+// log, its disconnect line begins January's. December counts it up to
+// midnight, January from midnight; where January's log does not begin with
+// its disconnect line, December's last session has no end yet.
+TEST_F(MonthLogTest, ASessionAcrossTheTurnCountsInItsOwnMonthUpToMidnight) {
+  const TMonth december{2003, 12};
+  const std::string decemberLog = C("10/12/2003 10:00:00") + D("10/12/2003 11:00:00") + C("31/12/2003 23:58:56");
+  struct Case {
+    const char* name;
+    std::function<void(winapi::fakes::FakeFiles&)> january;
+    double minutes;  // December's
+    bool toMidnight;
+  } cases[] = {
+      {"January begins with its disconnect line",
+       [](auto& f) { f.SetFile("Linkhora 200401.tvx", "nota\r\n" + D("01/01/2004 00:01:41") + C("01/01/2004 10:00:00")); },
+       60.0 + 64.0 / 60, true},
+      {"January begins with a connect line",
+       [](auto& f) { f.SetFile("Linkhora 200401.tvx", C("01/01/2004 00:01:41") + D("01/01/2004 00:02:00")); }, 60.0,
+       false},
+      {"a disconnect line stamped in another month",
+       [](auto& f) { f.SetFile("Linkhora 200401.tvx", D("31/12/2003 23:59:41")); }, 60.0, false},
+      {"no January log yet: the session still runs", [](auto&) {}, 60.0, false},
+      {"January's log held by another program", [](auto& f) {
+         f.SetFile("Linkhora 200401.tvx", D("01/01/2004 00:01:41"));
+         f.LockFile("Linkhora 200401.tvx");
+       }, 60.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes.files = winapi::fakes::FakeFiles();
+    fakes.files.SetFile(MonthLogName(december), decemberLog);
+    c.january(fakes.files);
+    const double total = MonthTotalMinutes(MonthLogName(december), december);
+    EXPECT_NEAR(total, c.minutes, 0.001);
+    const TMonthLog log = TMonthLog::Read(MonthLogName(december), december);
+    ASSERT_EQ(log.Sessions().size(), 2u);
+    const TLogSession& last = log.Sessions().back();
+    EXPECT_EQ(last.Counts, c.toMidnight);
+    EXPECT_EQ(last.ToMonthEnd, c.toMidnight);
+    if (c.toMidnight) {
+      EXPECT_STREQ(last.EndStamp.data(), "01/01/2004 00:00:00");
+      EXPECT_NEAR(log.MinutesPerDay()[30], 64.0 / 60, 0.001);
+    }
+    EXPECT_EQ(total, log.Minutes());
+    EXPECT_EQ(fakes.files.OpenHandles(), 0u);
+  }
+}
+
+}  // namespace
