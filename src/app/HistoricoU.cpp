@@ -89,13 +89,12 @@ void TFHistorico::Refresh() {
   for (const TMonth& m : months_) {
     std::vector<std::string> row{MonthCaption(m)};
     try {
-      const TMonthLog log = TMonthLog::Read(MonthLogName(m), m);
-      double longest = -1;
-      for (const TLogSession& s : log.Sessions())
-        if (s.Counts) longest = std::max(longest, s.End - s.Start);
-      const double minutes = log.Minutes();
-      row.insert(row.end(), {std::to_string(log.Sessions().size()), FormatNumber(minutes), FormatNumber(minutes / 60),
-                             FormatNumber(minutes / 60 / 24), longest >= 0 ? DurationText(longest) : ""});
+      // The list of months keeps nothing of a log: a year of big logs reads
+      // in the memory of one.
+      const TMonthSummary month = SummarizeMonth(MonthLogName(m), m);
+      const double minutes = month.Minutes;
+      row.insert(row.end(), {std::to_string(month.Sessions), FormatNumber(minutes), FormatNumber(minutes / 60),
+                             FormatNumber(minutes / 60 / 24), month.Longest >= 0 ? DurationText(month.Longest) : ""});
     } catch (const Exception& e) {
       row.insert(row.end(), {"?", "?", "?", "?", e.Message()});  // the log cannot be read now
     }

@@ -485,6 +485,26 @@ double MonthTotalMinutes(const std::string& fileName, TMonth month) {
   return sum.minutes;
 }
 
+namespace {
+class TSummarySink final : public TSessionSink {
+ public:
+  static constexpr bool kWithoutText = true;
+  void Counted(const TLogSession& s) override {
+    ++summary.Sessions;
+    summary.Minutes += s.Minutes;
+    summary.Longest = std::max(summary.Longest, s.End - s.Start);
+  }
+  void Unclosed(const TLogSession&) override { ++summary.Sessions; }
+  TMonthSummary summary;
+};
+}  // namespace
+
+TMonthSummary SummarizeMonth(const std::string& fileName, TMonth month) {
+  TSummarySink sink;
+  ReadInto(fileName, month, TReadMode::Lenient, sink);
+  return sink.summary;
+}
+
 class TMonthLog::TKeeper final : public TSessionSink {
  public:
   TKeeper(TMonthLog& log, TMonth month) : log_(log) {

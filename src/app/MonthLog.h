@@ -87,6 +87,16 @@ void ReadSessions(const std::string& fileName, TMonth month, TReadMode mode, TSe
 // the log's order, with nothing kept. Raises as ReadSessions in Totals mode.
 double MonthTotalMinutes(const std::string& fileName, TMonth month);
 
+// What the history's list of months shows of one, read leniently with
+// nothing kept: its sessions (counted or not), their minutes summed as the
+// totals sum them, and the longest (in days; below 0 when none counts).
+struct TMonthSummary {
+  int Sessions = 0;
+  double Minutes = 0;
+  double Longest = -1;
+};
+TMonthSummary SummarizeMonth(const std::string& fileName, TMonth month);
+
 // What the history shows of a month, read leniently: its sessions, minutes
 // online per day and the lines passed over.
 class TMonthLog {

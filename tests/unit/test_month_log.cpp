@@ -140,6 +140,14 @@ TEST_F(MonthLogTest, Logs) {
     EXPECT_EQ(sessions, c.sessions);
     EXPECT_DOUBLE_EQ(sum, log.Minutes());
     EXPECT_EQ(total, log.Minutes());  // the same pairs summed in the same order
+    // The list of months' reading, which keeps nothing, says the same.
+    const TMonthSummary summary = SummarizeMonth(MonthLogName(c.month), c.month);
+    EXPECT_EQ(summary.Sessions, static_cast<int>(log.Sessions().size()));
+    EXPECT_EQ(summary.Minutes, log.Minutes());
+    double longest = -1;
+    for (const TLogSession& s : log.Sessions())
+      if (s.Counts) longest = std::max(longest, s.End - s.Start);
+    EXPECT_EQ(summary.Longest, longest);
     std::map<int, long> perDay;
     const std::vector<double>& days = log.MinutesPerDay();
     EXPECT_EQ(days.size(), static_cast<std::size_t>(DaysIn(c.month)));
