@@ -1,6 +1,7 @@
 #include "app/ConnectionLog.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/MonthLog.h"
 #include "winapi/WinApi.h"
@@ -31,6 +32,7 @@ struct TFileGuard {
 struct TFileEnd {
   std::string tail;
   bool whole = true;  // the tail is the whole file
+  std::uint64_t size = 0;
 };
 
 // False for a file that is not there; any other failure raises, so a file
@@ -55,6 +57,7 @@ bool ReadFileEnd(const std::string& fileName, TFileEnd& end) {
     rc = winapi::Files().Read(h, chunk, sizeof chunk, &got);
     if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
     if (got == 0) break;
+    end.size += got;
     end.tail.append(chunk, got);
     if (end.tail.size() > 2 * kKeep) {
       end.tail.erase(0, end.tail.size() - kKeep);
@@ -205,8 +208,14 @@ void AppendLineOnce(TTextFile& file, const std::string& fileName, const std::str
     file.Append();
   else
     file.Create();
-  // One write: a fault leaves the line whole or a fragment on a line of its own.
-  file.WriteLn(LineBreakFirst(end) + line);
+  // One write: a fault leaves the line whole, or a fragment that is cut away
+  // again where the system lets us, or else stands on a line of its own.
+  try {
+    file.WriteLn(LineBreakFirst(end) + line);
+  } catch (const EInOutError&) {
+    file.Truncate(end.size);
+    throw;
+  }
   file.Flush();
   file.CloseFile();
 }

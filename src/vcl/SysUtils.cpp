@@ -436,6 +436,11 @@ void TTextFile::Flush() {
   if (rc != winapi::kErrorSuccess) throw EInOutError(rc, name_);
 }
 
+bool TTextFile::Truncate(std::uint64_t size) {
+  if (handle_ == 0 || !writing_) return false;
+  return winapi::Files().Truncate(handle_, size) == winapi::kErrorSuccess;
+}
+
 void TTextFile::CloseFile() {
   if (handle_ == 0) throw EInOutError(103, name_);
   const winapi::HFile h = handle_;

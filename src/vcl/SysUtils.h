@@ -160,6 +160,9 @@ class TTextFile {
   bool Eof();
   // Pushes what was written to the disk itself.
   void Flush();
+  // Cuts the file back to `size` bytes, undoing a write that failed half
+  // way; false where the system does not let us.
+  bool Truncate(std::uint64_t size);
   void CloseFile();
   bool IsOpen() const { return handle_ != 0; }
 

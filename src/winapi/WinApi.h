@@ -32,6 +32,7 @@ constexpr long kErrorInvalidHandle = 6;
 constexpr long kErrorNotEnoughMemory = 8;
 constexpr long kErrorHandleEof = 38;
 constexpr long kErrorSharingViolation = 32;
+constexpr long kErrorNotSupported = 50;
 constexpr long kErrorLockViolation = 33;
 constexpr long kErrorHandleDiskFull = 39;
 constexpr long kErrorInvalidParameter = 87;
@@ -174,6 +175,8 @@ class IFileApi {
   virtual long Delete(const std::string& name) = 0;
   // Replaces an existing target in one step.
   virtual long Rename(const std::string& from, const std::string& to) = 0;
+  // Cuts an open file back to `size` bytes, where the system lets us.
+  virtual long Truncate(HFile file, std::uint64_t size);
   // The names of the files (not folders) in the current directory that
   // match a pattern of '?' and '*', without regard to case.
   virtual std::vector<std::string> FindFiles(const std::string& pattern);

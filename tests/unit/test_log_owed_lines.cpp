@@ -41,7 +41,9 @@ TEST_F(OwedLines, EveryLineOnceWhateverTheAppendMeets) {
   } cases[] = {
       {"a flush that fails after the write", [](auto& f) { f.FailNext(FileOp::Flush, kWriteFault, 3, kLog); }, 0, ""},
       {"a close that fails", [](auto& f) { f.FailNext(FileOp::Close, kWriteFault, 3, kLog); }, 0, ""},
-      {"a write that stops half way", [](auto& f) { f.BreakNextWrite(10, 112, 1, kLog); }, 0, "05/01/2004\r\n"},
+      // The bytes it left are cut away again (the disk full: a junk fragment
+      // would stay in the log for good).
+      {"a write that stops half way", [](auto& f) { f.BreakNextWrite(10, 112, 1, kLog); }, 0, ""},
       {"a log held for ten polls", [](auto& f) { f.LockFile(kLog); }, 10, ""},
   };
   for (const auto& c : cases) {

@@ -398,4 +398,16 @@ std::string FakeFiles::Key(const std::string& name) const {
   return key;
 }
 
+long FakeFiles::Truncate(HFile file, std::uint64_t size) {
+  if (Dark()) return kErrorNotReady;
+  const auto it = handles_.find(file);
+  if (it == handles_.end()) return kErrorInvalidHandle;
+  Handle& handle = it->second;
+  if (!Writes(handle.mode)) return kErrorAccessDenied;
+  std::string& contents = files_.at(handle.key).data;
+  if (size < contents.size()) contents.resize(static_cast<std::size_t>(size));
+  handle.position = static_cast<std::size_t>(size);
+  return kErrorSuccess;
+}
+
 }  // namespace winapi::fakes

@@ -103,6 +103,7 @@ class FakeFiles final : public IFileApi {
   bool ReadOnly(const std::string& name) override;
   long Delete(const std::string& name) override;
   long Rename(const std::string& from, const std::string& to) override;
+  long Truncate(HFile file, std::uint64_t size) override;
   std::vector<std::string> FindFiles(const std::string& pattern) override;
 
  private:

@@ -277,6 +277,15 @@ class Win32Files final : public IFileApi {
     return names;
   }
 
+  long Truncate(HFile file, std::uint64_t size) override {
+    LONG high = static_cast<LONG>(size >> 32);
+    if (::SetFilePointer(ToHandle(file), static_cast<LONG>(size & 0xFFFFFFFFu), &high, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
+        ::GetLastError() != NO_ERROR)
+      return LastError();
+    return ::SetEndOfFile(ToHandle(file)) ? kErrorSuccess : LastError();
+  }
+
   long Rename(const std::string& from, const std::string& to) override {
     // Looked up at run time: an import that Windows 95 lacks would stop the
     // program from loading at all.

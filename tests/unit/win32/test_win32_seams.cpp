@@ -223,6 +223,33 @@ TEST_F(Win32SeamsFiles, TheWindows9xRenameAnswersAsTheFakeDoes) {
   EXPECT_EQ(GetFileAttributesA("m.tvx.tmp"), INVALID_FILE_ATTRIBUTES);
 }
 
+// A write cut back to the length before it, as the fake does it, and a
+// write after the cut lands at its end.
+TEST_F(Win32SeamsFiles, ATruncateAnswersAsTheFakeDoes) {
+  auto script = [](winapi::IFileApi& files) {
+    std::vector<std::string> out;
+    winapi::HFile h = 0;
+    out.push_back(std::to_string(files.Open("t.tvx", winapi::FileOpen::Rewrite, &h)));
+    files.Write(h, "first line\r\nsecond", 18);
+    out.push_back(std::to_string(files.Truncate(h, 12)));
+    files.Write(h, "X", 1);
+    files.Close(h);
+    out.push_back(std::to_string(files.Open("t.tvx", winapi::FileOpen::Read, &h)));
+    out.push_back(std::to_string(files.Truncate(h, 0)));  // not open for writing
+    char buffer[64];
+    std::size_t got = 0;
+    files.Read(h, buffer, sizeof buffer, &got);
+    out.push_back(std::string(buffer, got));
+    files.Close(h);
+    files.Delete("t.tvx");
+    return out;
+  };
+  const std::vector<std::string> real = script(winapi::win32::FileApi());
+  winapi::fakes::FakeFiles fake;
+  EXPECT_EQ(real, script(fake));
+  EXPECT_EQ(real.back(), "first line\r\nX");
+}
+
 TEST_F(Win32SeamsFiles, AnUnsetSeamIsTheWin32One) {
   winapi::SetFiles(nullptr);
   EXPECT_EQ(&winapi::Files(), &winapi::win32::FileApi());
