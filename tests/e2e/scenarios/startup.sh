@@ -161,17 +161,20 @@ logon_start_in_system32() {
   expect_no_box "no error box"
 }
 
-two_copies_in_one_folder() {
-  local log s1 s2
+# A second copy started (by the command given) while the first runs with a
+# connection listed: the first copy's window comes up, one copy runs, and
+# the session's lines are on file once.
+second_copy_ends() {  # what command...
+  local what=$1 log s1 s2
+  shift
   set_control "conn 1 8192 0 Provedor"
   start_program || return
   wait_tray_icon || return
-  # The second copy, in the same folder.
-  ( (cd "$LOG" && exec "$WINE64" "$BIN/linkhora.exe" >>"$S/program2.out" 2>&1) &)
-  step "second copy started"
+  ( (cd "$LOG" && exec "$@" >>"$S/program2.out" 2>&1) &)
+  step "second copy started: $what"
   probe wait FLinkhora 20 visible >/dev/null || fail "the first copy's main window did not come up within 20 s"
   wait_until 20 eval '[ "$(app_windows)" -eq 1 ]' || fail "two copies still run 20 s after the second started"
-  screenshot two-copies-first-copy-shown FLinkhora
+  screenshot "two-copies-$what" FLinkhora
   log=$(month_log)
   wait_until 35 has_lines "$log" 1 || {
     fail "no connect line within 35 s"
@@ -184,37 +187,17 @@ two_copies_in_one_folder() {
   wait_polls $(($(poll_count) + 1)) || return
   s1=$(nth_stamp "$log" 1)
   s2=$(nth_stamp "$log" 2)
-  expect_log "the month log of two copies in one folder (each line once)" "$log" "C:$s1" "D:$s2"
+  expect_log "the month log of two copies, $what (each line once)" "$log" "C:$s1" "D:$s2"
   expect "copies running" 1 "$(app_windows)"
   expect_no_box "no error box"
 }
+
+two_copies_in_one_folder() { second_copy_ends "same-folder" "$WINE64" "$BIN/linkhora.exe"; }
 
 # The same folder as R:\ (a drive letter made on it, as subst or a mapped
 # network drive gives): the second copy finds the folder held and ends,
 # having asked the first to show its window.
 two_copies_by_two_drive_letters() {
-  local log s1 s2 exe
   ln -sfn "$LOG" "$WINEPREFIX/dosdevices/r:"
-  set_control "conn 1 8192 0 Provedor"
-  start_program || return
-  wait_tray_icon || return
-  exe="Z:${BIN//\//\\}\\linkhora.exe"
-  ( (cd "$LOG" && exec "$WINE64" cmd /c "cd /d R:\\ && $exe" >>"$S/program2.out" 2>&1) &)
-  step "second copy started on R:"
-  probe wait FLinkhora 20 visible >/dev/null || fail "the first copy's main window did not come up within 20 s"
-  wait_until 20 eval '[ "$(app_windows)" -eq 1 ]' || fail "two copies still run 20 s after the second started"
-  log=$(month_log)
-  wait_until 35 has_lines "$log" 1 || {
-    fail "no connect line within 35 s"
-    return
-  }
-  set_control ""
-  wait_until 35 has_lines "$log" 2 || fail "no disconnect line within 35 s"
-  wait_until 5 missing "$LOG/$MARKER" || fail "the marker stayed after the disconnect"
-  wait_polls $(($(poll_count) + 1)) || return
-  s1=$(nth_stamp "$log" 1)
-  s2=$(nth_stamp "$log" 2)
-  expect_log "the month log of copies on two drive letters (each line once)" "$log" "C:$s1" "D:$s2"
-  expect "copies running" 1 "$(app_windows)"
-  expect_no_box "no error box"
+  second_copy_ends "second-drive-letter" "$WINE64" cmd /c "cd /d R:\\ && Z:${BIN//\//\\}\\linkhora.exe"
 }
