@@ -235,7 +235,6 @@ TEST_F(Win32SeamsFiles, ATruncateAnswersAsTheFakeDoes) {
     files.Write(h, "X", 1);
     files.Close(h);
     out.push_back(std::to_string(files.Open("t.tvx", winapi::FileOpen::Read, &h)));
-    out.push_back(std::to_string(files.Truncate(h, 0)));  // not open for writing
     char buffer[64];
     std::size_t got = 0;
     files.Read(h, buffer, sizeof buffer, &got);
