@@ -75,24 +75,29 @@ std::string InstanceName(const std::string& folder) {
 namespace {
 // The copy that holds the folder keeps this file open, shared for reading
 // only, for as long as it runs; it holds the copy's own name for a show
-// request. Windows lets it go when the copy ends, however it ends.
-const char* const kFolderLockName = "Linkhora.lck";
+// request. Windows lets it go when the copy ends, however it ends. Where the
+// first cannot be ours (set read-only, a folder of that name, held by a
+// program that shares nothing), every copy takes the next.
+const char* const kFolderLockNames[] = {"Linkhora.lck", "Linkhora 2.lck"};
 
 std::string InFolder(const std::string& folder, const char* name) {
   const std::string path = Normal(folder);
   return path + (!path.empty() && path.back() == '\\' ? "" : "\\") + name;
 }
 
-// The name another copy wrote in the lock; empty when it cannot be read.
-std::string HolderName(const std::string& lockPath) {
+// The name a copy of ours wrote in the lock it holds ("" while it starts).
+// False where the lock cannot be read: a copy of ours shares reading, so
+// another program holds it.
+bool HolderName(const std::string& lockPath, std::string& name) {
   winapi::HFile file = 0;
-  if (winapi::Files().Open(lockPath, winapi::FileOpen::Read, &file) != winapi::kErrorSuccess) return "";
+  if (winapi::Files().Open(lockPath, winapi::FileOpen::Read, &file) != winapi::kErrorSuccess) return false;
   char text[512];
   std::size_t got = 0;
   const long rc = winapi::Files().Read(file, text, sizeof text, &got);
   winapi::Files().Close(file);
-  const std::string name = rc == winapi::kErrorSuccess ? std::string(text, got) : "";
-  return name.compare(0, 9, "Linkhora:") == 0 ? name : "";
+  name = rc == winapi::kErrorSuccess ? std::string(text, got) : "";
+  if (name.compare(0, 9, "Linkhora:") != 0) name.clear();
+  return true;
 }
 }  // namespace
 
@@ -112,16 +117,24 @@ bool ClaimFolder(const std::string& folder) {
   // Another path to the same folder (a second drive letter, a share, a
   // junction), or another computer on a shared folder, makes another name:
   // the file system itself tells, by the lock a copy holds in the folder.
-  const std::string lockPath = InFolder(folder, kFolderLockName);
-  winapi::HFile lock = 0;
-  const long lockRc = winapi::Files().Open(lockPath, winapi::FileOpen::Rewrite, &lock);
-  if (lockRc == winapi::kErrorSharingViolation || lockRc == winapi::kErrorLockViolation) {
-    Backend().PostShowRequest(HolderName(lockPath));
-    return false;
+  for (const char* lockName : kFolderLockNames) {
+    const std::string lockPath = InFolder(folder, lockName);
+    winapi::HFile lock = 0;
+    const long lockRc = winapi::Files().Open(lockPath, winapi::FileOpen::Rewrite, &lock);
+    if (lockRc == winapi::kErrorSuccess) {
+      // Held open, never closed: the lock lasts as long as this copy.
+      winapi::Files().Write(lock, name.data(), name.size());
+      break;
+    }
+    std::string holder;
+    if ((lockRc == winapi::kErrorSharingViolation || lockRc == winapi::kErrorLockViolation) &&
+        HolderName(lockPath, holder)) {
+      Backend().PostShowRequest(holder);
+      return false;
+    }
+    // Not ours to hold: the next one. A folder where none can be made
+    // (read-only) lets this copy run, as before.
   }
-  // Held open, never closed: the lock lasts as long as this copy. A folder
-  // where it cannot be made (read-only) lets this copy run, as before.
-  if (lockRc == winapi::kErrorSuccess) winapi::Files().Write(lock, name.data(), name.size());
   Backend().ListenForShowRequests(name);
   return true;
 }

@@ -152,3 +152,43 @@ TEST(FolderLock, ALockLeftBehindOrNoneAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lock that cannot be opened for writing, though the folder can be written
+// (a directory of that name, a lock set read-only by a copy from a CD or a
+// backup): the first copy runs without it, and a second copy through another
+// path to the folder must still be kept out.
+TEST(FolderLock, ALockThatCannotBeWrittenStillKeepsASecondCopyOut) {
+  enum class Lock { Directory, ReadOnly };
+  for (const Lock lock : {Lock::Directory, Lock::ReadOnly}) {
+    SCOPED_TRACE(lock == Lock::Directory ? "a directory" : "read-only");
+    headless::THeadlessBackend backend(37991.0);
+    winapi::fakes::InstalledFakes fakes;
+    fakes.files.SameFolder("R:\\Pasta", "C:\\Dados\\Pasta");
+    if (lock == Lock::Directory) {
+      fakes.files.MakeDirectory("C:\\Dados\\Pasta\\Linkhora.lck");
+    } else {
+      fakes.files.SetFile("C:\\Dados\\Pasta\\Linkhora.lck", "Linkhora:C:/DADOS/PASTA");
+      fakes.files.SetReadOnlyFile("C:\\Dados\\Pasta\\Linkhora.lck");
+    }
+    ASSERT_TRUE(ClaimFolder("C:\\Dados\\Pasta"));
+    EXPECT_FALSE(ClaimFolder("R:\\Pasta"));
+  }
+}
+
+// The lock left by a copy that ended, held for a moment by another program
+// (a backup or a scanner that shares nothing): no copy of ours holds it, as
+// none would leave its name unreadable, and the copy that starts runs.
+TEST(FolderLock, ALockHeldByAnotherProgramKeepsNoCopyOut) {
+  headless::THeadlessBackend backend(37991.0);
+  winapi::fakes::InstalledFakes fakes;
+  fakes.files.SetFile("C:\\Dados\\Linkhora.lck", "Linkhora:C:/DADOS");
+  fakes.files.LockFile("C:\\Dados\\Linkhora.lck");
+  fakes.files.SameFolder("R:\\Dados", "C:\\Dados");
+  EXPECT_TRUE(ClaimFolder("C:\\Dados"));
+  // The copy holds the next lock, which keeps a second one out all the same.
+  EXPECT_FALSE(ClaimFolder("R:\\Dados"));
+}
+
+}  // namespace
