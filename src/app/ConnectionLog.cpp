@@ -179,7 +179,16 @@ TMonth MonthOfKey(const std::string& key) {
 
 void AppendLineOnce(TTextFile& file, const std::string& fileName, const std::string& line, bool anywhere) {
   TFileEnd end;
-  const bool exists = ReadFileEnd(fileName, end);
+  bool exists = ReadFileEnd(fileName, end);
+  // A log replaced by delete and move (Windows 9x) whose move failed, a
+  // scanner holding the replacement: that holds the log whole, and goes
+  // back in its place before anything is written there.
+  const std::string replacement = ReplacementOf(fileName);
+  if (!exists && winapi::Files().Exists(replacement)) {
+    const long rc = winapi::Files().Rename(replacement, fileName);
+    if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+    exists = ReadFileEnd(fileName, end);
+  }
   if (exists && LastLine(end) == line) {
     // Written before, and its flush or close failed (or its line break was
     // cut short): end it and make sure it is on the disk.

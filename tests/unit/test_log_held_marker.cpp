@@ -107,3 +107,23 @@ TEST_F(HeldMarker, ALogReplacementLeftAloneIsPutBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log's replacement could not be moved in after the old log went
+// (Windows 9x, a scanner on the new file): the next line written there
+// puts it back first, and is never written to a new log of its own.
+TEST_F(HeldMarker, ALogReplacementLeftAloneIsPutBackBeforeALineGoesThere) {
+  const std::string whole = C("20:00:00") + D("20:30:15");
+  Start();
+  fakes.files.SetFile(std::string(kLog) + ".tmp", whole);
+  fakes.files.LockFile(std::string(kLog) + ".tmp");
+  EXPECT_NE(Poll(true), "");  // 21:00:15: held, the line waits
+  EXPECT_FALSE(fakes.files.HasFile(kLog));
+  fakes.files.LockFile(std::string(kLog) + ".tmp", false);
+  EXPECT_EQ(Poll(true), "");
+  EXPECT_EQ(File(kLog), whole + C("21:00:15"));
+  EXPECT_FALSE(fakes.files.HasFile(std::string(kLog) + ".tmp"));
+}
+
+}  // namespace
