@@ -275,8 +275,15 @@ bool TConnectionLog::CloseBeforeLaterSession(const std::string& fileName, const 
   const std::string connectLine = connectStamp + kConnectSuffix;
   const std::vector<TTextLine> lines = CutLines(text);
   std::size_t connect = lines.size();
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].text == connectLine) connect = i;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // Without its stamp (a marker of one line): the last connect line at or
+    // before the heartbeat.
+    const bool ours = connectStamp.empty()
+                          ? KindOf(lines[i].text) == TSessionLineKind::Connect && !LaterThan(lines[i].text, beat)
+                          : lines[i].text == connectLine;
+    if (ours) connect = i;
+  }
+  if (connect == lines.size()) return false;
   for (std::size_t i = connect + 1; i < lines.size(); ++i) {
     const TSessionLineKind kind = KindOf(lines[i].text);
     if (kind == TSessionLineKind::None) continue;
@@ -320,8 +327,14 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
     // Not ours to close: closed already, or a later session's connect line.
     // A heartbeat stamp that does not read, with no connect stamp to close
     // at, would stop every later count.
-    if (log.Last != TSessionLineKind::Connect || (beatReads && connectReads && connected > beat) ||
-        ClosedInLaterMonth(month, month) || (!beatReads && !connectReads)) {
+    const bool atItsEnd = log.Last == TSessionLineKind::Connect && !(beatReads && connectReads && connected > beat);
+    if (!atItsEnd || (!beatReads && !connectReads) || ClosedInLaterMonth(month, month)) {
+      // A later session's lines went on file while the marker could not be
+      // read: the close goes before them, after the last connect line at or
+      // before the heartbeat, where nothing closed that one.
+      if (!atItsEnd && beatReads && log.Exists &&
+          CloseBeforeLaterSession(logName, {}, beat, beatStamp + kDisconnectSuffix))
+        return;
       if (log.Exists) FlushToDisk(logName);
       return;
     }
@@ -557,15 +570,17 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
 void TConnectionLog::Exit() {
   // Owed lines get a last try; what still fails, the marker brings to the
   // next start. So it is written once more where it does not hold all of
-  // that, or the open session. A marker still unread is read once more (a
-  // scanner may hold it for a moment); one that still cannot be is given up
-  // for this run's sessions.
+  // that, or the open session. A marker still unread is read again (a
+  // scanner may hold it for a moment) and never written over.
   TStepErrors ignored;
   ignored.Run([this] { WriteMarkerIfBehind(); });
   ignored.Run([this] { WriteOwedLines(); });
   if (markerUnread_) {
     for (int i = 0; i < kExitMarkerReads && markerUnread_; ++i) ignored.Run([this] { ReadLateMarker(); });
-    markerUnread_ = markerBlocks_ = false;
+    // Still unread: this run's lines go on file all the same, and the marker
+    // stays as it is for the next start (what it carries is unknown; this
+    // run's own session costs at most its disconnect line).
+    markerBlocks_ = false;
     ignored.Run([this] { WriteOwedLines(); });
   }
   if (!beatLine_.Text.empty() && (!owed_.empty() || (SessionOpen && markerBehind_))) ignored.Run([this] { WriteMarker(); });

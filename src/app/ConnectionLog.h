@@ -81,8 +81,9 @@ class TConnectionLog {
   // user is told once, by the error raised here.
   void RaiseDamagedMarker();
   std::string damaged_;
-  // The session of `connectStamp` left open in the log, with a later
-  // session's connect line after it: `closingLine` goes before that one.
+  // The session of `connectStamp` (empty: the last connect line at or before
+  // the heartbeat) left open in the log, with a later session's connect
+  // line after it: `closingLine` goes before that one.
   // False, with nothing written, for a session a disconnect line closed.
   bool CloseBeforeLaterSession(const std::string& fileName, const std::string& connectStamp, TDateTime beat,
                                const std::string& closingLine);

@@ -304,6 +304,11 @@ class Win32Files final : public IFileApi {
     if (::MoveFileA(from.c_str(), to.c_str())) return kErrorSuccess;
     const long moveRc = LastError();
     if (::GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES || !Exists(to)) return moveRc;
+    // A source another program holds would not move after the delete
+    // either: the old target stays rather than leaving none.
+    const HANDLE source = ::CreateFileA(from.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (source == INVALID_HANDLE_VALUE) return LastError();
+    ::CloseHandle(source);
     if (!::DeleteFileA(to.c_str())) return LastError();
     return ::MoveFileA(from.c_str(), to.c_str()) ? kErrorSuccess : LastError();
   }

@@ -249,6 +249,48 @@ TEST_F(Win32SeamsFiles, ATruncateAnswersAsTheFakeDoes) {
   EXPECT_EQ(real.back(), "first line\r\nX");
 }
 
+// Windows 9x replaces a log by move, and by delete and move where the target
+// stands in the way. A replacement another program holds (a scanner or an
+// indexer that opened it as it was closed, not sharing its deletion) cannot
+// be moved: the old log must then stay, not be deleted for a move that
+// fails too.
+TEST_F(Win32SeamsFiles, AWindows9xReplacementThatCannotMoveKeepsTheOldFile) {
+  struct Without {
+    Without() { winapi::win32::RenameWithoutMoveFileEx(true); }
+    ~Without() { winapi::win32::RenameWithoutMoveFileEx(false); }
+  } without;
+  if (FILE* f = std::fopen("l.tvx", "wb")) {
+    std::fputs("05/01/2004 20:00:00 - Conectado\r\n", f);
+    std::fclose(f);
+  }
+  // Held from before the program writes it; sharing reads and writes only.
+  HANDLE held = CreateFileA("l.tvx.tmp", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  winapi::IFileApi* previous = &winapi::Files();
+  winapi::SetFiles(&winapi::win32::FileApi());
+  bool raised = false;
+  try {
+    ReplaceFileText("l.tvx", "05/01/2004 20:00:00 - Conectado\r\n05/01/2004 20:10:00 - Desconectado\r\n");
+  } catch (const EInOutError&) {
+    raised = true;
+  }
+  winapi::SetFiles(previous);
+  CloseHandle(held);
+  std::string bytes;
+  if (FILE* f = std::fopen("l.tvx", "rb")) {
+    char buffer[256];
+    bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+    std::fclose(f);
+  }
+  // Replaced, or the old log as it was: never no log at all.
+  if (raised) {
+    EXPECT_EQ(bytes, "05/01/2004 20:00:00 - Conectado\r\n");
+  } else {
+    EXPECT_EQ(bytes, "05/01/2004 20:00:00 - Conectado\r\n05/01/2004 20:10:00 - Desconectado\r\n");
+  }
+}
+
 TEST_F(Win32SeamsFiles, AnUnsetSeamIsTheWin32One) {
   winapi::SetFiles(nullptr);
   EXPECT_EQ(&winapi::Files(), &winapi::win32::FileApi());
