@@ -1,6 +1,7 @@
-// Cases found by attacking the connection log: a marker whose heartbeat
-// reads earlier than its connect line, a held marker given up at the exit,
-// the in-place close under power cuts and across the month's turn.
+// What belongs before lines already on file goes in its place: the close
+// of a marker's session and the lines it carried, read after later lines
+// went on file (a held marker), under power cuts and across the month's
+// turn; a marker the exit could not read is kept for the next start.
 #include <gtest/gtest.h>
 
 #include "LogFixture.h"
@@ -10,12 +11,12 @@ namespace {
 using namespace apptest;
 using winapi::fakes::FileOp;
 
-class LogBreaks : public LogFixture {};
+class InPlace : public LogFixture {};
 
 // A marker held at start; at the exit a scanner still has it for the last
 // reads, then lets it go. The exit must not write this run's marker over the
 // one it never read: that marker's session would never be closed.
-TEST_F(LogBreaks, AMarkerUnreadAtTheExitIsNotOverwritten) {
+TEST_F(InPlace, AMarkerUnreadAtTheExitIsNotOverwritten) {
   fakes.files.SetFile(kLog, C("20:00:00"));
   const std::string old = M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n";
   fakes.files.SetFile(kMarker, old);
@@ -37,7 +38,7 @@ TEST_F(LogBreaks, AMarkerUnreadAtTheExitIsNotOverwritten) {
 // The in-place close of a held marker's session, the power cut before each
 // file call of the poll that reads the marker and of the start after it:
 // every session once, in order, the crashed one closed at its heartbeat.
-TEST_F(LogBreaks, APowerCutInTheInPlaceCloseLeavesEverySessionOnce) {
+TEST_F(InPlace, APowerCutInTheInPlaceCloseLeavesEverySessionOnce) {
   WalkPowerCuts(
       [this] {
         fakes.files.SetFile(kLog, C("20:00:00"));
@@ -65,7 +66,7 @@ TEST_F(LogBreaks, APowerCutInTheInPlaceCloseLeavesEverySessionOnce) {
 // The marker held while the month turns during a new session: the new
 // session's connect line goes to January's log after its owed close of the
 // crashed session, its disconnect line to February's.
-TEST_F(LogBreaks, AHeldMarkerAcrossTheTurnOfTheMonth) {
+TEST_F(InPlace, AHeldMarkerAcrossTheTurnOfTheMonth) {
   const std::string jan = "Linkhora 200401.tvx", feb = "Linkhora 200402.tvx";
   backend.SetDateTime(kStart + 26.0 + 2.0 / 24.0 + 57.0 / 1440.0);  // 31/01/2004 23:57:00
   fakes.files.SetFile(jan, C("31/01/2004 22:00:00"));
@@ -89,7 +90,7 @@ TEST_F(LogBreaks, AHeldMarkerAcrossTheTurnOfTheMonth) {
 // session's close), read after the later session's lines went on file:
 // everything goes in its place, before them, once; so does a marker of one
 // line (an older version's), whose session's connect line is on file.
-TEST_F(LogBreaks, AHeldMarkerWithCarriedLinesPutsEveryLineInPlace) {
+TEST_F(InPlace, AHeldMarkerWithCarriedLinesPutsEveryLineInPlace) {
   const std::string later = C("21:00:30") + D("21:01:15");
   struct Case {
     const char* name;
@@ -129,7 +130,7 @@ TEST_F(LogBreaks, AHeldMarkerWithCarriedLinesPutsEveryLineInPlace) {
 // The same with carried lines: two lines put in place, each a replacement of
 // the log; the power cut before each file call of the poll that reads the
 // marker.
-TEST_F(LogBreaks, APowerCutBetweenTwoLinesPutInPlaceLosesNone) {
+TEST_F(InPlace, APowerCutBetweenTwoLinesPutInPlaceLosesNone) {
   WalkPowerCuts(
       [this] {
         fakes.files.SetFile(kLog, C("19:00:00"));
@@ -154,7 +155,7 @@ TEST_F(LogBreaks, APowerCutBetweenTwoLinesPutInPlaceLosesNone) {
 
 // Markers naming earlier sessions more than once, in any order, with a
 // later session on file: each session closes once, at its own heartbeat.
-TEST_F(LogBreaks, ClosesOfEarlierSessionsNamedTwiceOrOutOfOrder) {
+TEST_F(InPlace, ClosesOfEarlierSessionsNamedTwiceOrOutOfOrder) {
   const std::string own = M("20:30:00") + "\r\n" + M("20:20:00") + "\r\n";
   const std::string a = M("20:05:00") + " " + M("20:00:00") + "\r\n";
   const std::string b = M("20:15:00") + " " + M("20:10:00") + "\r\n";
