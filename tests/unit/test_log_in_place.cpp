@@ -11,7 +11,21 @@ namespace {
 using namespace apptest;
 using winapi::fakes::FileOp;
 
-class InPlace : public LogFixture {};
+class InPlace : public LogFixture {
+ protected:
+  // The log and a marker held at start; a session comes and goes while it
+  // is held, and its lines go on file; then the marker frees up.
+  void HeldWhileASessionComesAndGoes(const std::string& log, const std::string& marker) {
+    fakes.files.SetFile(kLog, log);
+    fakes.files.SetFile(kMarker, marker);
+    fakes.files.LockFile(kMarker);
+    Start();
+    Poll(false);      // 15
+    Polls(3, true);   // 30: connect
+    Polls(8, false);  // 75: disconnect, the lines on file
+    fakes.files.LockFile(kMarker, false);
+  }
+};
 
 // A marker held at start; at the exit a scanner still has it for the last
 // reads, then lets it go. The exit must not write this run's marker over the
@@ -40,16 +54,7 @@ TEST_F(InPlace, AMarkerUnreadAtTheExitIsNotOverwritten) {
 // every session once, in order, the crashed one closed at its heartbeat.
 TEST_F(InPlace, APowerCutInTheInPlaceCloseLeavesEverySessionOnce) {
   WalkPowerCuts(
-      [this] {
-        fakes.files.SetFile(kLog, C("20:00:00"));
-        fakes.files.SetFile(kMarker, M("20:30:15") + "\r\n" + M("20:00:00") + "\r\n");
-        fakes.files.LockFile(kMarker);
-        Start();
-        Poll(false);     // 15
-        Polls(3, true);  // 30: connect
-        Polls(8, false);  // 75: disconnect, the lines on file
-        fakes.files.LockFile(kMarker, false);
-      },
+      [this] { HeldWhileASessionComesAndGoes(C("20:00:00"), M("20:30:15") + "\r\n" + M("20:00:00") + "\r\n"); },
       [this] {
         Poll(true);  // 195: the marker read, its close put in place; a session opens
         Poll(true);  // 210
@@ -112,14 +117,7 @@ TEST_F(InPlace, AHeldMarkerWithCarriedLinesPutsEveryLineInPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
-    fakes.files.SetFile(kLog, c.log);
-    fakes.files.SetFile(kMarker, c.marker);
-    fakes.files.LockFile(kMarker);
-    Start();
-    Poll(false);      // 21:00:15
-    Polls(3, true);   // 21:00:30: connect
-    Polls(8, false);  // 21:01:15: disconnect; the lines go on file
-    fakes.files.LockFile(kMarker, false);
+    HeldWhileASessionComesAndGoes(c.log, c.marker);
     Poll(false);
     Exit();
     EXPECT_EQ(File(kLog), c.after + later);
@@ -133,15 +131,8 @@ TEST_F(InPlace, AHeldMarkerWithCarriedLinesPutsEveryLineInPlace) {
 TEST_F(InPlace, APowerCutBetweenTwoLinesPutInPlaceLosesNone) {
   WalkPowerCuts(
       [this] {
-        fakes.files.SetFile(kLog, C("19:00:00"));
-        fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n" + M("19:30:00") + " " +
-                                         M("19:00:00") + "\r\n" + C("20:00:00"));
-        fakes.files.LockFile(kMarker);
-        Start();
-        Poll(false);      // 15
-        Polls(3, true);   // 30: connect
-        Polls(8, false);  // 75: disconnect, the lines on file
-        fakes.files.LockFile(kMarker, false);
+        HeldWhileASessionComesAndGoes(C("19:00:00"), M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n" +
+                                                         M("19:30:00") + " " + M("19:00:00") + "\r\n" + C("20:00:00"));
       },
       [this] {
         Poll(false);  // 195: the marker read
