@@ -5,6 +5,7 @@
 SCENARIOS+=(
   "velocidade_arquivo_fechar|Velocidade, Arquivo (Notepad) and Fechar with a session open|55"
   "history_of_three_months|three prepared months: both month boxes, the history window, its months, sessions and chart|40"
+  "session_across_the_turn|a session across the turn of the month: each month's box and history count their share, split at midnight|30"
   "sobre_box|the Sobre box: texts, screenshot, OK|25"
   "windows_at_double_scale|main and rate windows at 96 and at 192 pixels per inch|60"
 )
@@ -294,5 +295,41 @@ windows_at_double_scale() {
   fw=$((2 * fw - 2 * 236)) fh=$((2 * fh - 2 * 295))
   expect_range "rate window width at 192 (twice 236 plus a frame)" "$rw" $((472 + fw / 2)) $((472 + fw))
   expect_range "rate window height at 192 (twice 295 plus a frame)" "$rh" $((590 + fh / 2)) $((590 + fh))
+  expect_no_box "no error box"
+}
+
+# Connected late on last month's last day, dropped after midnight: last
+# month counts the session up to midnight, this month from it, and the
+# history shows last month's share ending at midnight.
+session_across_the_turn() {
+  local m0 m1 last d0 d1
+  m0=$(date +%Y%m)
+  m1=$(month_back 1)
+  last=$(date -d "$(date +%Y-%m-01) -1 day" +%d)
+  read_locale
+  write_month_log "$m1" "1 10:00:00 C" "1 10:30:00 D" "$last 23:30:00 C"
+  write_month_log "$m0" "1 00:45:00 D"
+  start_program || return
+  wait_tray_icon || return
+  tray_double_click
+  probe wait FLinkhora 5 visible >/dev/null || {
+    fail "a double-click on the tray icon did not show the main window"
+    return
+  }
+  expect "this month's box, from midnight (45 min)" "Minuto(s): 45|Horas(s): 1|Dias(s): 0" "$(totals)"
+  expect "last month's box, up to midnight (30 + 30 min)" "Minuto(s): 60|Horas(s): 1|Dias(s): 0" "$(previous_totals)"
+  mouse_click FLinkhora @280,220 || return
+  probe wait "$HIST" 5 visible >/dev/null || {
+    fail "the right arrow did not show the history window"
+    return
+  }
+  wait_until 5 eval '[ "$(rows_of @100,60 | wc -l)" -ge 2 ]'
+  probe select "$HIST" @100,60 1 >/dev/null
+  d0="$DS${m0:4:2}$DS${m0:0:4}"
+  d1="$DS${m1:4:2}$DS${m1:0:4}"
+  wait_until 5 eval '[ "$(selected_of @100,60)" = 1 ] && rows_of @100,200 | grep -q "^01"'
+  expect "last month's sessions, the last one ending at midnight" \
+    "01${d1} 10${TS}00${TS}00|01${d1} 10${TS}30${TS}00|0:30:00;${last}${d1} 23${TS}30${TS}00|01${d0} 00${TS}00${TS}00|0:30:00" \
+    "$(rows_of @100,200 | paste -sd';')"
   expect_no_box "no error box"
 }
