@@ -1,5 +1,6 @@
 #include "vcl/ListView.h"
 
+#include "vcl/Dpi.h"
 #include "vcl/Forms.h"
 
 TListView::TListView(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) { SetColor(clWindow); }
@@ -8,6 +9,21 @@ void TListView::SetColumns(std::vector<TListColumn> columns) {
   columns_ = std::move(columns);
   ++generation_;
   Changed();
+}
+
+void TListView::ChangeScale(int m, int d) {
+  if (m != d && m > 0 && d > 0 && !columns_.empty()) {
+    int edge = 0;
+    int scaledEdge = 0;
+    for (TListColumn& column : columns_) {
+      edge += column.Width;
+      const int next = MulDivRound(edge, m, d);
+      column.Width = next - scaledEdge;
+      scaledEdge = next;
+    }
+    ++generation_;
+  }
+  TControl::ChangeScale(m, d);
 }
 
 void TListView::SetItems(std::vector<std::vector<std::string>> items) {

@@ -33,6 +33,9 @@ class TListView : public TControl {
   // back end knows when to fill its list again.
   int Generation() const { return generation_; }
 
+  // The columns scale with the control, edge by edge, so they still fill it.
+  void ChangeScale(int m, int d) override;
+
  private:
   std::vector<TListColumn> columns_;
   std::vector<std::vector<std::string>> items_;

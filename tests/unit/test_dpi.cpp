@@ -287,3 +287,26 @@ TEST_F(Scale, ControlsThatTouchAt96StillTouch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The history's list columns scale with the window, edge by edge, so their
+// texts are not cut at other scales and they still fill the list.
+TEST_F(Scale, TheHistorysListColumnsScaleWithIt) {
+  for (const int dpi : {72, 96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    backend.ScreenDpi = dpi;
+    CreateMainWindow();
+    CreateHistory();
+    int sum = 0;
+    for (const TListColumn& column : FHistorico->ListView2->Columns()) sum += column.Width;
+    EXPECT_EQ(sum, MulDivRound(150 + 150 + 100, dpi, 96));
+    EXPECT_EQ(FHistorico->ListView1->Columns().front().Width, MulDivRound(70, dpi, 96));
+    TComponent::Free(FHistorico);
+    FHistorico = nullptr;
+    TComponent::Free(FLinkhora);
+    FLinkhora = nullptr;
+  }
+}
+
+}  // namespace
