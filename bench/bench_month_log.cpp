@@ -270,11 +270,14 @@ void BM_History120Logs(benchmark::State& state) {
     for (const std::string& name : folder.historyLogs) {
       TMonth month;
       MonthOfLogName(name.substr(8), month);
-      const TMonthLog log = TMonthLog::Read(name, month);
-      double longest = 0;
-      for (const TLogSession& s : log.Sessions())
-        if (s.Counts) longest = std::max(longest, s.End - s.Start);
-      sum += longest + log.MinutesPerDay()[0];
+      // As the history reads them: each log's row of the list of months,
+      // and the selected month's sessions and days.
+      const TMonthSummary row = SummarizeMonth(name, month);
+      sum += row.Longest + row.Minutes;
+      if (&name == &folder.historyLogs.front()) {
+        const TMonthLog log = TMonthLog::Read(name, month);
+        sum += log.MinutesPerDay()[0] + log.SessionCount();
+      }
     }
   }
   benchmark::DoNotOptimize(sum);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "vcl/SysUtils.h"
 
@@ -73,6 +74,8 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   Label2 = label("Label2", "Sess\xF5" "es:", 154);
   ListView2 = list("ListView2", 170, 122,
                    {{"In\xED" "cio", 150, taLeftJustify}, {"Fim", 150, taLeftJustify}, {"Dura\xE7\xE3o", 100, taRightJustify}});
+  // A month's sessions may be millions: rows on demand.
+  ListView2->OwnerData = true;
   Label3 = label("Label3", "Horas por dia:", 300);
   Chart1 = new TBarChart(this, this);
   Chart1->Name = "Chart1";
@@ -121,30 +124,33 @@ void TFHistorico::ShowMonth(int row) {
   const TMonth month = months_[static_cast<std::size_t>(row)];
   Label2->SetCaption("Sess\xF5" "es de " + MonthCaption(month) + ":");
   Label3->SetCaption("Horas por dia em " + MonthCaption(month) + ":");
-  std::vector<std::vector<std::string>> rows;
   std::vector<double> hours;
   try {
-    const TMonthLog log = TMonthLog::Read(MonthLogName(month), month);
-    const auto& sessions = log.Sessions();
+    auto log = std::make_shared<const TMonthLog>(TMonthLog::Read(MonthLogName(month), month));
     // The session the program is logging now has no end yet either.
     // Its connect line is in the log of the month it began in.
     TMonth running;
     const bool logging = Log != nullptr && Log->RunningSessionMonth(running) && running == month;
-    for (std::size_t i = 0; i < sessions.size(); ++i) {
-      const TLogSession& s = sessions[i];
-      if (s.Counts) {
-        rows.push_back({StartText(s), s.EndStamp.data(), DurationText(s.End - s.Start)});
-      } else {
-        const bool open = logging && i + 1 == sessions.size() && log.EndsWithUnclosedConnect();
-        rows.push_back({StartText(s), open ? kOpen : kNoEnd, open && s.HasStart ? DurationText(Now() - s.Start) : ""});
-      }
-    }
-    for (double minutes : log.MinutesPerDay()) hours.push_back(minutes / 60);
+    for (double minutes : log->MinutesPerDay()) hours.push_back(minutes / 60);
+    // Each row is made as the list shows it.
+    const int count = log->SessionCount();
+    ListView2->SetRowSource(count, [log, logging, count](int i) -> std::vector<std::string> {
+      const TLogSession s = log->Session(i);
+      if (s.Counts) return {StartText(s), s.EndStamp.data(), DurationText(s.End - s.Start)};
+      const bool open = logging && i + 1 == count && log->EndsWithUnclosedConnect();
+      return {StartText(s), open ? kOpen : kNoEnd, open && s.HasStart ? DurationText(Now() - s.Start) : ""};
+    });
   } catch (const Exception& e) {
-    rows.push_back({e.Message(), "", ""});
+    ListView2->SetItems({{e.Message(), "", ""}});
   }
   std::vector<std::string> days;
   for (std::size_t d = 1; d <= hours.size(); ++d) days.push_back(std::to_string(d));
-  ListView2->SetItems(std::move(rows));
   Chart1->SetData(std::move(hours), std::move(days));
+}
+
+void TFHistorico::SetVisible(bool value) {
+  // Closed, it gives back what the month's sessions took; Refresh reads
+  // them again when it is opened.
+  if (!value) ListView2->SetRowSource(0, nullptr);
+  TForm::SetVisible(value);
 }

@@ -29,6 +29,7 @@ class TFHistorico : public TForm {
   // log is there, else the first row is.
   void Refresh();
   void ListView1SelectItem(TObject* Sender);
+  void SetVisible(bool value) override;
 
   const std::vector<TMonth>& Months() const { return months_; }
 

@@ -505,6 +505,37 @@ TMonthSummary SummarizeMonth(const std::string& fileName, TMonth month) {
   return sink.summary;
 }
 
+namespace {
+enum : std::uint8_t {
+  kCounts = 1,
+  kHasStart = 2,
+  kHasEnd = 4,
+  kFromMonthStart = 8,
+  kToMonthEnd = 16,
+  kTextKept = 32,
+};
+
+// A stamp in the shape TimeStamp writes with the separators in force: read,
+// it is written again to the same text.
+bool WrittenAsTimeStamp(const TStamp& stamp) {
+  if (stamp.size != 19) return false;
+  const char* s = stamp.data();
+  static constexpr int kDigits[] = {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18};
+  for (int i : kDigits)
+    if (s[i] < '0' || s[i] > '9') return false;
+  const char ds = FormatSettings.DateSeparator;
+  const char ts = FormatSettings.TimeSeparator;
+  return s[2] == ds && s[5] == ds && s[10] == ' ' && s[13] == ts && s[16] == ts;
+}
+
+TStamp StampText(const std::string& text) {
+  TStamp stamp;
+  stamp.size = std::min<std::size_t>(text.size(), 19);
+  std::memcpy(stamp.text.data(), text.data(), stamp.size);
+  return stamp;
+}
+}  // namespace
+
 class TMonthLog::TKeeper final : public TSessionSink {
  public:
   TKeeper(TMonthLog& log, TMonth month) : log_(log) {
@@ -518,20 +549,25 @@ class TMonthLog::TKeeper final : public TSessionSink {
 
   void Counted(const TLogSession& s) override {
     log_.minutes_ += s.Minutes;
-    log_.sessions_.push_back(s);
+    Keep(s);
     AddToDays(s);
   }
-  void Unclosed(const TLogSession& s) override { log_.sessions_.push_back(s); }
-  void PassedOver(int number, std::string_view text) override {
-    log_.passed_.push_back(TPassedLine{number, std::string(text)});
-  }
-  void End(bool endsUnclosed) override {
-    log_.endsUnclosed_ = endsUnclosed;
-    std::stable_sort(log_.passed_.begin(), log_.passed_.end(),
-                     [](const TPassedLine& a, const TPassedLine& b) { return a.Number < b.Number; });
-  }
+  void Unclosed(const TLogSession& s) override { Keep(s); }
+  void End(bool endsUnclosed) override { log_.endsUnclosed_ = endsUnclosed; }
 
  private:
+  void Keep(const TLogSession& s) {
+    std::uint8_t flags = (s.Counts ? kCounts : 0) | (s.HasStart ? kHasStart : 0) | (s.HasEnd ? kHasEnd : 0) |
+                         (s.FromMonthStart ? kFromMonthStart : 0) | (s.ToMonthEnd ? kToMonthEnd : 0);
+    const bool startAsWritten = s.FromMonthStart || (s.HasStart && WrittenAsTimeStamp(s.StartStamp));
+    const bool endAsWritten = !s.HasEnd || s.ToMonthEnd || WrittenAsTimeStamp(s.EndStamp);
+    if (!startAsWritten || !endAsWritten) {
+      flags |= kTextKept;
+      log_.texts_[static_cast<int>(log_.rows_.size())] = {s.StartStamp, s.EndStamp};
+    }
+    log_.rows_.push_back(TRow{s.Start, s.End, flags});
+  }
+
   void AddToDays(const TLogSession& s) {
     std::vector<double>& perDay = log_.perDay_;
     if (perDay.empty() || s.End <= s.Start) return;
@@ -556,6 +592,29 @@ TMonthLog TMonthLog::Read(const std::string& fileName, TMonth month) {
   TKeeper keeper(log, month);
   ReadInto(fileName, month, TReadMode::Lenient, keeper);
   return log;
+}
+
+TLogSession TMonthLog::Session(int index) const {
+  TLogSession s;
+  if (index < 0 || index >= SessionCount()) return s;
+  const TRow& row = rows_[static_cast<std::size_t>(index)];
+  s.Start = row.Start;
+  s.End = row.End;
+  s.Counts = (row.Flags & kCounts) != 0;
+  s.HasStart = (row.Flags & kHasStart) != 0;
+  s.HasEnd = (row.Flags & kHasEnd) != 0;
+  s.FromMonthStart = (row.Flags & kFromMonthStart) != 0;
+  s.ToMonthEnd = (row.Flags & kToMonthEnd) != 0;
+  if (s.Counts) s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
+  if ((row.Flags & kTextKept) != 0) {
+    const auto& texts = texts_.at(index);
+    s.StartStamp = texts.first;
+    s.EndStamp = texts.second;
+  } else {
+    if (!s.FromMonthStart) s.StartStamp = StampText(TimeStamp(s.Start));
+    if (s.HasEnd) s.EndStamp = StampText(TimeStamp(s.End));
+  }
+  return s;
 }
 
 TLogSummary SummarizeLog(const std::string& fileName, const std::string& connectStamp, const std::string& whole) {

@@ -6,6 +6,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,16 +101,18 @@ struct TMonthSummary {
 };
 TMonthSummary SummarizeMonth(const std::string& fileName, TMonth month);
 
-// What the history shows of a month, read leniently: its sessions, minutes
-// online per day and the lines passed over.
+// What the history shows of a month, read leniently, in little memory: a
+// session keeps its two times and a few flags (the text of a stamp only
+// where it is not written as TimeStamp writes it), so a log of millions of
+// lines reads in tens of megabytes; the minutes online per day.
 class TMonthLog {
  public:
   // Raises EInOutError when a file cannot be read.
   static TMonthLog Read(const std::string& fileName, TMonth month);
 
-  const std::vector<TLogSession>& Sessions() const { return sessions_; }
-  // In line order.
-  const std::vector<TPassedLine>& PassedOver() const { return passed_; }
+  int SessionCount() const { return static_cast<int>(rows_.size()); }
+  // The session as the reader handed it on, but for its line numbers.
+  TLogSession Session(int index) const;
   // The sum of the sessions' minutes, pair by pair as the totals sum them.
   double Minutes() const { return minutes_; }
   // Minutes online per day of the month (index 0 = the 1st); a session
@@ -117,8 +123,14 @@ class TMonthLog {
 
  private:
   class TKeeper;
-  std::vector<TLogSession> sessions_;
-  std::vector<TPassedLine> passed_;
+  struct TRow {
+    TDateTime Start;
+    TDateTime End;
+    std::uint8_t Flags;
+  };
+  std::deque<TRow> rows_;
+  // Stamps not written as TimeStamp would write them, by session.
+  std::map<int, std::pair<TStamp, TStamp>> texts_;
   std::vector<double> perDay_;
   double minutes_ = 0;
   bool endsUnclosed_ = false;

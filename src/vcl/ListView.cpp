@@ -26,7 +26,33 @@ void TListView::ChangeScale(int m, int d) {
   TControl::ChangeScale(m, d);
 }
 
+std::vector<std::vector<std::string>> TListView::Items() const {
+  if (!rowSource_) return items_;
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < rowCount_; ++i) rows.push_back(rowSource_(i));
+  return rows;
+}
+
+int TListView::ItemCount() const { return rowSource_ ? rowCount_ : static_cast<int>(items_.size()); }
+
+std::vector<std::string> TListView::Item(int index) const {
+  if (index < 0 || index >= ItemCount()) return {};
+  return rowSource_ ? rowSource_(index) : items_[static_cast<std::size_t>(index)];
+}
+
+void TListView::SetRowSource(int count, std::function<std::vector<std::string>(int)> row) {
+  items_.clear();
+  items_.shrink_to_fit();
+  rowCount_ = row ? count : 0;
+  rowSource_ = std::move(row);
+  itemIndex_ = -1;
+  ++generation_;
+  Changed();
+}
+
 void TListView::SetItems(std::vector<std::vector<std::string>> items) {
+  rowSource_ = nullptr;
+  rowCount_ = 0;
   items_ = std::move(items);
   itemIndex_ = -1;
   ++generation_;
@@ -34,14 +60,14 @@ void TListView::SetItems(std::vector<std::vector<std::string>> items) {
 }
 
 void TListView::SetItemIndex(int index) {
-  if (index < -1 || index >= static_cast<int>(items_.size())) index = -1;
+  if (index < -1 || index >= ItemCount()) index = -1;
   if (index == itemIndex_) return;
   itemIndex_ = index;
   Changed();
 }
 
 void TListView::Select(int index) {
-  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  if (index < 0 || index >= ItemCount()) return;
   const bool changed = index != itemIndex_;
   SetItemIndex(index);
   if (!changed || !OnSelectItem) return;

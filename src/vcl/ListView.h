@@ -2,6 +2,7 @@
 // Windows. The rows are texts; the selection is one row or none.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,18 @@ class TListView : public TControl {
 
   const std::vector<TListColumn>& Columns() const { return columns_; }
   void SetColumns(std::vector<TListColumn> columns);
-  const std::vector<std::vector<std::string>>& Items() const { return items_; }
+  // Every row (made one by one for a list of rows on demand).
+  std::vector<std::vector<std::string>> Items() const;
   // Replaces every row; the selection goes.
   void SetItems(std::vector<std::vector<std::string>> items);
+  // Rows asked for when shown (the owner-data list of the common
+  // controls): only `count` is kept, each row is made by `row` when the
+  // list shows it, so a list of millions costs no memory of its own. Set
+  // OwnerData before the control is first shown.
+  bool OwnerData = false;
+  void SetRowSource(int count, std::function<std::vector<std::string>(int)> row);
+  int ItemCount() const;
+  std::vector<std::string> Item(int index) const;
   int ItemIndex() const { return itemIndex_; }  // -1: none
   // Selects a row without firing OnSelectItem (the program's own choice).
   void SetItemIndex(int index);
@@ -39,6 +49,8 @@ class TListView : public TControl {
  private:
   std::vector<TListColumn> columns_;
   std::vector<std::vector<std::string>> items_;
+  int rowCount_ = 0;
+  std::function<std::vector<std::string>(int)> rowSource_;
   int itemIndex_ = -1;
   int generation_ = 0;
 };

@@ -1,6 +1,7 @@
 // The time-stamp reader, the month totals and the history's reading over
 // arbitrary file contents: no crash, no sanitizer report, the file always
 // closed, and where the totals read, the history sums the same minutes.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,9 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const TMonth january{2004, 1};
   const TMonthLog history = TMonthLog::Read("Linkhora 200401.tvx", january);
-  const std::vector<TPassedLine>& passed = history.PassedOver();
-  for (std::size_t i = 1; i < passed.size(); ++i)
-    if (passed[i - 1].Number > passed[i].Number) std::abort();
+  // Each kept session gives back its minutes as they were added.
+  double sum = 0;
+  for (int i = 0; i < history.SessionCount(); ++i) sum += history.Session(i).Minutes;
+  if (sum != history.Minutes() && !(std::isnan(sum) && std::isnan(history.Minutes()))) std::abort();
   if (history.MinutesPerDay().size() != 31) std::abort();
   try {
     // Bit for bit: the same pairs in the same order.

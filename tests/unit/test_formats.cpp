@@ -153,7 +153,7 @@ TEST_F(StampsInALog, AStampWithANulByteDoesNotRead) {
   fakes.files.SetFile(apptest::kLog, stamp + " - Conectado\r\n" + apptest::D("21:30:00"));
   EXPECT_THROW(MonthTotalMinutes(apptest::kLog, TMonth{2004, 1}), EConvertError);
   const TMonthLog lenient = TMonthLog::Read(apptest::kLog, TMonth{2004, 1});
-  EXPECT_TRUE(lenient.Sessions().empty());
+  EXPECT_EQ(lenient.SessionCount(), 0);
   EXPECT_EQ(lenient.Minutes(), 0.0);
 }
 

@@ -58,6 +58,28 @@ double TotalsBefore(const std::string& text, TMonth month) {
 // A session as "<start line>-<end line>:<minutes>", "1st" for one counted
 // from the 1st, "?" for a missing end; "x" after the minutes when it does
 // not count.
+// Everything the reader hands on, kept: the sessions with their line
+// numbers and the passed lines in line order.
+struct TCollected {
+  std::vector<TLogSession> sessions;
+  std::vector<TPassedLine> passed;
+};
+TCollected Collect(const std::string& fileName, TMonth month) {
+  class TCollector final : public TSessionSink {
+   public:
+    void Counted(const TLogSession& s) override { got.sessions.push_back(s); }
+    void Unclosed(const TLogSession& s) override { got.sessions.push_back(s); }
+    void PassedOver(int number, std::string_view text) override {
+      got.passed.push_back(TPassedLine{number, std::string(text)});
+    }
+    TCollected got;
+  } collector;
+  ReadSessions(fileName, month, TReadMode::Lenient, collector);
+  std::stable_sort(collector.got.passed.begin(), collector.got.passed.end(),
+                   [](const TPassedLine& a, const TPassedLine& b) { return a.Number < b.Number; });
+  return collector.got;
+}
+
 std::string Describe(const TLogSession& s) {
   std::string out = s.FromMonthStart ? "1st" : std::to_string(s.StartLine);
   out += "-" + (s.EndLine != 0 ? std::to_string(s.EndLine) : std::string("?"));
@@ -128,24 +150,38 @@ TEST_F(MonthLogTest, Logs) {
     else
       fakes.files.SetFile(MonthLogName(PreviousMonth(c.month)), c.previous);
 
-    // The history's reading keeps the sessions; the totals keep nothing.
+    // The history's reading keeps the sessions, in little memory; the
+    // totals keep nothing.
     const TMonthLog log = TMonthLog::Read(MonthLogName(c.month), c.month);
+    const TCollected read = Collect(MonthLogName(c.month), c.month);
     const double total = MonthTotalMinutes(MonthLogName(c.month), c.month);
     std::vector<std::string> sessions;
     double sum = 0;
-    for (const TLogSession& s : log.Sessions()) {
+    ASSERT_EQ(log.SessionCount(), static_cast<int>(read.sessions.size()));
+    for (std::size_t i = 0; i < read.sessions.size(); ++i) {
+      const TLogSession& s = read.sessions[i];
       sessions.push_back(Describe(s));
       sum += s.Minutes;
+      // What the history keeps gives the session back as it was read.
+      const TLogSession kept = log.Session(static_cast<int>(i));
+      EXPECT_EQ(kept.Start, s.Start);
+      EXPECT_EQ(kept.End, s.End);
+      EXPECT_EQ(kept.Counts, s.Counts);
+      EXPECT_EQ(kept.HasStart, s.HasStart);
+      EXPECT_EQ(kept.FromMonthStart, s.FromMonthStart);
+      EXPECT_EQ(kept.Minutes, s.Minutes);
+      EXPECT_STREQ(kept.StartStamp.data(), s.StartStamp.data());
+      EXPECT_STREQ(kept.EndStamp.data(), s.EndStamp.data());
     }
     EXPECT_EQ(sessions, c.sessions);
     EXPECT_DOUBLE_EQ(sum, log.Minutes());
     EXPECT_EQ(total, log.Minutes());  // the same pairs summed in the same order
     // The list of months' reading, which keeps nothing, says the same.
     const TMonthSummary summary = SummarizeMonth(MonthLogName(c.month), c.month);
-    EXPECT_EQ(summary.Sessions, static_cast<int>(log.Sessions().size()));
+    EXPECT_EQ(summary.Sessions, log.SessionCount());
     EXPECT_EQ(summary.Minutes, log.Minutes());
     double longest = -1;
-    for (const TLogSession& s : log.Sessions())
+    for (const TLogSession& s : read.sessions)
       if (s.Counts) longest = std::max(longest, s.End - s.Start);
     EXPECT_EQ(summary.Longest, longest);
     std::map<int, long> perDay;
@@ -155,7 +191,7 @@ TEST_F(MonthLogTest, Logs) {
       if (std::lround(days[d]) != 0) perDay[static_cast<int>(d) + 1] = std::lround(days[d]);
     EXPECT_EQ(perDay, c.perDay);
     std::vector<int> passed;
-    for (const TPassedLine& p : log.PassedOver()) passed.push_back(p.Number);
+    for (const TPassedLine& p : read.passed) passed.push_back(p.Number);
     EXPECT_EQ(passed, c.passedOver);
     EXPECT_EQ(log.EndsWithUnclosedConnect(), c.endsUnclosed);
     EXPECT_EQ(LogEndsWithUnclosedConnect(MonthLogName(c.month)), c.endsUnclosed);
@@ -224,9 +260,10 @@ TEST_F(MonthLogTest, AnUnreadableStampOfACountedPairRaisesAsTheConversionDoes) {
     // The history's reading passes the pair over instead.
     const TMonthLog lenient = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
     EXPECT_EQ(lenient.Minutes(), 0);
-    ASSERT_EQ(lenient.PassedOver().size(), 2u);
-    EXPECT_EQ(lenient.PassedOver()[0].Number, 1);
-    EXPECT_EQ(lenient.PassedOver()[0].Text, std::string(bad) + " - Conectado");
+    const TCollected passed = Collect(MonthLogName(kJanuary), kJanuary);
+    ASSERT_EQ(passed.passed.size(), 2u);
+    EXPECT_EQ(passed.passed[0].Number, 1);
+    EXPECT_EQ(passed.passed[0].Text, std::string(bad) + " - Conectado");
   }
 }
 
@@ -284,11 +321,11 @@ TEST_F(MonthLogTest, StampsOfManyMonthsReadAsTheFullConversion) {
   fakes.files.SetFile(MonthLogName(kJanuary), log);
   EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
   const TMonthLog read = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
-  ASSERT_EQ(read.Sessions().size(), std::size(pairs));
+  ASSERT_EQ(read.SessionCount(), static_cast<int>(std::size(pairs)));
   for (std::size_t i = 0; i < std::size(pairs); ++i) {
     SCOPED_TRACE(pairs[i][0]);
-    EXPECT_EQ(read.Sessions()[i].Start, StrToDateTime(pairs[i][0]));
-    EXPECT_EQ(read.Sessions()[i].End, StrToDateTime(pairs[i][1]));
+    EXPECT_EQ(read.Session(static_cast<int>(i)).Start, StrToDateTime(pairs[i][0]));
+    EXPECT_EQ(read.Session(static_cast<int>(i)).End, StrToDateTime(pairs[i][1]));
   }
   // A day the month before has and this one lacks, after a stamp of the
   // month before: the conversion's error.
@@ -359,11 +396,11 @@ TEST_F(MonthLogTest, LongLinesAndLinesAcrossReadBlocks) {
     ++sessions;
   }
   fakes.files.SetFile(MonthLogName(kJanuary), log);
-  const TMonthLog read = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
-  EXPECT_EQ(std::count_if(read.Sessions().begin(), read.Sessions().end(), [](const TLogSession& s) { return s.Counts; }),
+  const TCollected read = Collect(MonthLogName(kJanuary), kJanuary);
+  EXPECT_EQ(std::count_if(read.sessions.begin(), read.sessions.end(), [](const TLogSession& s) { return s.Counts; }),
             sessions);
-  EXPECT_EQ(read.PassedOver().size(), static_cast<std::size_t>(sessions));
-  EXPECT_EQ(read.PassedOver().back().Text.size(), 1000u + (sessions - 1) % 7);
+  EXPECT_EQ(read.passed.size(), static_cast<std::size_t>(sessions));
+  EXPECT_EQ(read.passed.back().Text.size(), 1000u + (sessions - 1) % 7);
   EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
 }
 
@@ -380,13 +417,13 @@ TEST_F(MonthLogTest, ABlockEndAtEveryPlaceOfALine) {
     const std::string log = std::string(filler, 'x') + "\r\n" + lines;
     fakes.files.SetFile(MonthLogName(kJanuary), log);
     EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
-    const TMonthLog read = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
+    const TCollected read = Collect(MonthLogName(kJanuary), kJanuary);
     std::vector<std::string> sessions;
-    for (const TLogSession& s : read.Sessions()) sessions.push_back(Describe(s));
+    for (const TLogSession& s : read.sessions) sessions.push_back(Describe(s));
     EXPECT_EQ(sessions, (std::vector<std::string>{"2-3:30", "5-6:5", "7-8:10"}));
-    ASSERT_EQ(read.PassedOver().size(), 2u);
-    EXPECT_EQ(read.PassedOver()[0].Text.size(), filler);
-    EXPECT_EQ(read.PassedOver()[1].Text, "nota");
+    ASSERT_EQ(read.passed.size(), 2u);
+    EXPECT_EQ(read.passed[0].Text.size(), filler);
+    EXPECT_EQ(read.passed[1].Text, "nota");
   }
 }
 
@@ -450,8 +487,8 @@ TEST_F(MonthLogTest, ASessionAcrossTheTurnCountsInItsOwnMonthUpToMidnight) {
     const double total = MonthTotalMinutes(MonthLogName(december), december);
     EXPECT_NEAR(total, c.minutes, 0.001);
     const TMonthLog log = TMonthLog::Read(MonthLogName(december), december);
-    ASSERT_EQ(log.Sessions().size(), 2u);
-    const TLogSession& last = log.Sessions().back();
+    ASSERT_EQ(log.SessionCount(), 2);
+    const TLogSession last = log.Session(1);
     EXPECT_EQ(last.Counts, c.toMidnight);
     EXPECT_EQ(last.ToMonthEnd, c.toMidnight);
     if (c.toMidnight) {

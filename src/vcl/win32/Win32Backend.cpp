@@ -949,6 +949,7 @@ void TWin32Backend::RealizeControl(TControl* control) {
     case Kind::ListView:
       cls = WC_LISTVIEWA;
       style |= LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP;
+      if (static_cast<TListView*>(control)->OwnerData) style |= LVS_OWNERDATA;
       exStyle |= WS_EX_CLIENTEDGE;
       break;
     default:

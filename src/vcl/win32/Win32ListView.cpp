@@ -1,6 +1,9 @@
 // The list views: Windows' report view from the common controls, filled
 // from the control's rows. Only the messages of comctl32 4.00 (Windows 95)
 // are needed.
+#include <algorithm>
+#include <cstring>
+
 #include "vcl/ListView.h"
 #include "vcl/win32/Win32Backend.h"
 
@@ -36,7 +39,11 @@ void TWin32Backend::SyncListView(Node* node) {
       column.iSubItem = static_cast<int>(i);
       SendMessageA(hwnd, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
-    const auto& items = list->Items();
+    if (list->OwnerData) {
+      // The rows are asked for as they are shown (LVN_GETDISPINFO).
+      SendMessageA(hwnd, LVM_SETITEMCOUNT, static_cast<WPARAM>(list->ItemCount()), 0);
+    }
+    const auto items = list->OwnerData ? std::vector<std::vector<std::string>>{} : list->Items();
     for (std::size_t row = 0; row < items.size(); ++row) {
       for (std::size_t col = 0; col < items[row].size() && col < columns.size(); ++col) {
         LVITEMA item{};
@@ -65,6 +72,17 @@ void TWin32Backend::SyncListView(Node* node) {
 }
 
 void TWin32Backend::ListViewNotify(Node* node, const NMHDR& header) {
+  if (header.code == LVN_GETDISPINFOA) {
+    auto& info = const_cast<NMLVDISPINFOA&>(reinterpret_cast<const NMLVDISPINFOA&>(header));
+    if ((info.item.mask & LVIF_TEXT) == 0 || info.item.pszText == nullptr || info.item.cchTextMax <= 0) return;
+    const std::vector<std::string> row = static_cast<TListView*>(node->control)->Item(info.item.iItem);
+    const auto col = static_cast<std::size_t>(info.item.iSubItem);
+    const std::string text = col < row.size() ? row[col] : "";
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(info.item.cchTextMax) - 1);
+    std::memcpy(info.item.pszText, text.data(), n);
+    info.item.pszText[n] = '\0';
+    return;
+  }
   if (header.code != LVN_ITEMCHANGED || node->syncing) return;
   const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
   const bool nowSelected = (change.uNewState & LVIS_SELECTED) != 0 && (change.uOldState & LVIS_SELECTED) == 0;
