@@ -290,6 +290,38 @@ void BM_History120LogsWc(benchmark::State& state) {
 }
 BENCHMARK(BM_History120LogsWc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The history opening one month of about 100 MB (3,000,000 lines): its row
+// in the list of months, and its sessions and days as the window keeps them.
+const std::string& BigLog() {
+  static const std::string name = [] {
+    Folder();
+    ::mkdir("big", 0755);
+    const std::string log = "big/" + MonthLogName(TMonth{2004, 3});
+    WriteFile(log, MonthText(2004, 3, 3000000));
+    return log;
+  }();
+  return name;
+}
+
+void BM_History100MB(benchmark::State& state) {
+  const std::string& name = BigLog();
+  TProgram program;
+  double sum = 0;
+  for (auto _ : state) {
+    const TMonthSummary row = SummarizeMonth(name, TMonth{2004, 3});
+    const TMonthLog log = TMonthLog::Read(name, TMonth{2004, 3});
+    sum += row.Minutes + log.MinutesPerDay()[0] + log.SessionCount();
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_History100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_History100MBWc(benchmark::State& state) {
+  const std::vector<std::string> files{BigLog()};
+  TimeWc(state, files);
+}
+BENCHMARK(BM_History100MBWc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
 // In place of benchmark_main's, so that the program can be its own

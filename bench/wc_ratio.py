@@ -15,7 +15,7 @@ import sys
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 exe = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "bench", "benchmarks")
 out = subprocess.run(
-    [exe, "--benchmark_filter=BM_(Totals200kLines|History120Logs)", "--benchmark_format=json",
+    [exe, "--benchmark_filter=BM_(Totals200kLines|History120Logs|History100MB)", "--benchmark_format=json",
      "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
     check=True, capture_output=True, text=True).stdout
 medians = {}
@@ -37,3 +37,4 @@ line("BM_Totals200kLines, first call in a fresh process", "BM_Totals200kLinesFir
      "cpu_ms", f", {first['faults']:.0f} page faults")
 line("BM_Totals200kLines, warm", "BM_Totals200kLines", "BM_Totals200kLinesWc", "cpu_time")
 line("BM_History120Logs", "BM_History120Logs", "BM_History120LogsWc", "cpu_time")
+line("BM_History100MB (one month of 3,000,000 lines)", "BM_History100MB", "BM_History100MBWc", "cpu_time")
