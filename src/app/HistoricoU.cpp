@@ -80,9 +80,22 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   Chart1 = new TBarChart(this, this);
   Chart1->Name = "Chart1";
   Chart1->SetBounds(8, 316, 484, 154);
+  RefreshTimer = new TTimer(this);
+  RefreshTimer->Name = "RefreshTimer";
+  RefreshTimer->SetEnabled(false);
+  RefreshTimer->SetInterval(1);
+  RefreshTimer->SetOnTimer(MakeMethod<&TFHistorico::RefreshTimerTimer>(this));
+}
+
+void TFHistorico::RefreshSoon() { RefreshTimer->SetEnabled(true); }
+
+void TFHistorico::RefreshTimerTimer(TObject*) {
+  RefreshTimer->SetEnabled(false);
+  if (Visible()) Refresh();
 }
 
 void TFHistorico::Refresh() {
+  RefreshTimer->SetEnabled(false);
   const TMonth current = MonthOf(Now());
   const TMonth selected = ListView1->ItemIndex() >= 0 && ListView1->ItemIndex() < static_cast<int>(months_.size())
                               ? months_[static_cast<std::size_t>(ListView1->ItemIndex())]
@@ -151,6 +164,9 @@ void TFHistorico::ShowMonth(int row) {
 void TFHistorico::SetVisible(bool value) {
   // Closed, it gives back what the month's sessions took; Refresh reads
   // them again when it is opened.
-  if (!value) ListView2->SetRowSource(0, nullptr);
+  if (!value) {
+    RefreshTimer->SetEnabled(false);
+    ListView2->SetRowSource(0, nullptr);
+  }
   TForm::SetVisible(value);
 }

@@ -24,11 +24,16 @@ class TFHistorico : public TForm {
   TListView* ListView2;  // sessions
   TLabel* Label3;        // hours per day
   TBarChart* Chart1;
+  TTimer* RefreshTimer;
 
   // Reads the folder again; the selected month stays selected while its
   // log is there, else the first row is.
   void Refresh();
+  // Refresh once the messages waiting now are handled: the poll that asks
+  // for it ends first, and a big log never holds it up.
+  void RefreshSoon();
   void ListView1SelectItem(TObject* Sender);
+  void RefreshTimerTimer(TObject* Sender);
   void SetVisible(bool value) override;
 
   const std::vector<TMonth>& Months() const { return months_; }

@@ -309,7 +309,7 @@ void TFLinkhora::ShowMonthTotals() {
 
 void TFLinkhora::MonthBoxesAfterPoll() {
   if (!Log.ClosedSinceAsked() && MonthOf(Now()) == boxesMonth_) return;
-  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->Refresh();
+  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
   ShowMonthTotals();
 }
 

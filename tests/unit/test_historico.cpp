@@ -93,6 +93,11 @@ TEST_F(Historico, TheOpenSessionAndASessionClosingWhileTheWindowIsOpen) {
   EXPECT_EQ(FHistorico->ListView2->Items().back(), (std::vector<std::string>{"05/01/2004 21:00:15", "em andamento", "0:00:15"}));
   Disconnect();
   Poll();  // 21:00:45
+  // The poll's own work is done before the history reads anything.
+  const std::string log = fakes.files.Contents(kLog).value_or("");
+  EXPECT_EQ(log.substr(log.size() - D("21:00:45").size()), D("21:00:45"));
+  EXPECT_EQ(FHistorico->ListView2->Items().back()[1], "em andamento");
+  backend.AdvanceTime(100);
   EXPECT_EQ(FHistorico->ListView2->Items().back(),
             (std::vector<std::string>{"05/01/2004 21:00:15", "05/01/2004 21:00:45", "0:00:30"}));
   EXPECT_EQ(FHistorico->ListView1->Items()[0][1], "5");
