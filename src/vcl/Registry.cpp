@@ -51,6 +51,25 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
     throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
+bool TRegistry::ReadDword(const std::string& name, std::uint32_t& value) {
+  std::uint32_t type = 0, size = 4;
+  std::uint8_t data[4] = {};
+  if (Registry().RegQueryValueExA(currentKey_, name.c_str(), &type, data, &size) != kErrorSuccess ||
+      type != kRegDword || size != 4)
+    return false;
+  // Little-endian, as the registry keeps a DWORD.
+  value = static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+          static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+  return true;
+}
+
+void TRegistry::WriteDword(const std::string& name, std::uint32_t value) {
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                 static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  if (Registry().RegSetValueExA(currentKey_, name.c_str(), kRegDword, bytes, 4) != kErrorSuccess)
+    throw ERegistryException("Failed to set data for '" + name + "'");
+}
+
 bool TRegistry::DeleteValue(const std::string& name) {
   return Registry().RegDeleteValueA(currentKey_, name.c_str()) == kErrorSuccess;
 }

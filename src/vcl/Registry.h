@@ -32,6 +32,11 @@ class TRegistry : public TObject {
   // Raises ERegistryException "Failed to set data for '<name>'".
   void WriteString(const std::string& name, const std::string& value);
   bool DeleteValue(const std::string& name);
+  // A DWORD value; false, `value` untouched, for a missing value or one of
+  // another type or size.
+  bool ReadDword(const std::string& name, std::uint32_t& value);
+  // Raises ERegistryException "Failed to set data for '<name>'".
+  void WriteDword(const std::string& name, std::uint32_t value);
 
  private:
   std::uint32_t access_;

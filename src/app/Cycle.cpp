@@ -1,0 +1,95 @@
+#include "app/Cycle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/MonthLog.h"
+#include "vcl/Registry.h"
+
+namespace {
+const char* const kHoursValue = "LimiteHoras";
+const char* const kStartDayValue = "DiaInicio";
+const char* const kWarnValue = "AvisoPorcento";
+
+int ReadValue(TRegistry& registry, const char* name, int low, int high, int fallback) {
+  std::uint32_t value = 0;
+  if (!registry.ReadDword(name, value) || value < static_cast<std::uint32_t>(low) ||
+      value > static_cast<std::uint32_t>(high))
+    return fallback;
+  return static_cast<int>(value);
+}
+
+TDateTime DayOf(TMonth month, int day) { return EncodeDate(month.Year, month.Month, day); }
+int DayOfMonth(TDateTime when) { return DecodeDateTime(when).Day; }
+}  // namespace
+
+TLimitSettings ReadLimitSettings() {
+  TLimitSettings settings;
+  TRegistry registry(winapi::kKeyQueryValue);
+  registry.RootKey = winapi::kHkeyCurrentUser;
+  if (!registry.OpenKey(kSettingsKey, false)) return settings;
+  settings.Hours = ReadValue(registry, kHoursValue, 0, kMaxLimitHours, settings.Hours);
+  settings.StartDay = ReadValue(registry, kStartDayValue, 1, kMaxStartDay, settings.StartDay);
+  settings.WarnPercent = ReadValue(registry, kWarnValue, 1, 100, settings.WarnPercent);
+  return settings;
+}
+
+void WriteLimitSettings(const TLimitSettings& settings) {
+  TRegistry registry;
+  registry.RootKey = winapi::kHkeyCurrentUser;
+  if (!registry.OpenKey(kSettingsKey, true)) throw ERegistryException("Failed to set data for '" + std::string(kHoursValue) + "'");
+  registry.WriteDword(kHoursValue, static_cast<std::uint32_t>(settings.Hours));
+  registry.WriteDword(kStartDayValue, static_cast<std::uint32_t>(settings.StartDay));
+  registry.WriteDword(kWarnValue, static_cast<std::uint32_t>(settings.WarnPercent));
+}
+
+TCycle CycleOf(TDateTime when, int startDay) {
+  startDay = std::clamp(startDay, 1, kMaxStartDay);
+  const TMonth month = MonthOf(when);
+  const TMonth first = std::floor(when) >= DayOf(month, startDay) ? month : PreviousMonth(month);
+  return TCycle{DayOf(first, startDay), DayOf(NextMonth(first), startDay)};
+}
+
+TCycle PreviousCycle(const TCycle& cycle) {
+  const TMonth month = PreviousMonth(FirstMonthOf(cycle));
+  return TCycle{DayOf(month, DayOfMonth(cycle.Start)), cycle.Start};
+}
+
+TCycle NextCycle(const TCycle& cycle) {
+  const TMonth month = NextMonth(MonthOf(cycle.End));
+  return TCycle{cycle.End, DayOf(month, DayOfMonth(cycle.End))};
+}
+
+std::string CycleCaption(const TCycle& cycle) {
+  return FormatDateTime("dd/mm", cycle.Start) + " a " + FormatDateTime("dd/mm", cycle.End - 1);
+}
+
+TMonth FirstMonthOf(const TCycle& cycle) { return MonthOf(cycle.Start); }
+TMonth LastMonthOf(const TCycle& cycle) { return MonthOf(cycle.End - 1); }
+
+double MinutesWithin(const TCycle& cycle, TDateTime from, TDateTime to) {
+  const TDateTime a = std::max(from, cycle.Start), b = std::min(to, cycle.End);
+  return b > a ? (b - a) / kDaysPerMinute : 0;
+}
+
+namespace {
+class TCycleSum final : public TSessionSink {
+ public:
+  explicit TCycleSum(const TCycle& cycle) : cycle_(cycle) {}
+  void Counted(const TLogSession& s) override { minutes += MinutesWithin(cycle_, s.Start, s.End); }
+  double minutes = 0;
+
+ private:
+  TCycle cycle_;
+};
+}  // namespace
+
+double CycleMinutes(const TCycle& cycle) {
+  TCycleSum sum(cycle);
+  for (TMonth m = FirstMonthOf(cycle);; m = NextMonth(m)) {
+    const std::string name = MonthLogName(m);
+    if (FileExists(name)) ReadSessions(name, m, TReadMode::Lenient, sum);
+    if (m == LastMonthOf(cycle)) break;
+  }
+  return sum.minutes;
+}
