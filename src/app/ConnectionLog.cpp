@@ -142,17 +142,10 @@ std::vector<TTextLine> CutLines(const std::string& text) {
   return lines;
 }
 
-// "Conectado" with a capital C stands in connect lines only.
-TSessionLineKind KindOf(std::string_view line) {
-  if (line.find("Desconectado") != std::string_view::npos) return TSessionLineKind::Disconnect;
-  if (line.find("Conectado") != std::string_view::npos) return TSessionLineKind::Connect;
-  return TSessionLineKind::None;
-}
-
 // A session line whose stamp reads later than `when`.
 bool LaterThan(std::string_view line, TDateTime when) {
   TDateTime stamp = 0;
-  return KindOf(line) != TSessionLineKind::None && TryReadStamp(line.data(), line.size(), stamp) && stamp > when;
+  return SessionLineKind(line) != TSessionLineKind::None && TryReadStamp(line.data(), line.size(), stamp) && stamp > when;
 }
 
 // The log with `line` on a line of its own where `at` begins, every other
@@ -259,7 +252,8 @@ bool TConnectionLog::ClosedInLaterMonth(TMonth from, TMonth until) {
   TMonth month = from;
   for (int i = 0; i < 13 && month < last; ++i) {
     month = NextMonth(month);
-    if (SummarizeLog(MonthLogName(month)).First == TSessionLineKind::Disconnect) {
+    std::string stamp;
+    if (FirstSessionLine(MonthLogName(month), stamp) == TSessionLineKind::Disconnect) {
       FlushToDisk(MonthLogName(month));
       return true;
     }
@@ -279,13 +273,13 @@ bool TConnectionLog::CloseBeforeLaterSession(const std::string& fileName, const 
     // Without its stamp (a marker of one line): the last connect line at or
     // before the heartbeat.
     const bool ours = connectStamp.empty()
-                          ? KindOf(lines[i].text) == TSessionLineKind::Connect && !LaterThan(lines[i].text, beat)
+                          ? SessionLineKind(lines[i].text) == TSessionLineKind::Connect && !LaterThan(lines[i].text, beat)
                           : lines[i].text == connectLine;
     if (ours) connect = i;
   }
   if (connect == lines.size()) return false;
   for (std::size_t i = connect + 1; i < lines.size(); ++i) {
-    const TSessionLineKind kind = KindOf(lines[i].text);
+    const TSessionLineKind kind = SessionLineKind(lines[i].text);
     if (kind == TSessionLineKind::None) continue;
     if (kind == TSessionLineKind::Disconnect || !LaterThan(lines[i].text, beat)) return false;
     InsertLine(fileName, text, lines[i].start, closingLine);

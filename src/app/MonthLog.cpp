@@ -14,21 +14,19 @@
 
 namespace {
 
-enum class TLineKind { Other, Connect, Disconnect };
-
 // "Conectado" with a capital C stands in connect lines only; a disconnect
 // line holds it with a small c inside "Desconectado".
-TLineKind ClassifyOther(std::string_view line) {
-  if (line.find("Desconectado") != std::string_view::npos) return TLineKind::Disconnect;
-  if (line.find("Conectado") != std::string_view::npos) return TLineKind::Connect;
-  return TLineKind::Other;
+TSessionLineKind ClassifyOther(std::string_view line) {
+  if (line.find("Desconectado") != std::string_view::npos) return TSessionLineKind::Disconnect;
+  if (line.find("Conectado") != std::string_view::npos) return TSessionLineKind::Connect;
+  return TSessionLineKind::None;
 }
 
 // The shapes the program writes, without a search.
-inline TLineKind Classify(std::string_view line) {
-  if (line.size() == 31 && std::memcmp(line.data() + 19, " - Conectado", 12) == 0) return TLineKind::Connect;
+inline TSessionLineKind Classify(std::string_view line) {
+  if (line.size() == 31 && std::memcmp(line.data() + 19, " - Conectado", 12) == 0) return TSessionLineKind::Connect;
   if (line.size() == 34 && std::memcmp(line.data() + 19, " - Desconectado", 15) == 0)
-    return TLineKind::Disconnect;
+    return TSessionLineKind::Disconnect;
   return ClassifyOther(line);
 }
 
@@ -182,6 +180,8 @@ int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 }  // namespace
 
+TSessionLineKind SessionLineKind(std::string_view line) { return Classify(line); }
+
 // ---------------------------------------------------------------- stamps
 
 namespace {
@@ -306,14 +306,14 @@ class TReader {
 
   void Line(std::string_view line) {
     ++number_;
-    const TLineKind kind = Classify(line);
-    if (kind == TLineKind::Other) {
+    const TSessionLineKind kind = Classify(line);
+    if (kind == TSessionLineKind::None) {
       PassOver(number_, line);
       return;
     }
     const bool leading = !seenEvent_;
     seenEvent_ = true;
-    if (kind == TLineKind::Connect) {
+    if (kind == TSessionLineKind::Connect) {
       if (pending_) Unclosed();
       openLine_ = number_;
       // Read now, apart from the pair's sum; a stamp that does not read
@@ -622,13 +622,13 @@ TLogSummary SummarizeLog(const std::string& fileName, const std::string& connect
   const std::string_view want(connectStamp.data(), std::min<std::size_t>(connectStamp.size(), 19));
   summary.Exists = ScanLines(fileName, TMissing::ReadsEmpty, [&](std::string_view line) {
     if (!whole.empty() && line == whole) summary.HoldsLine = true;
-    const TLineKind kind = Classify(line);
-    if (kind == TLineKind::Other) return;
-    const TSessionLineKind session = kind == TLineKind::Connect ? TSessionLineKind::Connect : TSessionLineKind::Disconnect;
+    const TSessionLineKind kind = Classify(line);
+    if (kind == TSessionLineKind::None) return;
+    const TSessionLineKind session = kind == TSessionLineKind::Connect ? TSessionLineKind::Connect : TSessionLineKind::Disconnect;
     if (summary.First == TSessionLineKind::None) summary.First = session;
     summary.Last = session;
     summary.LastStamp.assign(line.substr(0, 19));
-    if (!want.empty() && kind == TLineKind::Connect && line.substr(0, 19) == want) summary.HoldsConnect = true;
+    if (!want.empty() && kind == TSessionLineKind::Connect && line.substr(0, 19) == want) summary.HoldsConnect = true;
   });
   return summary;
 }
@@ -636,9 +636,9 @@ TLogSummary SummarizeLog(const std::string& fileName, const std::string& connect
 TSessionLineKind FirstSessionLine(const std::string& fileName, std::string& stamp) {
   TSessionLineKind first = TSessionLineKind::None;
   ScanLines(fileName, TMissing::ReadsEmpty, [&](std::string_view line) {
-    const TLineKind kind = Classify(line);
-    if (kind == TLineKind::Other) return true;
-    first = kind == TLineKind::Connect ? TSessionLineKind::Connect : TSessionLineKind::Disconnect;
+    const TSessionLineKind kind = Classify(line);
+    if (kind == TSessionLineKind::None) return true;
+    first = kind == TSessionLineKind::Connect ? TSessionLineKind::Connect : TSessionLineKind::Disconnect;
     stamp.assign(line.substr(0, 19));
     return false;
   });

@@ -138,6 +138,10 @@ class TMonthLog {
 
 enum class TSessionLineKind { None, Connect, Disconnect };
 
+// What a line of a log is, as every reader of a log tells it: "Conectado"
+// with a capital C stands in connect lines only.
+TSessionLineKind SessionLineKind(std::string_view line);
+
 // What the recovery asks of a log file, from one reading of it, without
 // reading any stamp. A file that is not there reads as empty; any other
 // failure to open or read it raises EInOutError, so a log that cannot be
