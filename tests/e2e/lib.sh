@@ -303,6 +303,27 @@ tray_click() {  # xdotool click arguments
   xdotool mousemove "$x" "$y" click "$@"
 }
 tray_double_click() { tray_click --repeat 2 --delay 80 1; }
+# A double-click on the tray icon, and the main window shown.
+show_main_window() {
+  tray_double_click
+  probe wait FLinkhora 5 visible >/dev/null || {
+    fail "${1:+$1: }a double-click on the tray icon did not show the main window"
+    return 1
+  }
+}
+# The history window's caption, as the probe's texts write it.
+HIST="Hist\\xF3rico"
+# A list of the history by a point in it: its rows, and the selected one.
+rows_of() { probe rows "$HIST" "$1" | grep -v '^selected='; }
+selected_of() { probe rows "$HIST" "$1" | sed -n 's/^selected=//p'; }
+# The main window's right arrow, and the history shown.
+open_history() {
+  mouse_click FLinkhora @280,220 || return 1
+  probe wait "$HIST" 5 visible >/dev/null || {
+    fail "the right arrow did not show the history window"
+    return 1
+  }
+}
 # A hash of the tray icon's pixels on the screen.
 icon_hash() {
   local pos x y

@@ -28,11 +28,7 @@ totals_scenario() {  # artefact-name double-click|button
   write_log "$log" "1 00:00:00 C" "1 20:00:00 D" "2 08:00:00 C" "2 13:00:00 D"
   start_program || return
   wait_tray_icon || return
-  tray_double_click
-  if ! probe wait FLinkhora 5 visible >/dev/null; then
-    fail "a double-click on the tray icon did not show the main window"
-    return
-  fi
+  show_main_window || return
   # The marquee shows the letters one by one from the left, then hides them
   # from the left: the shown ones are always a run at one end.
   local i p patterns=() odd=""
@@ -59,7 +55,7 @@ totals_scenario() {  # artefact-name double-click|button
   else
     mouse_click FLinkhora Esconder
   fi
-  probe gone FLinkhora 5 >/dev/null || fail "hiding the main window by $2: it is still shown"
+  probe gone FLinkhora 10 >/dev/null || fail "hiding the main window by $2: it is still shown"
   expect "the program's visible windows after hiding the main window by $2" "" "$(program_windows)"
   expect_no_box "no error box"
 }

@@ -73,11 +73,7 @@ start_with_windows_switch() {
   close_menu
 
   # From the button, the main window shown.
-  tray_double_click
-  probe wait FLinkhora 5 visible >/dev/null || {
-    fail "a double-click on the tray icon did not show the main window"
-    return
-  }
+  show_main_window || return
   mouse_click FLinkhora "N\\xE3o inicializar"
   expect_soon 10 "Run value after the button (window shown)" "<absent>" run_value
   expect_soon 10 "the button after the button" "Inicializar" text_of FLinkhora RxSpeedButton1

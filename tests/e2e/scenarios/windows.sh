@@ -30,11 +30,7 @@ velocidade_arquivo_fechar() {
   fi
   log=$(month_log)
   s1=$(nth_stamp "$log" 1)
-  tray_double_click
-  probe wait FLinkhora 5 visible >/dev/null || {
-    fail "a double-click on the tray icon did not show the main window"
-    return
-  }
+  show_main_window || return
 
   # Velocidade
   mouse_click FLinkhora Velocidade
@@ -125,10 +121,6 @@ previous_totals() {
   done | paste -sd'|'
 }
 
-HIST="Hist\\xF3rico"
-rows_of() { probe rows "$HIST" "$1" | grep -v '^selected='; }
-selected_of() { probe rows "$HIST" "$1" | sed -n 's/^selected=//p'; }
-
 history_of_three_months() {
   local m0 m1 m2
   m0=$(date +%Y%m)
@@ -140,20 +132,12 @@ history_of_three_months() {
   write_month_log "$m2" "5 20:00:00 C" "5 20:30:00 D" "6 20:00:00 C" "6 21:00:00 D"
   start_program || return
   wait_tray_icon || return
-  tray_double_click
-  probe wait FLinkhora 5 visible >/dev/null || {
-    fail "a double-click on the tray icon did not show the main window"
-    return
-  }
+  show_main_window || return
   expect "the current month's box" "Minuto(s): 120|Horas(s): 2|Dias(s): 0" "$(totals)"
   expect "last month's box" "Minuto(s): 90|Horas(s): 2|Dias(s): 0" "$(previous_totals)"
   screenshot history-main-window FLinkhora
 
-  mouse_click FLinkhora @280,220 || return
-  probe wait "$HIST" 5 visible >/dev/null || {
-    fail "the right arrow did not show the history window"
-    return
-  }
+  open_history || return
   wait_until 5 eval '[ "$(rows_of @100,60 | wc -l)" -ge 3 ]'
   expect "the history's months, current first" \
     "$(month_caption "$m0")|3|120|2|0|1:00:00;$(month_caption "$m1")|1|90|2|0|1:30:00;$(month_caption "$m2")|2|90|2|0|1:00:00" \
@@ -192,11 +176,7 @@ sobre_box() {
   write_month_log "$(date +%Y%m)" "1 10:00:00 C" "1 11:00:00 D"
   start_program || return
   wait_tray_icon || return
-  tray_double_click
-  probe wait FLinkhora 5 visible >/dev/null || {
-    fail "a double-click on the tray icon did not show the main window"
-    return
-  }
+  show_main_window || return
   mouse_click FLinkhora Sobre || return
   probe wait "Sobre o Linkhora" 5 visible >/dev/null || {
     fail "the Sobre button did not show the box"
@@ -246,11 +226,7 @@ measure_windows() {  # label
   local rate="Taxa real de conex\\xE3o" x y
   start_program || return 1
   wait_tray_icon || return 1
-  tray_double_click
-  probe wait FLinkhora 5 visible >/dev/null || {
-    fail "$1: a double-click on the tray icon did not show the main window"
-    return 1
-  }
+  show_main_window "$1" || return 1
   M=$(probe wait FLinkhora 1 | rect_of)
   B=$(child_rect FLinkhora Esconder | awk '{ print $4 }')
   wait_until 10 eval '[ "$(letters_shown)" -ge 30 ]' || step "$1: the banner never stood complete"
@@ -311,18 +287,10 @@ session_across_the_turn() {
   write_month_log "$m0" "1 00:45:00 D"
   start_program || return
   wait_tray_icon || return
-  tray_double_click
-  probe wait FLinkhora 5 visible >/dev/null || {
-    fail "a double-click on the tray icon did not show the main window"
-    return
-  }
+  show_main_window || return
   expect "this month's box, from midnight (45 min)" "Minuto(s): 45|Horas(s): 1|Dias(s): 0" "$(totals)"
   expect "last month's box, up to midnight (30 + 30 min)" "Minuto(s): 60|Horas(s): 1|Dias(s): 0" "$(previous_totals)"
-  mouse_click FLinkhora @280,220 || return
-  probe wait "$HIST" 5 visible >/dev/null || {
-    fail "the right arrow did not show the history window"
-    return
-  }
+  open_history || return
   wait_until 5 eval '[ "$(rows_of @100,60 | wc -l)" -ge 2 ]'
   probe select "$HIST" @100,60 1 >/dev/null
   d0="$DS${m0:4:2}$DS${m0:0:4}"
