@@ -47,6 +47,13 @@ inline int SecondOf(const std::string& line) {
   return (h - 21) * 3600 + m * 60 + s;
 }
 
+// A crashed session: its connect line on file at 20:00:00, its marker left
+// behind with its last heartbeat at 20:10:00.
+inline void SetCrashedSession(winapi::fakes::FakeFiles& files, const std::string& marker = kMarker) {
+  files.SetFile(kLog, C("20:00:00"));
+  files.SetFile(marker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+}
+
 class FakeDisk : public ::testing::Test {
  protected:
   // 5 January 2004, 21:00:00.

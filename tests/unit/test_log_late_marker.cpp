@@ -11,13 +11,24 @@ namespace {
 using namespace apptest;
 using winapi::fakes::FileOp;
 
-// A crashed session: its connect line on file, its marker left behind.
-void SetCrashedSession(winapi::fakes::FakeFiles& files, const std::string& marker = kMarker) {
-  files.SetFile(kLog, C("20:00:00"));
-  files.SetFile(marker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
-}
-
-class LateMarker : public LogFixture {};
+class LateMarker : public LogFixture {
+ protected:
+  // A crashed session's marker held at the start while a session comes
+  // and goes (21:00:15 to 21:00:45); it frees up, but the log is held at
+  // the poll that reads it (21:01:00), so the old session's close and the
+  // new session's lines are owed with no session open.
+  void ReadMarkerLateWithTheLogHeld() {
+    SetCrashedSession(fakes.files);
+    fakes.files.LockFile(kMarker);
+    Start();
+    Poll(true);   // 21:00:15
+    Poll(true);   // 21:00:30
+    Poll(false);  // 21:00:45
+    fakes.files.LockFile(kMarker, false);
+    fakes.files.LockFile(kLog);
+    Poll(false);  // 21:01:00
+  }
+};
 
 TEST_F(LateMarker, AMarkerUnreadableAtStartIsReadAtALaterPoll) {
   enum class Fault { Held, LookUpFails };
@@ -84,20 +95,10 @@ TEST_F(LateMarker, ALineCarriedByAMarkerHeldAcrossSessionsIsWrittenOnce) {
   EXPECT_EQ(File(kLog), C("21:00:15") + D("21:01:00") + C("21:01:15") + D("21:01:30"));
 }
 
-// The marker held at the start while a session comes and goes; it frees up
-// but the log is held now, so the old session's close and the new
-// session's lines stay owed with no session open. The exit puts them in
-// the marker, and the next start writes them all.
+// What is owed behind a marker read late: the exit puts it in the marker,
+// and the next start writes it all.
 TEST_F(LateMarker, LinesOwedBehindAMarkerReadLateAreCarriedPastAnExit) {
-  SetCrashedSession(fakes.files);
-  fakes.files.LockFile(kMarker);
-  Start();
-  Poll(true);   // 21:00:15
-  Poll(true);   // 21:00:30
-  Poll(false);  // 21:00:45
-  fakes.files.LockFile(kMarker, false);
-  fakes.files.LockFile(kLog);
-  Poll(false);  // 21:01:00: the marker read, its close owed
+  ReadMarkerLateWithTheLogHeld();
   Exit();
   fakes.files.LockFile(kLog, false);
   Start();
@@ -105,19 +106,11 @@ TEST_F(LateMarker, LinesOwedBehindAMarkerReadLateAreCarriedPastAnExit) {
   EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("21:00:15") + D("21:00:45"));
 }
 
-// The same with the log held at the poll that reads the marker, and the
-// program killed two polls later: with no session open, that poll writes a
-// marker naming what is owed, so the next start writes it.
+// The same with the program killed a poll later: with no session open,
+// that poll writes a marker naming what is owed, so the next start writes
+// it.
 TEST_F(LateMarker, AMarkerReadLateWithNoSessionOpenIsReplacedByOneNamingWhatIsOwed) {
-  SetCrashedSession(fakes.files);
-  fakes.files.LockFile(kMarker);
-  Start();
-  Poll(true);   // 21:00:15
-  Poll(true);   // 21:00:30
-  Poll(false);  // 21:00:45
-  fakes.files.LockFile(kMarker, false);
-  fakes.files.LockFile(kLog);
-  Poll(false);  // 21:01:00: the marker read, the log held
+  ReadMarkerLateWithTheLogHeld();
   Poll(false);  // 21:01:15
   Kill();
   fakes.files.LockFile(kLog, false);

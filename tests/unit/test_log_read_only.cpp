@@ -48,8 +48,7 @@ TEST_F(ReadOnlyLog, ACarriedLineLastInAReadOnlyLogHoldsBackNoLaterLine) {
 // close stays owed and the marker stays, so a power cut that takes the
 // unflushed line leaves the next start to write it again.
 TEST_F(ReadOnlyLog, AMomentaryAccessDeniedIsNotTakenForAReadOnlyLog) {
-  fakes.files.SetFile(kLog, C("20:00:00"));
-  fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+  SetCrashedSession(fakes.files);
   fakes.files.FailNext(FileOp::Flush, 5, 1, kLog);
   Start();  // the closing line written, its flush failed: owed
   ASSERT_EQ(File(kLog), C("20:00:00") + D("20:10:00"));

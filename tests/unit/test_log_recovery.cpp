@@ -186,8 +186,7 @@ TEST_F(Recovery, ACloseThatCannotBeWrittenKeepsTheMarker) {
 // the close is owed, and written once the log is free, though the next
 // session's heartbeats replace the marker meanwhile.
 TEST_F(Recovery, ACloseOwedAtStartIsWrittenOnceTheLogIsFree) {
-  fakes.files.SetFile(kLog, C("20:00:00"));
-  fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+  SetCrashedSession(fakes.files);
   fakes.files.LockFile(kLog);
   ASSERT_NE(Start(), "");
   Poll(true);  // 21:00:15
@@ -207,8 +206,7 @@ TEST_F(Recovery, AMarkerLeftBehindClosesOnlyItsOwnSession) {
   for (const End end : {End::ExitBeforeTheNextPoll, End::MarkerRewriteFailsThenKilled}) {
     SCOPED_TRACE(end == End::ExitBeforeTheNextPoll ? "exit" : "marker rewrite fails, then killed");
     Fresh();
-    fakes.files.SetFile(kLog, C("20:00:00"));
-    fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+    SetCrashedSession(fakes.files);
     fakes.files.LockFile(kLog);
     Start();     // the close of 20:00:00 owed
     Poll(true);  // 21:00:15, its connect line owed

@@ -87,8 +87,7 @@ TEST_F(PowerCuts, EverySessionOfACycleAndACrashIsOnFileOnce) {
 TEST_F(PowerCuts, ACloseOwedAtStartIsCarriedByTheNextSessionsMarker) {
   WalkPowerCuts(
       [this] {
-        fakes.files.SetFile(kLog, C("20:00:00"));
-        fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+        SetCrashedSession(fakes.files);
         fakes.files.LockFile(kLog);
       },
       [this] {
@@ -139,8 +138,7 @@ TEST_F(PowerCuts, TheMarkerNamesASessionBeforeItsOwedConnectLineGoesOnFile) {
 TEST_F(PowerCuts, APollThatReadsAMarkerLateWithNoSessionOpenLeavesNoSessionOpen) {
   WalkPowerCuts(
       [this] {
-        fakes.files.SetFile(kLog, C("20:00:00"));
-        fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+        SetCrashedSession(fakes.files);
         fakes.files.LockFile(kMarker);
         Start();
         Poll(true);   // 21:00:15
@@ -165,8 +163,7 @@ TEST_F(PowerCuts, APollThatReadsAMarkerLateWithNoSessionOpenLeavesNoSessionOpen)
 TEST_F(PowerCuts, APollThatReadsAMarkerLateDuringASessionLeavesNoSessionOpen) {
   WalkPowerCuts(
       [this] {
-        fakes.files.SetFile(kLog, C("20:00:00"));
-        fakes.files.SetFile(kMarker, M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+        SetCrashedSession(fakes.files);
         fakes.files.LockFile(kMarker);
         Start();
         Polls(4, true);  // 21:00:15 .. 21:01:00
