@@ -228,7 +228,9 @@ void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& 
   // Most often the log ends before it: no need to read it whole.
   const TLogSummary log = SummarizeLog(fileName, {}, line);
   if (!log.Exists || log.HoldsLine || !LaterThan(log.LastStamp + kConnectSuffix, when)) {
-    AppendLineOnce(LogFile, fileName, line, true);
+    // A log read just now without the line need not be searched again; a
+    // missing one may come back from its replacement, which may hold it.
+    AppendLineOnce(LogFile, fileName, line, !log.Exists || log.HoldsLine);
     return;
   }
   std::string text;
