@@ -32,6 +32,7 @@ TEMPLATE=$(wine_template) || exit 1
 
 MARKER="Linkhora Conectado.tvx"
 SHOT="$ROOT/run/linkhora-main.png"
+HISTORY_SHOT="$ROOT/run/linkhora-history.png"
 if ((demo)); then
   WORK="$BUILD/demo"
   LOG="$ROOT/run/demo"
@@ -171,7 +172,7 @@ cp "$BUILD/win64/linkhora.exe" "$WORK/bin/"
 if ((demo)); then
   [ -f "$BUILD/win64/rasapi32.dll" ] || die "no test RAS library: $BUILD/win64/rasapi32.dll is missing"
   cp "$BUILD/win64/rasapi32.dll" "$WORK/bin/"
-  rm -f "$LOG"/Linkhora\ *.tvx "$LOG/ras-control.txt" "$SHOT"
+  rm -f "$LOG"/Linkhora\ *.tvx "$LOG/ras-control.txt" "$SHOT" "$HISTORY_SHOT"
 fi
 [ -f "$PROBE" ] || die "no probe: $PROBE is missing (scripts/build.sh win64)"
 make_prefix
@@ -242,6 +243,35 @@ if ((demo)); then
   import -display "$DISPLAY" -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$SHOT" 2>/dev/null &&
     [ -s "$SHOT" ] || die "demo: the screenshot failed"
   say "demo: screenshot of the main window: $SHOT"
+
+  # The history with an allowance: 20 hours a cycle, cycles from the 15th,
+  # and last month's log to fill its list.
+  prev=$(date -d "$(date +%Y-%m-01) -1 month" +%Y%m)
+  locale=$(probe locale)
+  ds=$(sed -n 's/^date=//p' <<<"$locale")
+  ts=$(sed -n 's/^time=//p' <<<"$locale")
+  demo_line() { printf '%s%s%s%s%s %s - %s\r\n' "$1" "$ds" "${prev:4:2}" "$ds" "${prev:0:4}" "${2//:/$ts}" "$3"; }
+  {
+    demo_line 03 20:10:00 Conectado
+    demo_line 03 21:40:12 Desconectado
+    demo_line 09 08:05:30 Conectado
+    demo_line 09 08:50:00 Desconectado
+    demo_line 14 22:30:00 Conectado
+    demo_line 15 01:15:45 Desconectado
+    demo_line 20 19:00:00 Conectado
+    demo_line 20 23:20:10 Desconectado
+    demo_line 27 10:00:00 Conectado
+    demo_line 27 12:30:00 Desconectado
+  } >"$LOG/Linkhora $prev.tvx"
+  "$WINE64" reg add 'HKCU\Software\Tovri\Linkhora' /v LimiteHoras /t REG_DWORD /d 20 /f >/dev/null 2>&1
+  "$WINE64" reg add 'HKCU\Software\Tovri\Linkhora' /v DiaInicio /t REG_DWORD /d 15 /f >/dev/null 2>&1
+  probe click FLinkhora name:RxSpeedButton7 >/dev/null
+  history_rect() { probe wait "Hist\\xF3rico" 1 visible | awk -F'\t' '{ sub(/^rect=/, "", $7); print $7 }'; }
+  wait_for 10 eval '[ -n "$(history_rect)" ]' || die "demo: the history window did not show"
+  IFS=, read -r cx cy cw ch <<<"$(history_rect)"
+  import -display "$DISPLAY" -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$HISTORY_SHOT" 2>/dev/null &&
+    [ -s "$HISTORY_SHOT" ] || die "demo: the history's screenshot failed"
+  say "demo: screenshot of the history with a limit: $HISTORY_SHOT"
   cleanup
   say "demo: done"
   exit 0

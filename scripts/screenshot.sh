@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Makes the README's picture of the main window again: runs the demo (a
-# scripted session under Wine) and copies its screenshot to docs/.
+# Makes the README's pictures of the main window and of the history again:
+# runs the demo (a scripted session under Wine) and copies its screenshots
+# to docs/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 "$ROOT/scripts/run.sh" --demo
 mkdir -p "$ROOT/docs"
 cp "$ROOT/run/linkhora-main.png" "$ROOT/docs/main-window.png"
 echo "docs/main-window.png: $(identify -format '%wx%h' "$ROOT/docs/main-window.png" 2>/dev/null)"
+cp "$ROOT/run/linkhora-history.png" "$ROOT/docs/history-window.png"
+echo "docs/history-window.png: $(identify -format '%wx%h' "$ROOT/docs/history-window.png" 2>/dev/null)"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "app/MonthLog.h"
 #include "vcl/Registry.h"
@@ -92,4 +93,72 @@ double CycleMinutes(const TCycle& cycle) {
     if (m == LastMonthOf(cycle)) break;
   }
   return sum.minutes;
+}
+
+namespace {
+// Hands each session's figures to the cycles it touches.
+class TCycleTable final : public TSessionSink {
+ public:
+  TCycleTable(std::map<TDateTime, TCycleSummary>& table, int startDay) : table_(table), startDay_(startDay) {}
+
+  void Counted(const TLogSession& s) override {
+    AddMinutes(s.Start, s.End);
+    if (s.FromMonthStart) {
+      // Counted where its connect line is; whole, it may be the longest.
+      if (carried_) Longest(carriedStart_, s.End - carriedStart_);
+      carried_ = false;
+      return;
+    }
+    Count(s.Start);
+    Longest(s.Start, s.End - s.Start);
+    carried_ = s.ToMonthEnd;
+    carriedStart_ = s.Start;
+  }
+  void Unclosed(const TLogSession& s) override {
+    if (s.HasStart) Count(s.Start);
+  }
+
+ private:
+  TCycleSummary* Find(const TCycle& cycle) {
+    auto it = table_.find(cycle.Start);
+    return it != table_.end() ? &it->second : nullptr;
+  }
+  void Count(TDateTime when) {
+    if (TCycleSummary* c = Find(CycleOf(when, startDay_))) ++c->Summary.Sessions;
+  }
+  void Longest(TDateTime start, TDateTime span) {
+    if (TCycleSummary* c = Find(CycleOf(start, startDay_))) c->Summary.Longest = std::max(c->Summary.Longest, span);
+  }
+  void AddMinutes(TDateTime from, TDateTime to) {
+    for (TCycle cycle = CycleOf(from, startDay_); cycle.Start < to; cycle = NextCycle(cycle))
+      if (TCycleSummary* c = Find(cycle)) c->Summary.Minutes += MinutesWithin(cycle, from, to);
+  }
+
+  std::map<TDateTime, TCycleSummary>& table_;
+  int startDay_;
+  bool carried_ = false;  // the last session runs into the next month's log
+  TDateTime carriedStart_ = 0;
+};
+}  // namespace
+
+std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay) {
+  std::sort(months.begin(), months.end(),
+            [](const TMonth& a, const TMonth& b) { return a.Year * 12 + a.Month < b.Year * 12 + b.Month; });
+  std::map<TDateTime, TCycleSummary> table;
+  auto cyclesOf = [startDay](TMonth m) {
+    return std::vector<TCycle>{CycleOf(DayOf(m, 1), startDay), CycleOf(DayOf(m, DaysIn(m)), startDay)};
+  };
+  for (const TMonth& m : months)
+    for (const TCycle& c : cyclesOf(m)) table.emplace(c.Start, TCycleSummary{c, {}, {}});
+  TCycleTable sink(table, startDay);
+  for (const TMonth& m : months) {
+    try {
+      ReadSessions(MonthLogName(m), m, TReadMode::Lenient, sink);
+    } catch (const Exception& e) {
+      for (const TCycle& c : cyclesOf(m)) table[c.Start].Error = e.Message();
+    }
+  }
+  std::vector<TCycleSummary> result;
+  for (auto& [start, summary] : table) result.push_back(std::move(summary));
+  return result;
 }

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "app/MonthLog.h"
 #include "app/MonthNames.h"
 #include "vcl/SysUtils.h"
 
@@ -57,3 +59,15 @@ double CycleMinutes(const TCycle& cycle);
 
 // The minutes of the span [from, to) that lie within the cycle.
 double MinutesWithin(const TCycle& cycle, TDateTime from, TDateTime to);
+
+// What the history's list shows of a cycle: its sessions (each counted in
+// the cycle it began in, one across the turn of the month once), the
+// minutes within it, and the longest session that began in it, whole.
+struct TCycleSummary {
+  TCycle Cycle;
+  TMonthSummary Summary;
+  std::string Error;  // why a log it spans could not be read; empty when all could
+};
+// The cycles that the month logs of `months` touch, oldest first, from one
+// reading of each log with nothing kept.
+std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "app/SessionsCsv.h"
+#include "vcl/Backend.h"
+#include "vcl/Dpi.h"
 #include "vcl/SysUtils.h"
 
 TFHistorico* FHistorico = nullptr;
@@ -11,6 +14,8 @@ TFHistorico* FHistorico = nullptr;
 namespace {
 const char* const kOpen = "em andamento";
 const char* const kNoEnd = "sem fim";
+// The width the columns were laid out for, at 96 pixels per inch.
+constexpr int kListWidth = 484;
 
 // The month logs of the log folder, the current month first, then the
 // newest first.
@@ -29,6 +34,42 @@ std::string StartText(const TLogSession& s) {
   if (s.FromMonthStart) return TimeStamp(s.Start);
   return s.StartStamp.data();
 }
+
+// A row of the sessions' list. `next` is the first session of the next
+// month's log, where a session across the turn of the month ends.
+std::vector<std::string> SessionRow(const TMonthLog& log, int i, bool logging, const TMonthLog* next) {
+  const TLogSession s = log.Session(i);
+  if (s.Counts) {
+    if (s.ToMonthEnd && next != nullptr && next->SessionCount() > 0) {
+      const TLogSession rest = next->Session(0);
+      if (rest.FromMonthStart) return {StartText(s), rest.EndStamp.data(), DurationText(rest.End - s.Start)};
+    }
+    return {StartText(s), s.EndStamp.data(), DurationText(s.End - s.Start)};
+  }
+  const bool open = logging && i + 1 == log.SessionCount() && log.EndsWithUnclosedConnect();
+  return {StartText(s), open ? kOpen : kNoEnd, open && s.HasStart ? DurationText(Now() - s.Start) : ""};
+}
+
+std::string LimitShare(double minutes, int hours) {
+  // Rounded down: 100% only once the allowance is used up.
+  return FormatNumber(std::floor(minutes / (hours * 60.0) * 100.0 + 1e-9)) + "%";
+}
+
+std::string DateKey(TDateTime day) {
+  const TDateTimeParts p = DecodeDateTime(day);
+  return Format("%04d%02d%02d", p.Year, p.Month, p.Day);
+}
+
+// The files the program keeps: an export never goes over one of them.
+bool IsOwnFile(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  return winapi::MatchesPattern(name, "Linkhora ??????.tvx") || winapi::MatchesPattern(name, "Linkhora Conectado.tvx");
+}
+
+void ErrorBox(const std::string& text) {
+  Backend().MessageBox(text, Application != nullptr ? Application->Title : "Linkhora", kMbOk | kMbIconStop);
+}
 }  // namespace
 
 std::string DurationText(TDateTime span) {
@@ -44,7 +85,8 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   // Above the main window that opens it, as the rate window is.
   FormStyle = fsStayOnTop;
   Position = poScreenCenter;
-  SetClientSize(500, 478);
+  // The chart as before, the export button under it.
+  SetClientSize(500, 511);
   SetColor(clBtnFace);
   SetFont(TFont{"MS Sans Serif", -11, clWindowText, false});
 
@@ -58,18 +100,13 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   auto list = [this](const char* name, int top, int height, std::vector<TListColumn> columns) {
     auto* lv = new TListView(this, this);
     lv->Name = name;
-    lv->SetBounds(8, top, 484, height);
+    lv->SetBounds(8, top, kListWidth, height);
     lv->SetColumns(std::move(columns));
     return lv;
   };
   Label1 = label("Label1", "Meses:", 8);
-  ListView1 = list("ListView1", 24, 122,
-                   {{"M\xEAs", 70, taLeftJustify},
-                    {"Sess\xF5" "es", 62, taRightJustify},
-                    {"Minuto(s)", 76, taRightJustify},
-                    {"Hora(s)", 62, taRightJustify},
-                    {"Dia(s)", 52, taRightJustify},
-                    {"Maior sess\xE3o", 120, taRightJustify}});
+  ListView1 = list("ListView1", 24, 122, {});
+  UseColumns(0);
   ListView1->OnSelectItem = MakeMethod<&TFHistorico::ListView1SelectItem>(this);
   Label2 = label("Label2", "Sess\xF5" "es:", 154);
   ListView2 = list("ListView2", 170, 122,
@@ -85,6 +122,36 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   RefreshTimer->SetEnabled(false);
   RefreshTimer->SetInterval(1);
   RefreshTimer->SetOnTimer(MakeMethod<&TFHistorico::RefreshTimerTimer>(this));
+  BitBtn1 = new TBitBtn(this, this);
+  BitBtn1->Name = "BitBtn1";
+  BitBtn1->SetCaption("Exportar...");
+  BitBtn1->SetBounds(417, 478, 75, 25);
+  BitBtn1->SetOnClick(MakeMethod<&TFHistorico::BitBtn1Click>(this));
+}
+
+// 0: months; 1: months and the share of the limit; 2: cycles; 3: cycles and
+// the share. The widths are laid out for kListWidth and follow the list's
+// width now, which screen scaling may have changed.
+void TFHistorico::UseColumns(int kind) {
+  if (kind == columns_ && !ListView1->Columns().empty()) return;
+  columns_ = kind;
+  const bool cycles = kind >= 2;
+  std::vector<TListColumn> columns;
+  const std::vector<int> widths = kind == 0   ? std::vector<int>{70, 62, 76, 62, 52, 120}
+                                  : kind == 1 ? std::vector<int>{62, 56, 66, 56, 44, 84, 74}
+                                  : kind == 2 ? std::vector<int>{84, 62, 76, 62, 52, 106}
+                                              : std::vector<int>{84, 54, 64, 52, 42, 80, 66};
+  const char* captions[] = {cycles ? "Ciclo" : "M\xEAs", "Sess\xF5" "es", "Minuto(s)", "Hora(s)", "Dia(s)",
+                            "Maior sess\xE3o", "% do limite"};
+  int edge = 0, scaledEdge = 0;
+  const int width = ListView1->Width() > 0 ? ListView1->Width() : kListWidth;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    edge += widths[i];
+    const int next = MulDivRound(edge, width, kListWidth);
+    columns.push_back({captions[i], next - scaledEdge, i == 0 ? taLeftJustify : taRightJustify});
+    scaledEdge = next;
+  }
+  ListView1->SetColumns(std::move(columns));
 }
 
 void TFHistorico::RefreshSoon() { RefreshTimer->SetEnabled(true); }
@@ -96,45 +163,90 @@ void TFHistorico::RefreshTimerTimer(TObject*) {
 
 void TFHistorico::Refresh() {
   RefreshTimer->SetEnabled(false);
+  const int index = ListView1->ItemIndex();
+  const bool hadSelection = index >= 0 && index < static_cast<int>(periods_.size());
+  const TDateTime selected = hadSelection ? periods_[static_cast<std::size_t>(index)].Start : Now();
+  limit_ = ReadLimitSettings();
+  cycles_ = limit_.StartDay != 1;
+  const bool share = limit_.Hours > 0;
+  UseColumns((cycles_ ? 2 : 0) + (share ? 1 : 0));
+  Label1->SetCaption(cycles_ ? "Ciclos:" : "Meses:");
+
   const TMonth current = MonthOf(Now());
-  const TMonth selected = ListView1->ItemIndex() >= 0 && ListView1->ItemIndex() < static_cast<int>(months_.size())
-                              ? months_[static_cast<std::size_t>(ListView1->ItemIndex())]
-                              : current;
-  months_ = MonthsInFolder(current);
+  logs_ = MonthsInFolder(current);
+  periods_.clear();
   std::vector<std::vector<std::string>> rows;
-  for (const TMonth& m : months_) {
-    std::vector<std::string> row{MonthCaption(m)};
-    try {
-      // The list of months keeps nothing of a log: a year of big logs reads
-      // in the memory of one.
-      const TMonthSummary month = SummarizeMonth(MonthLogName(m), m);
-      const double minutes = month.Minutes;
-      row.insert(row.end(), {std::to_string(month.Sessions), FormatNumber(minutes), FormatNumber(minutes / 60),
-                             FormatNumber(minutes / 60 / 24), month.Longest >= 0 ? DurationText(month.Longest) : ""});
-    } catch (const Exception& e) {
-      row.insert(row.end(), {"?", "?", "?", "?", e.Message()});  // the log cannot be read now
+  auto figures = [this, share](std::vector<std::string>& row, const TMonthSummary& s) {
+    row.insert(row.end(), {std::to_string(s.Sessions), FormatNumber(s.Minutes), FormatNumber(s.Minutes / 60),
+                           FormatNumber(s.Minutes / 60 / 24), s.Longest >= 0 ? DurationText(s.Longest) : ""});
+    if (share) row.push_back(LimitShare(s.Minutes, limit_.Hours));
+  };
+  auto unreadable = [share](std::vector<std::string>& row, const std::string& why) {
+    row.insert(row.end(), {"?", "?", "?", "?", why});  // the log cannot be read now
+    if (share) row.push_back("?");
+  };
+  if (!cycles_) {
+    for (const TMonth& m : logs_) {
+      periods_.push_back(CycleOf(EncodeDate(m.Year, m.Month, 1), 1));
+      std::vector<std::string> row{MonthCaption(m)};
+      try {
+        // The list of months keeps nothing of a log: a year of big logs
+        // reads in the memory of one.
+        figures(row, SummarizeMonth(MonthLogName(m), m));
+      } catch (const Exception& e) {
+        unreadable(row, e.Message());
+      }
+      rows.push_back(std::move(row));
     }
-    rows.push_back(std::move(row));
+  } else {
+    // Each log read once for all the cycles it touches.
+    std::vector<TCycleSummary> cycles = SummarizeCycles(logs_, limit_.StartDay);
+    const TCycle now = CycleOf(Now(), limit_.StartDay);
+    // This month's log touches next month's cycle too: not a row before it begins.
+    std::erase_if(cycles, [&now](const TCycleSummary& c) {
+      return c.Cycle.Start > now.Start && c.Summary.Sessions == 0 && c.Summary.Minutes == 0 && c.Error.empty();
+    });
+    std::stable_sort(cycles.begin(), cycles.end(), [&now](const TCycleSummary& a, const TCycleSummary& b) {
+      const bool aNow = a.Cycle == now, bNow = b.Cycle == now;
+      return aNow != bNow ? aNow : a.Cycle.Start > b.Cycle.Start;
+    });
+    for (const TCycleSummary& c : cycles) {
+      periods_.push_back(c.Cycle);
+      std::vector<std::string> row{CycleCaption(c.Cycle)};
+      if (c.Error.empty())
+        figures(row, c.Summary);
+      else
+        unreadable(row, c.Error);
+      rows.push_back(std::move(row));
+    }
   }
   ListView1->SetItems(std::move(rows));
+  // The row of the period selected before, or of the one it falls in.
   int row = 0;
-  for (std::size_t i = 0; i < months_.size(); ++i)
-    if (months_[i] == selected) row = static_cast<int>(i);
-  ShowMonth(months_.empty() ? -1 : row);
+  for (std::size_t i = 0; i < periods_.size(); ++i)
+    if (periods_[i].Start <= selected && selected < periods_[i].End) row = static_cast<int>(i);
+  ShowPeriod(periods_.empty() ? -1 : row);
 }
 
-void TFHistorico::ListView1SelectItem(TObject*) { ShowMonth(ListView1->ItemIndex()); }
+void TFHistorico::ListView1SelectItem(TObject*) { ShowPeriod(ListView1->ItemIndex()); }
 
-void TFHistorico::ShowMonth(int row) {
+void TFHistorico::ShowPeriod(int row) {
   ListView1->SetItemIndex(row);
-  if (row < 0 || row >= static_cast<int>(months_.size())) {
+  if (row < 0 || row >= static_cast<int>(periods_.size())) {
     Label2->SetCaption("Sess\xF5" "es:");
     Label3->SetCaption("Horas por dia:");
     ListView2->SetItems({});
     Chart1->SetData({}, {});
     return;
   }
-  const TMonth month = months_[static_cast<std::size_t>(row)];
+  const TCycle& period = periods_[static_cast<std::size_t>(row)];
+  if (cycles_)
+    ShowCycle(period);
+  else
+    ShowMonth(FirstMonthOf(period));
+}
+
+void TFHistorico::ShowMonth(TMonth month) {
   Label2->SetCaption("Sess\xF5" "es de " + MonthCaption(month) + ":");
   Label3->SetCaption("Horas por dia em " + MonthCaption(month) + ":");
   std::vector<double> hours;
@@ -146,19 +258,105 @@ void TFHistorico::ShowMonth(int row) {
     const bool logging = Log != nullptr && Log->RunningSessionMonth(running) && running == month;
     for (double minutes : log->MinutesPerDay()) hours.push_back(minutes / 60);
     // Each row is made as the list shows it.
-    const int count = log->SessionCount();
-    ListView2->SetRowSource(count, [log, logging, count](int i) -> std::vector<std::string> {
-      const TLogSession s = log->Session(i);
-      if (s.Counts) return {StartText(s), s.EndStamp.data(), DurationText(s.End - s.Start)};
-      const bool open = logging && i + 1 == count && log->EndsWithUnclosedConnect();
-      return {StartText(s), open ? kOpen : kNoEnd, open && s.HasStart ? DurationText(Now() - s.Start) : ""};
-    });
+    ListView2->SetRowSource(log->SessionCount(),
+                            [log, logging](int i) { return SessionRow(*log, i, logging, nullptr); });
   } catch (const Exception& e) {
     ListView2->SetItems({{e.Message(), "", ""}});
   }
   std::vector<std::string> days;
   for (std::size_t d = 1; d <= hours.size(); ++d) days.push_back(std::to_string(d));
   Chart1->SetData(std::move(hours), std::move(days));
+}
+
+// A cycle spans two month logs: its sessions are those of either that lie
+// in it, one across the turn of the month shown once, whole; the chart has
+// its days, each under its day of the month.
+void TFHistorico::ShowCycle(const TCycle& cycle) {
+  const std::string caption = CycleCaption(cycle);
+  Label2->SetCaption("Sess\xF5" "es de " + caption + ":");
+  Label3->SetCaption("Horas por dia de " + caption + ":");
+  const TMonth first = FirstMonthOf(cycle), last = LastMonthOf(cycle);
+  std::vector<double> hours;
+  std::vector<std::string> days;
+  try {
+    auto read = [](TMonth m) -> std::shared_ptr<const TMonthLog> {
+      const std::string name = MonthLogName(m);
+      if (!FileExists(name)) return nullptr;
+      return std::make_shared<const TMonthLog>(TMonthLog::Read(name, m));
+    };
+    std::shared_ptr<const TMonthLog> logs[2] = {read(first), read(last)};
+    for (TDateTime day = cycle.Start; day < cycle.End; day += 1) {
+      const TDateTimeParts p = DecodeDateTime(day);
+      const auto& log = logs[TMonth{p.Year, p.Month} == first ? 0 : 1];
+      const double minutes = log ? log->MinutesPerDay()[static_cast<std::size_t>(p.Day - 1)] : 0;
+      hours.push_back(minutes / 60);
+      days.push_back(std::to_string(p.Day));
+    }
+    // Which sessions of which log, by index * 2 + log; the second half of
+    // a session across the turn goes with its first.
+    auto picks = std::make_shared<std::vector<std::uint32_t>>();
+    for (std::uint32_t which = 0; which < 2; ++which) {
+      const TMonthLog* log = logs[which].get();
+      if (log == nullptr) continue;
+      for (int i = 0; i < log->SessionCount(); ++i) {
+        const TLogSession s = log->SessionTimes(i);
+        if (s.FromMonthStart && which == 1 && logs[0] != nullptr && logs[0]->SessionCount() > 0 &&
+            logs[0]->SessionTimes(logs[0]->SessionCount() - 1).ToMonthEnd)
+          continue;
+        const bool in = s.Counts ? InPeriod(s.Start, s.End, cycle.Start, cycle.End)
+                                 : s.HasStart && InPeriod(s.Start, s.Start, cycle.Start, cycle.End);
+        if (in) picks->push_back(static_cast<std::uint32_t>(i) * 2 + which);
+      }
+    }
+    TMonth running;
+    const bool hasRunning = Log != nullptr && Log->RunningSessionMonth(running);
+    const bool logging[2] = {hasRunning && running == first, hasRunning && running == last};
+    auto a = logs[0], b = logs[1];
+    ListView2->SetRowSource(static_cast<int>(picks->size()), [picks, a, b, logging](int row) {
+      const std::uint32_t pick = (*picks)[static_cast<std::size_t>(row)];
+      const int i = static_cast<int>(pick / 2);
+      return pick % 2 == 0 ? SessionRow(*a, i, logging[0], b.get()) : SessionRow(*b, i, logging[1], nullptr);
+    });
+  } catch (const Exception& e) {
+    ListView2->SetItems({{e.Message(), "", ""}});
+  }
+  Chart1->SetData(std::move(hours), std::move(days));
+}
+
+void TFHistorico::BitBtn1Click(TObject*) {
+  const int row = ListView1->ItemIndex();
+  const bool selected = row >= 0 && row < static_cast<int>(periods_.size());
+  TSaveDialog dialog;
+  dialog.Title = "Exportar sess\xF5" "es";
+  dialog.DefaultExt = "csv";
+  if (selected) {
+    const TCycle& period = periods_[static_cast<std::size_t>(row)];
+    const std::string caption = cycles_ ? CycleCaption(period) : MonthCaption(FirstMonthOf(period));
+    dialog.FileName = cycles_ ? "Linkhora " + DateKey(period.Start) + " a " + DateKey(period.End - 1) + ".csv"
+                              : "Linkhora " + MonthKey(FirstMonthOf(period)) + ".csv";
+    dialog.Filters.push_back({"Sess\xF5" "es de " + caption + " (*.csv)", "*.csv"});
+  } else {
+    dialog.FileName = "Linkhora.csv";
+  }
+  // Every session: the other choice of "Save as type".
+  dialog.Filters.push_back({"Todas as sess\xF5" "es (*.csv)", "*.csv"});
+  if (!Backend().SaveFileDialog(dialog)) return;
+  if (IsOwnFile(dialog.FileName)) {
+    ErrorBox(dialog.FileName + " \xE9 um registro do Linkhora; escolha outro nome.");
+    return;
+  }
+  const bool all = !selected || dialog.FilterIndex == 2;
+  const TExportPeriod period = all ? WholePeriod(logs_)
+                               : cycles_ ? CyclePeriod(periods_[static_cast<std::size_t>(row)])
+                                         : MonthPeriod(FirstMonthOf(periods_[static_cast<std::size_t>(row)]));
+  try {
+    ExportSessions(period, dialog.FileName);
+  } catch (const EInOutError& e) {
+    const std::string words = SysErrorMessage(e.ErrorCode);
+    const bool writing = e.FileName == dialog.FileName;
+    ErrorBox(std::string(writing ? "N\xE3o foi poss\xEDvel gravar " : "N\xE3o foi poss\xEDvel ler ") + e.FileName +
+             (writing ? "." : "; nada foi exportado.") + (words.empty() ? "" : "\n" + words));
+  }
 }
 
 void TFHistorico::SetVisible(bool value) {

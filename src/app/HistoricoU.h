@@ -1,13 +1,15 @@
 // The history window: one row per month log in the log folder (the current
-// month first), the sessions of the selected month and its hours online
-// per day in a bar chart. Everything it shows comes from the month-log
-// reader.
+// month first), or per billing cycle when cycles start on another day than
+// the 1st; the sessions of the selected month or cycle and its hours online
+// per day in a bar chart; the export of sessions to a CSV file. Everything
+// it shows comes from the month-log reader.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "app/ConnectionLog.h"
+#include "app/Cycle.h"
 #include "app/MonthLog.h"
 #include "vcl/Chart.h"
 #include "vcl/Controls.h"
@@ -18,32 +20,46 @@ class TFHistorico : public TForm {
  public:
   explicit TFHistorico(TComponent* AOwner);
 
-  TLabel* Label1;        // "Meses:"
-  TListView* ListView1;  // months
+  TLabel* Label1;        // "Meses:" or "Ciclos:"
+  TListView* ListView1;  // months or cycles
   TLabel* Label2;        // sessions of the month
   TListView* ListView2;  // sessions
   TLabel* Label3;        // hours per day
   TBarChart* Chart1;
   TTimer* RefreshTimer;
+  TBitBtn* BitBtn1;  // "Exportar..."
 
-  // Reads the folder again; the selected month stays selected while its
-  // log is there, else the first row is.
+  // Reads the folder and the allowance's settings again; the selected month
+  // or cycle stays selected while a log of it is there, else the first row
+  // is.
   void Refresh();
   // Refresh once the messages waiting now are handled: the poll that asks
   // for it ends first, and a big log never holds it up.
   void RefreshSoon();
   void ListView1SelectItem(TObject* Sender);
   void RefreshTimerTimer(TObject* Sender);
+  // Asks where to save the selected period's sessions, or every session,
+  // and writes them; a file that cannot be written gets one box.
+  void BitBtn1Click(TObject* Sender);
   void SetVisible(bool value) override;
 
-  const std::vector<TMonth>& Months() const { return months_; }
+  // The rows of the list: calendar months when cycles start on the 1st.
+  const std::vector<TCycle>& Periods() const { return periods_; }
+  bool ShowsCycles() const { return cycles_; }
 
   // Asked which session is running now, which has no end yet either.
   const TConnectionLog* Log = nullptr;
 
  private:
-  void ShowMonth(int row);
-  std::vector<TMonth> months_;
+  void ShowPeriod(int row);
+  void ShowMonth(TMonth month);
+  void ShowCycle(const TCycle& cycle);
+  void UseColumns(int kind);
+  std::vector<TMonth> logs_;     // the month logs of the folder
+  std::vector<TCycle> periods_;  // the rows
+  bool cycles_ = false;
+  TLimitSettings limit_;
+  int columns_ = 0;  // which set of columns the list has
 };
 
 extern TFHistorico* FHistorico;

@@ -594,7 +594,7 @@ TMonthLog TMonthLog::Read(const std::string& fileName, TMonth month) {
   return log;
 }
 
-TLogSession TMonthLog::Session(int index) const {
+TLogSession TMonthLog::SessionTimes(int index) const {
   TLogSession s;
   if (index < 0 || index >= SessionCount()) return s;
   const TRow& row = rows_[static_cast<std::size_t>(index)];
@@ -606,7 +606,13 @@ TLogSession TMonthLog::Session(int index) const {
   s.FromMonthStart = (row.Flags & kFromMonthStart) != 0;
   s.ToMonthEnd = (row.Flags & kToMonthEnd) != 0;
   if (s.Counts) s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
-  if ((row.Flags & kTextKept) != 0) {
+  return s;
+}
+
+TLogSession TMonthLog::Session(int index) const {
+  TLogSession s = SessionTimes(index);
+  if (index < 0 || index >= SessionCount()) return s;
+  if ((rows_[static_cast<std::size_t>(index)].Flags & kTextKept) != 0) {
     const auto& texts = texts_.at(index);
     s.StartStamp = texts.first;
     s.EndStamp = texts.second;

@@ -113,6 +113,9 @@ class TMonthLog {
   int SessionCount() const { return static_cast<int>(rows_.size()); }
   // The session as the reader handed it on, but for its line numbers.
   TLogSession Session(int index) const;
+  // The same without the stamps' text, which costs a formatting each: for
+  // going through millions of sessions.
+  TLogSession SessionTimes(int index) const;
   // The sum of the sessions' minutes, pair by pair as the totals sum them.
   double Minutes() const { return minutes_; }
   // Minutes online per day of the month (index 0 = the 1st); a session

@@ -7,6 +7,8 @@ int TBackend::ShowModal(TForm* form) {
   return form->ModalResult;
 }
 
+bool TBackend::SaveFileDialog(TSaveDialog&) { return false; }
+
 namespace {
 // Until a platform is installed nothing is realised and nothing runs.
 class TNullBackend : public TBackend {

@@ -4,12 +4,24 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class TControl;
 class TForm;
 class TTimer;
 class TRxTrayIcon;
 class TPopupMenu;
+
+// What the system's Save As box is asked, and what the user chose.
+struct TSaveDialog {
+  std::string Title;
+  std::string FileName;  // in: the name proposed; out: the one chosen, with its folder
+  // Caption and pattern of each choice of "Save as type".
+  std::vector<std::pair<std::string, std::string>> Filters;
+  int FilterIndex = 1;     // in and out, counted from 1 as Windows does
+  std::string DefaultExt;  // added to a name typed without one
+};
 
 class TBackend {
  public:
@@ -32,6 +44,9 @@ class TBackend {
   virtual void PopupMenu(TPopupMenu* menu, int x, int y) = 0;
 
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+  // The Save As box over the active form; false when the user cancels it
+  // (and where the platform has none: the default).
+  virtual bool SaveFileDialog(TSaveDialog& dialog);
   // Shows the form and, where the platform can, runs the messages until it
   // is closed, with the program's other forms disabled. The default (and the
   // headless one) only shows it.

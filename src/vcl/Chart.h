@@ -13,6 +13,7 @@ class TBarChart : public TGraphicControl {
   TBarChart(TComponent* AOwner, TControl* AParent);
 
   const std::vector<double>& Values() const { return values_; }
+  const std::vector<std::string>& Labels() const { return labels_; }
   // Values and the labels under their bars; repaints.
   void SetData(std::vector<double> values, std::vector<std::string> labels);
   std::string ScaleSuffix = "h";  // after each number of the scale

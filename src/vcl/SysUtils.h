@@ -85,6 +85,8 @@ struct TFormatSettings {
   char TimeSeparator = ':';
   char ThousandSeparator = ',';  // '\0' when the user's settings give none
   char DecimalSeparator = '.';
+  // Between the fields of a CSV file, as the user's spreadsheet splits them.
+  char ListSeparator = ',';
 };
 
 extern TFormatSettings FormatSettings;

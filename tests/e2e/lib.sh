@@ -393,6 +393,36 @@ menu_width_for() { probe menuwidth "$@" | awk '{ print $1 }'; }
 
 # ---------------------------------------------------------------- registry, logs, totals, boxes
 
+# A spreadsheet's regional settings as in Brazil: ";" between the fields of
+# a list, "," before decimals. LS and DM hold what the prefix answers.
+use_brazilian_lists() {
+  local key='HKCU\Control Panel\International' out
+  reg add "$key" /v sList /d ';' /f >/dev/null
+  reg add "$key" /v sDecimal /d , /f >/dev/null
+  out=$(probe locale)
+  LS=$(sed -n 's/^list=//p' <<<"$out")
+  DM=$(sed -n 's/^decimal=//p' <<<"$out")
+  expect "list separator and decimal mark of the prefix" "; ," "$LS $DM"
+}
+# The expected bytes of an exported CSV (as esc_file shows them): rows of
+# fields split by "|", joined by the list separator LS.
+csv_bytes() {  # row...
+  local row out="In\\xEDcio${LS}Fim${LS}Minutos\\x0D\\x0A"
+  for row in "$@"; do out+="${row//|/$LS}\\x0D\\x0A"; done
+  printf '%s' "$out"
+}
+# The system's Save As box, titled TITLE: waits for it, takes the name it
+# proposes (Return), and waits until it is gone.
+accept_save_as() {  # title seconds
+  if ! probe wait "class:#32770/$1" "$2" visible >/dev/null; then
+    fail "no Save As box \"$1\" within $2 s"
+    return 1
+  fi
+  step "Save As box shown"
+  xdotool key Return
+  probe gone "class:#32770/$1" 10 >/dev/null || fail "the Save As box \"$1\" stayed open after Return"
+}
+
 run_value() {
   local out
   if out=$(reg query "$RUNKEY" /v "Tovri Linkhora"); then

@@ -514,6 +514,7 @@ int Locale() {
   Out("time=" + get(LOCALE_STIME));
   Out("thousand=" + get(LOCALE_STHOUSAND));
   Out("decimal=" + get(LOCALE_SDECIMAL));
+  Out("list=" + get(LOCALE_SLIST));
   return 0;
 }
 

@@ -160,6 +160,11 @@ int THeadlessBackend::MessageBox(const std::string& text, const std::string& cap
   return MessageBoxResult;
 }
 
+bool THeadlessBackend::SaveFileDialog(TSaveDialog& dialog) {
+  SaveDialogs.push_back(dialog);
+  return SaveDialogAnswer ? SaveDialogAnswer(dialog) : false;
+}
+
 void THeadlessBackend::ListenForShowRequests(const std::string& name) { ShowRequestName = name; }
 
 bool THeadlessBackend::PostShowRequest(const std::string& name) {

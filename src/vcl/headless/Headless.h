@@ -70,6 +70,11 @@ class THeadlessBackend : public TBackend, public IClock {
   std::function<void(const MessageBoxRecord&)> WhileMessageBoxOpen;
   int OpenMessageBoxes = 0;
   int MostOpenMessageBoxes = 0;
+  // Save As boxes as they were asked, and the user's answer to each: set
+  // FileName (and FilterIndex) and answer true, or cancel with false (no
+  // answer set: cancel).
+  std::vector<TSaveDialog> SaveDialogs;
+  std::function<bool(TSaveDialog&)> SaveDialogAnswer;
   // Show requests: the name listened under, and the names posted to.
   std::string ShowRequestName;
   std::vector<std::string> ShowRequestsPosted;
@@ -101,6 +106,7 @@ class THeadlessBackend : public TBackend, public IClock {
   void TrayDestroyed(TRxTrayIcon* tray) override;
   void PopupMenu(TPopupMenu* menu, int x, int y) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  bool SaveFileDialog(TSaveDialog& dialog) override;
   void ListenForShowRequests(const std::string& name) override;
   // A request posted under the name listened to arrives as a posted message.
   bool PostShowRequest(const std::string& name) override;

@@ -68,6 +68,7 @@ class TWin32Backend final : public TBackend {
   void TrayDestroyed(TRxTrayIcon* tray) override;
   void PopupMenu(TPopupMenu* menu, int x, int y) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  bool SaveFileDialog(TSaveDialog& dialog) override;  // Win32SaveDialog.cpp
   void ListenForShowRequests(const std::string& name) override;
   bool PostShowRequest(const std::string& name) override;
   void Run() override;
@@ -84,6 +85,10 @@ class TWin32Backend final : public TBackend {
 
  private:
   struct Tray;
+
+  // comdlg32.dll, loaded the first time a Save As box is asked for, so the
+  // program's imports stay what every Windows has loaded anyway.
+  HMODULE comdlg_ = nullptr;
 
   // Windows of the controls.
   void RealizePending();

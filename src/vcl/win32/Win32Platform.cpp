@@ -24,6 +24,7 @@ class TWin32RegionalSettings final : public IRegionalSettings {
     s.TimeSeparator = First(LOCALE_STIME, s.TimeSeparator);
     s.ThousandSeparator = First(LOCALE_STHOUSAND, s.ThousandSeparator);
     s.DecimalSeparator = First(LOCALE_SDECIMAL, s.DecimalSeparator);
+    s.ListSeparator = First(LOCALE_SLIST, s.ListSeparator);
     return s;
   }
 
