@@ -85,8 +85,9 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   // Above the main window that opens it, as the rate window is.
   FormStyle = fsStayOnTop;
   Position = poScreenCenter;
-  // The chart as before, the export button under it.
-  SetClientSize(500, 511);
+  // The export button under a chart as tall as the lists: the window keeps
+  // its size, so it still fits a 1280 x 1024 screen at twice the scale.
+  SetClientSize(500, 478);
   SetColor(clBtnFace);
   SetFont(TFont{"MS Sans Serif", -11, clWindowText, false});
 
@@ -116,7 +117,7 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   Label3 = label("Label3", "Horas por dia:", 300);
   Chart1 = new TBarChart(this, this);
   Chart1->Name = "Chart1";
-  Chart1->SetBounds(8, 316, 484, 154);
+  Chart1->SetBounds(8, 316, 484, 122);
   RefreshTimer = new TTimer(this);
   RefreshTimer->Name = "RefreshTimer";
   RefreshTimer->SetEnabled(false);
@@ -125,7 +126,7 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   BitBtn1 = new TBitBtn(this, this);
   BitBtn1->Name = "BitBtn1";
   BitBtn1->SetCaption("Exportar...");
-  BitBtn1->SetBounds(417, 478, 75, 25);
+  BitBtn1->SetBounds(417, 446, 75, 25);
   BitBtn1->SetOnClick(MakeMethod<&TFHistorico::BitBtn1Click>(this));
 }
 

@@ -9,6 +9,10 @@ int TBackend::ShowModal(TForm* form) {
 
 bool TBackend::SaveFileDialog(TSaveDialog&) { return false; }
 
+TRect TBackend::WorkArea(const TRect&) { return TRect{}; }
+
+TRect TBackend::FrameInsets(const TForm&) { return TRect{}; }
+
 namespace {
 // Until a platform is installed nothing is realised and nothing runs.
 class TNullBackend : public TBackend {

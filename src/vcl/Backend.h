@@ -12,6 +12,7 @@ class TForm;
 class TTimer;
 class TRxTrayIcon;
 class TPopupMenu;
+struct TRect;
 
 // What the system's Save As box is asked, and what the user chose.
 struct TSaveDialog {
@@ -66,6 +67,13 @@ class TBackend {
 
   // The screen's pixels per inch, read once at start.
   virtual int PixelsPerInch() { return 96; }
+  // The part of the screen that windows may take (the screen less the task
+  // bar), of the screen that holds `around` or is nearest to it. Empty: not
+  // known, no limit.
+  virtual TRect WorkArea(const TRect& around);
+  // How far the form's frame (borders, caption) reaches out from its client
+  // area on each side.
+  virtual TRect FrameInsets(const TForm& form);
 };
 
 // The back end in force; a do-nothing one until a real one is set.

@@ -27,8 +27,18 @@ class TBarChart : public TGraphicControl {
   TRect PlotArea() const;
 
   void Paint(TCanvas& canvas) override;
+  // The margins and the room for the scale and the labels scale with the
+  // form, as the font does.
+  void ChangeScale(int m, int d) override;
 
  private:
+  // Which bars have their label: every one where the widest label fits the
+  // room of one bar, else every other one (1, 3, 5...), every fifth (1, 5,
+  // 10...) or every tenth (1, 10, 20...); measured on the canvas.
+  int LabelStep(TCanvas& canvas) const;
+  static bool Labelled(int index, int step);
+  int Scaled(int pixels) const;
   std::vector<double> values_;
   std::vector<std::string> labels_;
+  int pixelsPerInch_;
 };

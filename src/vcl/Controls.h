@@ -32,6 +32,13 @@ struct TFont {
   bool operator==(const TFont&) const = default;
 };
 
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool operator==(const TRect&) const = default;
+};
+
 class TControl;
 class TForm;
 class TTimer;

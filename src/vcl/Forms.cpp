@@ -1,6 +1,9 @@
 #include "vcl/Forms.h"
 
+#include <algorithm>
+
 #include "vcl/Backend.h"
+#include "vcl/Dpi.h"
 
 TApplication* Application = nullptr;
 
@@ -23,13 +26,64 @@ void TForm::ScaleTo(int pixelsPerInch) {
   pixelsPerInch_ = pixelsPerInch;
 }
 
+namespace {
+// Below three quarters of the design size the texts can no longer be read.
+constexpr int kLeastPixelsPerInch = 72;
+
+bool Known(const TRect& r) { return r.Width() > 0 && r.Height() > 0; }
+}  // namespace
+
+void TForm::ScaleToFit(int pixelsPerInch, const TRect& around) {
+  if (pixelsPerInch <= 0) return;
+  const TRect work = Backend().WorkArea(around);
+  if (!Known(work)) {
+    ScaleTo(pixelsPerInch);
+    return;
+  }
+  const TRect frame = Backend().FrameInsets(*this);
+  const int roomWidth = work.Width() - frame.Left - frame.Right;
+  const int roomHeight = work.Height() - frame.Top - frame.Bottom;
+  // A form's size scales as a whole (MulDiv of its size), so each value can
+  // be tried as it would come out.
+  const int least = std::min(pixelsPerInch, kLeastPixelsPerInch);
+  int fitting = pixelsPerInch;
+  while (fitting > least && (MulDivRound(Width(), fitting, pixelsPerInch_) > roomWidth ||
+                             MulDivRound(Height(), fitting, pixelsPerInch_) > roomHeight))
+    --fitting;
+  ScaleTo(fitting);
+  if (Width() > roomWidth || Height() > roomHeight)
+    SetClientSize(std::max(0, std::min(Width(), roomWidth)), std::max(0, std::min(Height(), roomHeight)));
+}
+
+TRect TForm::WindowRect() const {
+  const TRect frame = Backend().FrameInsets(*this);
+  return TRect{Left(), Top(), Left() + frame.Left + Width() + frame.Right, Top() + frame.Top + Height() + frame.Bottom};
+}
+
 void TForm::ScaleToScreen() {
   if (scaledToScreen_) return;
   scaledToScreen_ = true;
-  ScaleTo(ScreenPixelsPerInch());
+  ScaleToFit(ScreenPixelsPerInch(), WindowRect());
 }
 
 int ScreenPixelsPerInch() { return Backend().PixelsPerInch(); }
+
+TRect KeepInside(const TRect& window, const TRect& work) {
+  if (!Known(work)) return window;
+  const int width = std::min(window.Width(), work.Width());
+  const int height = std::min(window.Height(), work.Height());
+  // Pulled in from the right and bottom first, so that a window cut to the
+  // work area keeps its caption and left edge.
+  const int left = std::max(work.Left, std::min(window.Left, work.Right - width));
+  const int top = std::max(work.Top, std::min(window.Top, work.Bottom - height));
+  return TRect{left, top, left + width, top + height};
+}
+
+TRect CentredIn(int width, int height, const TRect& work) {
+  const int left = work.Left + (work.Width() - width) / 2;
+  const int top = work.Top + (work.Height() - height) / 2;
+  return TRect{left, top, left + width, top + height};
+}
 
 void TForm::SetVisible(bool value) {
   if (value) ScaleToScreen();

@@ -39,8 +39,17 @@ class TForm : public TControl {
   int PixelsPerInch() const { return pixelsPerInch_; }
   // Re-scales every control from the present value to the new one.
   void ScaleTo(int pixelsPerInch);
-  // The window moved to a screen of another scale (or was made on one).
-  void DpiChanged(int pixelsPerInch) { ScaleTo(pixelsPerInch); }
+  // Scales to `pixelsPerInch`, or to the largest value below it at which
+  // the window, frame and all, fits the work area of the screen at `around`:
+  // the layout stays whole and every part of it on the screen. It goes no
+  // lower than 72 (three quarters of the design) for that; a window too
+  // large even there is cut to the work area.
+  void ScaleToFit(int pixelsPerInch, const TRect& around);
+  // The window moved to a screen of another scale (or was made on one);
+  // `suggested` is the rectangle Windows offers it there.
+  void DpiChanged(int pixelsPerInch, const TRect& suggested) { ScaleToFit(pixelsPerInch, suggested); }
+  // The window on the screen, frame included.
+  TRect WindowRect() const;
 
   // Makes it visible and brings it to the front.
   void Show();
@@ -68,6 +77,12 @@ class TForm : public TControl {
 
 // The screen's pixels per inch, as the back end reads it (96 without one).
 int ScreenPixelsPerInch();
+
+// The rectangle `window` moved (and where larger, cut) to lie inside `work`;
+// as it is when `work` is empty.
+TRect KeepInside(const TRect& window, const TRect& work);
+// A window of that size in the middle of `work`.
+TRect CentredIn(int width, int height, const TRect& work);
 
 class TApplication : public TComponent {
  public:

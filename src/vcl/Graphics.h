@@ -7,13 +7,6 @@
 
 #include "vcl/Controls.h"
 
-struct TRect {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  int Width() const { return Right - Left; }
-  int Height() const { return Bottom - Top; }
-  bool operator==(const TRect&) const = default;
-};
-
 constexpr TColor clGray = 0x808080;
 constexpr TColor clSilver = 0xC0C0C0;
 constexpr TColor clBtnShadow = clSystemColor | 16;
@@ -26,6 +19,8 @@ class TCanvas {
   virtual void Line(int x1, int y1, int x2, int y2, TColor color) = 0;
   // Text in `rect`, on one line, aligned within it, vertically centred.
   virtual void TextRect(const TRect& rect, const std::string& text, const TFont& font, TAlignment alignment) = 0;
+  // How wide the text comes out in that font.
+  virtual int TextWidth(const std::string& text, const TFont& font) = 0;
   // The program's icon resource, 32 x 32, with its top-left corner at x, y.
   virtual void DrawIcon(int x, int y, int resourceId) = 0;
 };

@@ -7,8 +7,11 @@
 #include <map>
 
 #include "AppFixture.h"
+#include "app/SobreU.h"
 #include "res/resource.h"
+#include "vcl/Chart.h"
 #include "vcl/Dpi.h"
+#include "vcl/headless/RecordingCanvas.h"
 
 namespace {
 
@@ -307,6 +310,203 @@ TEST_F(Scale, TheHistorysListColumnsScaleWithIt) {
     TComponent::Free(FLinkhora);
     FLinkhora = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using apptest::C;
+using apptest::D;
+using apptest::kLog;
+using headless::DrawCall;
+using headless::TRecordingCanvas;
+
+std::vector<DrawCall> TextsOf(TBarChart& chart) {
+  std::vector<DrawCall> texts;
+  for (const DrawCall& c : headless::Draw(chart))
+    if (c.kind == DrawCall::Text) texts.push_back(c);
+  return texts;
+}
+
+// The chart of the history at each scale: its numbers have the room their
+// font needs, and the day labels never run into each other.
+TEST_F(Scale, TheHistorysChartHasRoomForItsTextsAtEachScale) {
+  fakes.files.SetFile(kLog, C("05/01/2004 10:00:00") + D("05/01/2004 12:30:00"));
+  for (const int dpi : {72, 96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    backend.ScreenDpi = dpi;
+    CreateMainWindow();
+    CreateHistory();
+    FLinkhora->RxSpeedButton7->Click();
+    TBarChart& chart = *FHistorico->Chart1;
+    ASSERT_EQ(chart.Values().size(), 31u);
+    const TFont font = chart.Font();
+    EXPECT_EQ(font.Height, MulDivRound(-11, dpi, 96));
+    const int textHeight = -font.Height;
+    const TRect plot = chart.PlotArea();
+    // What does not fit, one line a text.
+    std::vector<std::string> problems;
+    std::vector<DrawCall> days;
+    for (const DrawCall& text : TextsOf(chart)) {
+      const int width = TRecordingCanvas().TextWidth(text.text, font);
+      if (text.rect.Width() < width || text.rect.Height() < textHeight)
+        problems.push_back(text.text + ": " + std::to_string(text.rect.Width()) + " x " +
+                           std::to_string(text.rect.Height()) + " for " + std::to_string(width) + " x " +
+                           std::to_string(textHeight));
+      if (text.rect.Top > plot.Bottom)
+        days.push_back(text);
+      else if (text.rect.Left < 0 || text.rect.Right > plot.Left)  // a number of the scale
+        problems.push_back(text.text + ": not left of the plot");
+    }
+    // The first day, then none touching the one before.
+    ASSERT_GE(days.size(), 4u);
+    EXPECT_EQ(days.front().text, "1");
+    for (std::size_t i = 1; i < days.size(); ++i)
+      if (days[i - 1].rect.Right > days[i].rect.Left) problems.push_back(days[i - 1].text + " runs into " + days[i].text);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    EXPECT_LE(days.back().rect.Bottom, chart.Height());
+    TComponent::Free(FHistorico);
+    FHistorico = nullptr;
+    TComponent::Free(FLinkhora);
+    FLinkhora = nullptr;
+  }
+}
+
+// A label under each bar where the widest fits one bar's room, else under
+// every other bar, every fifth or every tenth; the labels at their bars.
+TEST(Chart, LabelsAsOftenAsTheyFit) {
+  struct Case {
+    int width, fontHeight;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {520, -11, {"1", "2", "3", "29", "30", "31"}},             // 31 x 15 pixels fit 482
+      {300, -11, {"1", "3", "5", "27", "29", "31"}},             // every other one: 2 x 262 >= 31 x 15
+      {200, -11, {"1", "5", "10", "15", "20", "25", "30"}},      // 1 and 5 four bars apart
+      {100, -11, {"1", "10", "20", "30"}},                       // 1 and 10 nine bars apart
+      {520, -22, {"1", "3", "5", "27", "29", "31"}},             // the same chart in twice the font
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " " << c.fontHeight);
+    TForm form(nullptr);
+    auto* chart = new TBarChart(&form, &form);
+    chart->SetBounds(0, 0, c.width, 150);
+    chart->SetFont(TFont{"MS Sans Serif", c.fontHeight, clWindowText, false});
+    std::vector<double> values(31, 1.0);
+    std::vector<std::string> labels;
+    for (int day = 1; day <= 31; ++day) labels.push_back(std::to_string(day));
+    chart->SetData(values, labels);
+    std::vector<std::string> days;
+    const TRect plot = chart->PlotArea();
+    for (const DrawCall& text : TextsOf(*chart))
+      if (text.rect.Top > plot.Bottom) {
+        days.push_back(text.text);
+        const TRect bar = chart->BarRect(std::stoi(text.text) - 1);
+        EXPECT_NEAR((text.rect.Left + text.rect.Right) / 2.0, (bar.Left + bar.Right) / 2.0, 1.0) << text.text;
+      }
+    // The first three and the last three labels (or all of them).
+    std::vector<std::string> ends = days;
+    if (days.size() > c.shown.size())
+      ends = {days[0], days[1], days[2], days[days.size() - 3], days[days.size() - 2], days.back()};
+    EXPECT_EQ(ends, c.shown);
+  }
+}
+
+// No window of ours opens larger than the work area of its screen: a form
+// too large at the screen's scale takes the largest scale at which it fits,
+// its layout whole; one too large even at 72 is cut to the work area.
+TEST_F(Scale, NoWindowOpensLargerThanTheWorkArea) {
+  struct Case {
+    int dpi;
+    TRect work;
+    int main, rate, history, sobre;  // the scale each window takes
+  } cases[] = {
+      {288, {0, 0, 1280, 1024}, 288, 288, 200, 288},  // the history: 996 + 25 of 1024
+      {192, {0, 0, 1024, 768}, 192, 192, 149, 192},
+      {96, {0, 0, 640, 452}, 96, 96, 85, 96},           // a task bar of 28
+      {192, {0, 30, 1280, 1024}, 192, 192, 192, 192},   // at the top: 956 + 25 of 994
+      {96, {0, 0, 320, 240}, 81, 72, 72, 83},           // cut: the rate window and the history
+  };
+  // Each window's controls at 96 on a screen with room for all of them.
+  std::map<std::string, std::map<std::string, Bounds>> design;
+  auto open = [this] {
+    CreateBothWindows();
+    CreateHistory();
+    FLinkhora->RxSpeedButton7->Click();  // the history
+    FLinkhora->RxSpeedButton4->Click();  // the Sobre box
+  };
+  auto close = [this] {
+    TComponent::Free(FSobre);
+    TComponent::Free(FHistorico);
+    FHistorico = nullptr;
+    Close();
+  };
+  open();
+  for (TForm* form : std::initializer_list<TForm*>{FLinkhora, FVelocidade, FHistorico, FSobre})
+    design[form->Name] = AllControls(form);
+  close();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " on " << c.work.Width() << " x " << c.work.Height());
+    backend.ScreenDpi = c.dpi;
+    backend.ScreenWorkArea = c.work;
+    open();
+    ASSERT_NE(FSobre, nullptr);
+    for (auto [form, ppi] : {std::pair<TForm*, int>{FLinkhora, c.main}, {FVelocidade, c.rate},
+                             {FHistorico, c.history}, {FSobre, c.sobre}}) {
+      SCOPED_TRACE(form->Name);
+      EXPECT_EQ(form->PixelsPerInch(), ppi);
+      const TRect window = form->WindowRect();
+      EXPECT_LE(window.Width(), c.work.Width());
+      EXPECT_LE(window.Height(), c.work.Height());
+      const TRect frame = backend.FrameInsets(*form);
+      const auto scale = [ppi](int v) { return MulDivRound(v, ppi, 96); };
+      for (const auto& [name, b] : design[form->Name]) {
+        Bounds want{scale(b.left), scale(b.top), scale(b.left + b.width) - scale(b.left),
+                    scale(b.top + b.height) - scale(b.top), scale(b.fontHeight)};
+        if (name == form->Name)
+          want = Bounds{form->Left(), form->Top(),
+                        std::min(scale(b.width), c.work.Width() - frame.Left - frame.Right),
+                        std::min(scale(b.height), c.work.Height() - frame.Top - frame.Bottom), scale(b.fontHeight)};
+        EXPECT_EQ(Of(Control(form, name)), want) << name;
+      }
+    }
+    close();
+  }
+}
+
+TEST_F(Scale, MovedToAScreenWhereItWouldNotFit) {
+  backend.ScreenDpi = 96;
+  CreateMainWindow();
+  CreateHistory();
+  const auto design = AllControls(FHistorico);
+  backend.ScreenWorkArea = TRect{1280, 0, 2560, 1024};
+  backend.SimulateDpiChange(FHistorico, 288);
+  EXPECT_EQ(FHistorico->PixelsPerInch(), 200);
+  EXPECT_EQ(FHistorico->Height(), 996);
+  EXPECT_EQ(FHistorico->Chart1->Font().Height, -23);
+  // Back on a screen with room: the design again.
+  backend.ScreenWorkArea = TRect{0, 0, 1280, 1024};
+  backend.SimulateDpiChange(FHistorico, 96);
+  EXPECT_EQ(AllControls(FHistorico), design);
+  TComponent::Free(FHistorico);
+  FHistorico = nullptr;
+}
+
+TEST(Screen, AWindowIsKeptInsideTheWorkArea) {
+  const TRect work{0, 0, 1280, 994};
+  struct Case {
+    TRect window, placed;
+  } cases[] = {
+      {{100, 100, 600, 500}, {100, 100, 600, 500}},        // inside: left alone
+      {{1000, 900, 1500, 1300}, {780, 594, 1280, 994}},    // off the right and bottom: pulled in
+      {{-50, -20, 450, 380}, {0, 0, 500, 400}},            // off the left and top
+      {{372, 201, 1509, 1008}, {143, 187, 1280, 994}},     // the main window at 288, where it was designed
+      {{10, 10, 1510, 1444}, {0, 0, 1280, 994}},           // larger than the screen: cut, from the top left
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeepInside(c.window, work), c.placed) << c.window.Left << "," << c.window.Top;
+  // No work area known: as it is.
+  EXPECT_EQ(KeepInside(TRect{-5, -5, 5000, 5000}, TRect{}), (TRect{-5, -5, 5000, 5000}));
+  EXPECT_EQ(CentredIn(500, 400, TRect{0, 30, 1280, 1024}), (TRect{390, 327, 890, 727}));
 }
 
 }  // namespace

@@ -58,9 +58,9 @@ TEST_F(Historico, TheRightArrowShowsTheMonthsOfTheFolderCurrentFirst) {
                                                    {"05/01/2004 10:00:00", "05/01/2004 12:00:00", "2:00:00"},
                                                    {"05/01/2004 15:00:00", "sem fim", ""},
                                                    {"05/01/2004 16:00:00", "05/01/2004 16:10:00", "0:10:00"}}));
-  // Across midnight on both days; the scale goes to 3 hours over 130 pixels.
+  // Across midnight on both days; the scale goes to 3 hours over 98 pixels.
   EXPECT_EQ(FHistorico->Chart1->Values().size(), 31u);
-  EXPECT_EQ(Bars(), (std::map<int, int>{{1, 22}, {2, 22}, {5, 94}}));
+  EXPECT_EQ(Bars(), (std::map<int, int>{{1, 16}, {2, 16}, {5, 71}}));
   const auto texts = Texts();
   for (const char* t : {"0h", "1h", "2h", "3h", "1", "5", "31"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
@@ -72,7 +72,7 @@ TEST_F(Historico, SelectingAMonthShowsItsSessionsAndChart) {
   EXPECT_EQ(FHistorico->Label2->Caption(), "Sess\xF5" "es de 12/2003:");
   EXPECT_EQ(FHistorico->Label3->Caption(), "Horas por dia em 12/2003:");
   EXPECT_EQ(FHistorico->ListView2->Items(), (Rows{{"10/12/2003 10:00:00", "10/12/2003 11:30:00", "1:30:00"}}));
-  EXPECT_EQ(Bars(), (std::map<int, int>{{10, 98}}));  // 1.5 h on a scale of 2 h
+  EXPECT_EQ(Bars(), (std::map<int, int>{{10, 74}}));  // 1.5 h on a scale of 2 h
   FHistorico->ListView1->Select(2);
   EXPECT_TRUE(FHistorico->ListView2->Items().empty());
   EXPECT_TRUE(Bars().empty());

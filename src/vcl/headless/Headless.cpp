@@ -106,10 +106,15 @@ void THeadlessBackend::TimerDestroyed(TTimer* timer) { timers_.erase(timer); }
 void THeadlessBackend::ControlChanged(TControl*) {}
 
 void THeadlessBackend::SimulateDpiChange(TForm* form, int pixelsPerInch) {
+  const TRect suggested = form->WindowRect();
   if (Application != nullptr)
-    Application->Dispatch([&] { form->DpiChanged(pixelsPerInch); });
+    Application->Dispatch([&] { form->DpiChanged(pixelsPerInch, suggested); });
   else
-    form->DpiChanged(pixelsPerInch);
+    form->DpiChanged(pixelsPerInch, suggested);
+}
+
+TRect THeadlessBackend::FrameInsets(const TForm& form) {
+  return form.BorderStyle == bsNone ? TRect{} : BorderInsets;
 }
 
 void THeadlessBackend::ControlDestroyed(TControl* control) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vcl/Backend.h"
+#include "vcl/Controls.h"
 #include "vcl/SysUtils.h"
 
 namespace headless {
@@ -90,11 +91,19 @@ class THeadlessBackend : public TBackend, public IClock {
   // ---- screen
   // The pixels per inch forms scale to as they are created.
   int ScreenDpi = 96;
-  // What Windows does when a window moves to a screen of another scale.
+  // What Windows does when a window moves to a screen of another scale
+  // (Windows suggests a window rectangle on the new screen: its place now).
   void SimulateDpiChange(TForm* form, int pixelsPerInch);
+  // One screen's work area, and the frame a bordered form gets (a form with
+  // no border has none): a 1280 x 1024 screen with no task bar, Windows 9x
+  // borders and caption.
+  TRect ScreenWorkArea{0, 0, 1280, 1024};
+  TRect BorderInsets{3, 22, 3, 3};
 
   // ---- TBackend
   int PixelsPerInch() override { return ScreenDpi; }
+  TRect WorkArea(const TRect&) override { return ScreenWorkArea; }
+  TRect FrameInsets(const TForm& form) override;
   void TimerChanged(TTimer* timer) override;
   void TimerDestroyed(TTimer* timer) override;
   void ControlChanged(TControl* control) override;

@@ -28,6 +28,15 @@ class TRecordingCanvas : public TCanvas {
   void TextRect(const TRect& rect, const std::string& text, const TFont& font, TAlignment) override {
     Calls.push_back({DrawCall::Text, rect, font.Color, text, 0});
   }
+  // MS Sans Serif's figures: 6 pixels wide at 11 pixels high, the same
+  // share of the height at other sizes.
+  static int CharWidth(const TFont& font) {
+    const int height = font.Height < 0 ? -font.Height : font.Height;
+    return (height * 6 + 10) / 11;
+  }
+  int TextWidth(const std::string& text, const TFont& font) override {
+    return static_cast<int>(text.size()) * CharWidth(font);
+  }
   void DrawIcon(int x, int y, int resourceId) override {
     Calls.push_back({DrawCall::Icon, TRect{x, y, x + 32, y + 32}, 0, {}, resourceId});
   }

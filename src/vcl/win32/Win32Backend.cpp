@@ -125,6 +125,8 @@ FormStyle StyleOf(const TForm& form) {
   return s;
 }
 
+TRect ToTRect(const RECT& r) { return TRect{r.left, r.top, r.right, r.bottom}; }
+
 SIZE WindowSizeFor(HWND hwnd, int clientWidth, int clientHeight) {
   RECT r{0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE,
@@ -175,8 +177,13 @@ TWin32Backend::TWin32Backend(HINSTANCE instance) : instance_(instance), resource
     if (dpi > 0) pixelsPerInch_ = dpi;
     ReleaseDC(nullptr, screen);
   }
+  HMODULE user32 = GetModuleHandleA("user32.dll");
   getDpiForWindow_ = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDpiForWindow")));
+  monitorFromRect_ = reinterpret_cast<MonitorFromRectFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "MonitorFromRect")));
+  getMonitorInfo_ = reinterpret_cast<GetMonitorInfoFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetMonitorInfoA")));
 
   previous_ = SetBackend(this);
 }
@@ -867,17 +874,14 @@ void TWin32Backend::RealizeForm(TForm* form) {
   }
 
   const FormStyle s = StyleOf(*form);
-  RECT frame{0, 0, form->Width(), form->Height()};
-  AdjustWindowRectEx(&frame, s.style, FALSE, s.exStyle);
-  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  const TRect window = form->WindowRect();
+  const int w = window.Width(), h = window.Height();
   const bool overlapped = (s.style & WS_POPUP) == 0;
   int x = form->Left(), y = form->Top();
   if (form->Position == poScreenCenter || (form->Position == poDefault && !overlapped)) {
-    RECT work;
-    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
-      work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    x = work.left + (work.right - work.left - w) / 2;
-    y = work.top + (work.bottom - work.top - h) / 2;
+    const TRect centred = CentredIn(w, h, WorkArea(window));
+    x = centred.Left;
+    y = centred.Top;
   } else if (form->Position == poDefault) {
     x = y = CW_USEDEFAULT;
   }
@@ -894,16 +898,13 @@ void TWin32Backend::RealizeForm(TForm* form) {
   // Made on a monitor of another scale than the system's (per-monitor aware).
   if (getDpiForWindow_ != nullptr) {
     const int dpi = static_cast<int>(getDpiForWindow_(hwnd));
-    if (dpi > 0 && dpi != form->PixelsPerInch()) {
-      form->ScaleTo(dpi);
-      const SIZE size = WindowSizeFor(hwnd, form->Width(), form->Height());
-      SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    if (dpi > 0 && dpi != form->PixelsPerInch()) form->ScaleToFit(dpi, ToTRect(r));
   }
   RECT placed;
   GetWindowRect(hwnd, &placed);
-  form->UpdateBounds(placed.left, placed.top, form->Width(), form->Height());
-  node->bounds = BoundsOf(form);
+  PlaceForm(node, POINT{placed.left, placed.top});
   node->caption = form->Caption();
   node->font = form->Font();
   node->color = form->Color();
@@ -1064,26 +1065,55 @@ void TWin32Backend::ApplyForm(Node* node) {
     if (Node* n = NodeOf(child); n != nullptr && n->control != nullptr) Apply(n);
 }
 
-// The form re-scales its controls from the old value to the new; the window
-// takes the rectangle Windows suggests, and the form its client size.
+TRect TWin32Backend::WorkArea(const TRect& around) {
+  RECT work{};
+  if (monitorFromRect_ != nullptr && getMonitorInfo_ != nullptr) {
+    const RECT r{around.Left, around.Top, around.Right, around.Bottom};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    HMONITOR monitor = monitorFromRect_(&r, MONITOR_DEFAULTTONEAREST);
+    if (monitor != nullptr && getMonitorInfo_(monitor, &info)) return ToTRect(info.rcWork);
+  }
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+    work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return ToTRect(work);
+}
+
+TRect TWin32Backend::FrameInsets(const TForm& form) {
+  const FormStyle s = StyleOf(form);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, s.style, FALSE, s.exStyle);
+  return TRect{-frame.left, -frame.top, frame.right, frame.bottom};
+}
+
+void TWin32Backend::PlaceForm(Node* node, POINT place) {
+  auto* form = static_cast<TForm*>(node->control);
+  const TRect frame = FrameInsets(*form);
+  const TRect wanted{place.x, place.y, place.x + frame.Left + form->Width() + frame.Right,
+                     place.y + frame.Top + form->Height() + frame.Bottom};
+  const TRect r = KeepInside(wanted, WorkArea(wanted));
+  SetWindowPos(node->hwnd, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(node->hwnd, &client);
+  form->UpdateBounds(r.Left, r.Top, client.right, client.bottom);
+  node->bounds = BoundsOf(form);
+}
+
+// The form re-scales its controls from the old value to the new (or to less,
+// to fit the new screen); the window takes the form's size at the place
+// Windows suggests.
 void TWin32Backend::DpiChanged(Node* node, int pixelsPerInch, const RECT& suggested) {
   auto* form = static_cast<TForm*>(node->control);
   if (Application != nullptr)
-    Application->Dispatch([&] { form->DpiChanged(pixelsPerInch); });
+    Application->Dispatch([&] { form->DpiChanged(pixelsPerInch, ToTRect(suggested)); });
   else
-    form->DpiChanged(pixelsPerInch);
+    form->DpiChanged(pixelsPerInch, ToTRect(suggested));
   if (node->control == nullptr) return;
-  HWND hwnd = node->hwnd;
-  SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  RECT client;
-  GetClientRect(hwnd, &client);
-  form->UpdateBounds(suggested.left, suggested.top, client.right, client.bottom);
-  node->bounds = BoundsOf(form);
+  PlaceForm(node, POINT{suggested.left, suggested.top});
   Layout(form);
   for (TControl* child : form->Children())
     if (Node* n = NodeOf(child); n != nullptr && n->control != nullptr) Apply(n);
-  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  RedrawWindow(node->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TWin32Backend::InvalidateLabelArea(HWND parent, const RECT& a, const RECT& b) {

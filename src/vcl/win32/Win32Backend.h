@@ -75,6 +75,8 @@ class TWin32Backend final : public TBackend {
   void Terminate() override;
   void ProcessMessages() override;
   int PixelsPerInch() override { return pixelsPerInch_; }
+  TRect WorkArea(const TRect& around) override;
+  TRect FrameInsets(const TForm& form) override;
   int ShowModal(TForm* form) override;
   void ControlInvalidated(TControl* control) override;
 
@@ -177,6 +179,15 @@ class TWin32Backend final : public TBackend {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
   GetDpiForWindowFn getDpiForWindow_ = nullptr;
   void DpiChanged(Node* node, int pixelsPerInch, const RECT& suggested);
+  // The screens' own work areas where Windows tells screens apart (98 and
+  // 2000 on), looked up at run time too.
+  using MonitorFromRectFn = HMONITOR(WINAPI*)(LPCRECT, DWORD);
+  using GetMonitorInfoFn = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
+  MonitorFromRectFn monitorFromRect_ = nullptr;
+  GetMonitorInfoFn getMonitorInfo_ = nullptr;
+  // Puts the form's window at `place` (its size the form's), moved inside
+  // the work area of its screen.
+  void PlaceForm(Node* node, POINT place);
   // The picture of a button at the scale nearest to its form's.
   const TGlyph* GlyphFor(TControl* control, int resourceId);
 };

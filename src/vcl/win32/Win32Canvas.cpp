@@ -33,6 +33,14 @@ void TGdiCanvas::TextRect(const TRect& rect, const std::string& text, const TFon
   SelectObject(dc_, old);
 }
 
+int TGdiCanvas::TextWidth(const std::string& text, const TFont& font) {
+  HGDIOBJ old = SelectObject(dc_, fonts_.Get(font));
+  SIZE size{};
+  GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc_, old);
+  return size.cx;
+}
+
 void TGdiCanvas::DrawIcon(int x, int y, int resourceId) {
   // Icons loaded by LoadIcon are shared by the system: nothing to free.
   HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resourceId));

@@ -14,6 +14,7 @@ class TGdiCanvas final : public TCanvas {
   void FrameRect(const TRect& rect, TColor color) override;
   void Line(int x1, int y1, int x2, int y2, TColor color) override;
   void TextRect(const TRect& rect, const std::string& text, const TFont& font, TAlignment alignment) override;
+  int TextWidth(const std::string& text, const TFont& font) override;
   void DrawIcon(int x, int y, int resourceId) override;
 
  private:

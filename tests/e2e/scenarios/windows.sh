@@ -8,6 +8,7 @@ SCENARIOS+=(
   "session_across_the_turn|a session across the turn of the month: each month's box and history count their share, split at midnight|30"
   "sobre_box|the Sobre box: texts, screenshot, OK|25"
   "windows_at_double_scale|main and rate windows at 96 and at 192 pixels per inch|60"
+  "history_at_other_scales|the history at 72, 96, 144, 192 and 288 pixels per inch on a 1280 x 1024 screen|110"
 )
 
 # The rate window's buttons, sorted.
@@ -247,6 +248,15 @@ measure_windows() {  # label
   }
 }
 
+# The prefix's screen scale, for the programs started from now on.
+screen_scale() {  # pixels per inch
+  reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
+  reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
+  wineserver -k 2>/dev/null
+  timeout 10 wineserver -w 2>/dev/null
+  wineserver -p
+}
+
 # The same windows at 96 and at 192 pixels per inch (200%).
 windows_at_double_scale() {
   local m96 r96 rw rh fw fh
@@ -255,11 +265,7 @@ windows_at_double_scale() {
   expect "main window at 96 (w h)" "379 269" "$(cut -d' ' -f3,4 <<<"$m96")"
   expect "button height at 96" 25 "$B"
   expect "group box at 96" "217 120" "$G"
-  reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null
-  reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null
-  wineserver -k 2>/dev/null
-  timeout 10 wineserver -w 2>/dev/null
-  wineserver -p
+  screen_scale 192
   measure_windows 192 || return
   expect "main window at 192 (w h)" "758 538" "$(cut -d' ' -f3,4 <<<"$M")"
   expect "button height at 192" 50 "$B"
@@ -300,4 +306,63 @@ session_across_the_turn() {
     "01${d1} 10${TS}00${TS}00|01${d1} 10${TS}30${TS}00|0:30:00;${last}${d1} 23${TS}30${TS}00|01${d0} 00${TS}00${TS}00|0:30:00" \
     "$(rows_of @100,200 | paste -sd';')"
   expect_no_box "no error box"
+}
+
+# "x y w h" of a control of the history by its component name.
+history_rect() {  # name
+  probe names "$HIST" | awk -F'\t' -v n="$1" '$1 == n { for (i = 2; i <= NF; i++) if ($i ~ /^rect=/) { sub(/^rect=/, "", $i); gsub(/,/, " ", $i); print $i; exit } }'
+}
+
+# The history on a screen of 1280 x 1024 (a display of its own) at five
+# scales: it grows with the scale while it fits, and at 288 (1500 x 1434 at
+# full scale) it takes the largest scale at which it fits the screen.
+history_at_other_scales() {
+  local dpi x y w h lx ly lw lh last=0 xvfb
+  wine_display_start 151 199 "$S/xvfb-1280.log" 1280x1024 || {
+    fail "no 1280 x 1024 display could be started"
+    return
+  }
+  xvfb=$XVFB_PID
+  export DISPLAY=":$XVFB_DISPLAY"
+  SCREEN_W=1280 SCREEN_H=1024
+  read_locale
+  write_month_log "$(date +%Y%m)" "1 10:00:00 C" "1 11:00:00 D" "2 09:00:00 C" "2 13:30:00 D" "3 20:00:00 C" "3 22:00:00 D"
+  for dpi in 72 96 144 192 288; do
+    screen_scale "$dpi"
+    start_program || break
+    wait_tray_icon || break
+    tray_double_click
+    probe wait FLinkhora 5 visible >/dev/null || {
+      fail "$dpi: a double-click on the tray icon did not show the main window"
+      break
+    }
+    read -r x y w h <<<"$(probe wait FLinkhora 1 | rect_of)"
+    step "$dpi: main window $x $y $w $h"
+    expect "$dpi: the main window inside the screen" yes "$([ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 1024 ] && echo yes || echo "no: $x $y $w $h")"
+    mouse_click FLinkhora name:RxSpeedButton7 || break
+    probe wait "$HIST" 5 visible >/dev/null || {
+      fail "$dpi: the right arrow did not show the history window"
+      break
+    }
+    wait_until 5 eval '[ "$(rows_of name:ListView2 | wc -l)" -ge 3 ]' || fail "$dpi: the month's sessions were not listed"
+    read -r x y w h <<<"$(probe wait "$HIST" 1 | rect_of)"
+    read -r lx ly lw lh <<<"$(history_rect ListView1)"
+    step "$dpi: history $x $y $w $h, list of months $lw x $lh"
+    expect "$dpi: the history inside the screen" yes "$([ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 1024 ] && echo yes || echo "no: $x $y $w $h")"
+    if [ "$dpi" -le 192 ]; then
+      expect "$dpi: the list of months (484 x 122 at 96)" "$(((484 * dpi + 48) / 96)) $(((122 * dpi + 48) / 96))" "$lw $lh"
+    else
+      expect_range "$dpi: the list of months, wider than at 192 and narrower than at full scale" "$lw" $((last + 1)) $((484 * 3 - 1))
+    fi
+    last=$lw
+    screenshot "history-at-$dpi" "$HIST"
+    probe click FLinkhora Fechar >>"$S/steps.log"
+    wait_until 10 program_gone || {
+      fail "$dpi: \"Fechar\" did not end the program"
+      break
+    }
+  done
+  expect_no_box "no error box"
+  wine_server_stop
+  wine_display_stop "$xvfb"
 }
