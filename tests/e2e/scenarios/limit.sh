@@ -1,8 +1,10 @@
 # The monthly limit: the cycle's use as the tray tip's second line, its
-# warning at the share once, and not again after a restart.
+# warning at the share once, and not again after a restart; the box that
+# sets it, typed into.
 
 SCENARIOS+=(
   "limit_warning_once|a limit of 1 h from yesterday, 50 min used: the tip's second line, one warning, none after a restart|110"
+  "limit_box_from_tray_menu|the limit's box from the tray menu: typed letters refused, a limit saved and shown in the tip|60"
 )
 
 LIMIT_KEY='HKCU\Software\Tovri\Linkhora'
@@ -85,5 +87,49 @@ limit_warning_once() {
   polls=$(poll_count)
   expect "a warning after the restart (watched over a poll)" "" "$(limit_warning 20)"
   expect_range "polls after the restart while watched" $(($(poll_count) - polls)) 1 2
+  expect_no_box "no error box"
+}
+
+LIMIT_BOX="Limite mensal"
+
+# Types into a field of the limit's box as the user does: a click in it,
+# what it holds rubbed out, the new text.
+type_into() {  # name text
+  mouse_click "$LIMIT_BOX" "name:$1" || return
+  xdotool key --delay 30 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+  xdotool type --delay 30 "$2"
+}
+limit_value() {  # name
+  reg query "$LIMIT_KEY" /v "$1" | awk -v n="$1" '$1 == n { printf "%d", $3; f = 1 } END { if (!f) print "<absent>" }'
+}
+
+limit_box_from_tray_menu() {
+  start_program || return
+  wait_tray_icon || return
+  local mx my mw mh
+  read -r mx my mw mh <<<"$(open_tray_menu)"
+  menu_choose "$mx" "$my" "$mw" "$mh" 2
+  if ! probe wait "$LIMIT_BOX" 10 visible >/dev/null; then
+    fail "the tray menu's \"Limite mensal...\" did not open the box"
+    return
+  fi
+  expect "the box's fields: the defaults" "0|1|80" "$(labels_of "$LIMIT_BOX" Edit1 Edit2 Edit3)"
+  screenshot limit-box "$LIMIT_BOX"
+
+  type_into Edit1 "4a"
+  expect_soon 5 "the hours field as typed" "4a" text_of "$LIMIT_BOX" Edit1
+  mouse_click "$LIMIT_BOX" name:BitBtn1
+  expect_soon 5 "the refusal in the box" \
+    "Horas por ciclo: digite um n\\xFAmero inteiro de 0 a 744 (0 = sem limite)." text_of "$LIMIT_BOX" Label4
+  probe wait "$LIMIT_BOX" 1 visible >/dev/null || fail "the box closed on a refused value"
+  expect "nothing saved after the refusal" "<absent>" "$(limit_value LimiteHoras)"
+
+  type_into Edit1 "40"
+  type_into Edit2 "15"
+  mouse_click "$LIMIT_BOX" name:BitBtn1
+  probe gone "$LIMIT_BOX" 5 >/dev/null || fail "the box stayed after OK with values that read"
+  expect_soon 5 "the settings saved as DWORDs" "40 15 80" \
+    eval 'echo "$(limit_value LimiteHoras) $(limit_value DiaInicio) $(limit_value AvisoPorcento)"'
+  expect "the tray tip with the cycle's use" "Linkhora\\x0A0 h 0 min de 40 h (0%)" "$(tray_tip)"
   expect_no_box "no error box"
 }
