@@ -278,8 +278,8 @@ void TFLinkhora::SetStateText(const std::string& text) {
   SetUsageText(usageText_);
 }
 
-// The tips of Windows 2000 and later show a line break as one; both lines
-// fit the 63 characters that every tray shows.
+// The tips of Windows 2000 and later show a line break as one, in up to 127
+// characters; the older ones show a blank there, in one line of 63.
 void TFLinkhora::SetUsageText(const std::string& text) {
   usageText_ = text;
   RxTrayIcon1->SetHint(text.empty() ? stateText_ : stateText_ + "\n" + text);
