@@ -1,7 +1,8 @@
 // The month-log reader on real files, side by side with `wc -l` on the same
 // files in the same run: the totals of a 200,000-line log, as the program
 // meets them at start (the first call in a fresh process) and warm, and the
-// history's reading of 120 month logs of 400 lines each. bench/wc_ratio.py
+// history's reading of 120 month logs of 400 lines each, and the billing
+// cycle's figure over two month logs of 100,000 lines each. bench/wc_ratio.py
 // prints the ratios.
 //
 // This file holds the benchmarks' main: started as `benchmarks --first-call
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Limit.h"
 #include "app/LinkhoraU.h"
 #include "app/MonthLog.h"
 #include "vcl/Forms.h"
@@ -321,6 +323,44 @@ void BM_History100MBWc(benchmark::State& state) {
   TimeWc(state, files);
 }
 BENCHMARK(BM_History100MBWc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The cycle's figure as the program counts it at start, after a disconnect
+// line and when the settings change: a cycle from the 15th reads the two
+// month logs it spans, 100,000 lines each, in a folder of their own.
+const std::vector<std::string>& CycleLogs() {
+  static const std::vector<std::string> logs = [] {
+    Folder();
+    ::mkdir("cycle", 0755);
+    std::vector<std::string> names;
+    for (int month : {1, 2}) {
+      names.push_back("cycle/" + MonthLogName(TMonth{2005, month}));
+      WriteFile(names.back(), MonthText(2005, month, 100000));
+    }
+    return names;
+  }();
+  return logs;
+}
+
+void BM_Cycle2x100kLines(benchmark::State& state) {
+  CycleLogs();
+  if (::chdir("cycle") != 0) std::abort();
+  {
+    TProgram program;
+    TCycleUse use;
+    use.Settings = TLimitSettings{40, 15, 80};
+    std::int64_t seconds = 0;
+    for (auto _ : state) {
+      use.Recount(EncodeDate(2005, 1, 20));
+      seconds = use.Seconds(false, 0, 0);
+    }
+    if (seconds <= 0) state.SkipWithError("no use counted");
+  }
+  if (::chdir("..") != 0) std::abort();
+}
+BENCHMARK(BM_Cycle2x100kLines)->Unit(benchmark::kMillisecond);
+
+void BM_Cycle2x100kLinesWc(benchmark::State& state) { TimeWc(state, CycleLogs()); }
+BENCHMARK(BM_Cycle2x100kLinesWc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -542,10 +542,12 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
       SessionOpen = true;
       markerDeleteOwed_ = false;  // the marker stands for this session now
       sessionStart_ = TMarkerLine::At(now);
+      sessionStartTime_ = now;
     }
     // The marker first: a crash right after it leaves the connect stamp on
     // disk, and what is owed from before.
     beatLine_ = TMarkerLine::At(now);
+    beatTime_ = now;
     markerBehind_ = true;
     errors.Run([this] { WriteMarker(); });
     if (!opening) return TChange::None;
@@ -589,6 +591,13 @@ bool TConnectionLog::ClosedSinceAsked() {
   sessionWasOpen_ = SessionOpen;
   closeWrittenLate_ = false;
   return closed;
+}
+
+bool TConnectionLog::RunningSession(TDateTime& start, TDateTime& lastPoll) const {
+  if (!SessionOpen) return false;
+  start = sessionStartTime_;
+  lastPoll = beatTime_;
+  return true;
 }
 
 bool TConnectionLog::RunningSessionMonth(TMonth& month) const {

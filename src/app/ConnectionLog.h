@@ -51,6 +51,8 @@ class TConnectionLog {
   bool ClosedSinceAsked();
   // The open session's month: the one its connect line went to.
   bool RunningSessionMonth(TMonth& month) const;
+  // The open session's connect time and the last poll that saw it.
+  bool RunningSession(TDateTime& start, TDateTime& lastPoll) const;
   // Something is owed to the logs or the marker.
   bool Owes() const { return !owed_.empty() || markerDeleteOwed_ || markerUnread_; }
 
@@ -110,6 +112,9 @@ class TConnectionLog {
   TMarkerLine sessionStart_;
   // The last heartbeat line, and whether the marker holds it.
   TMarkerLine beatLine_;
+  // The same two moments as times, for the cycle's running figure.
+  TDateTime sessionStartTime_ = 0;
+  TDateTime beatTime_ = 0;
   bool markerBehind_ = false;
   bool sessionWasOpen_ = false;
   bool closeWrittenLate_ = false;

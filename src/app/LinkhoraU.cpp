@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/HistoricoU.h"
+#include "app/LimiteU.h"
 #include "app/MonthLog.h"
 #include "app/RunKey.h"
 #include "app/SobreU.h"
@@ -174,6 +175,15 @@ TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
   Timer2->SetInterval(100);
   Timer2->SetOnTimer(MakeMethod<&TFLinkhora::Timer2Timer>(this));
 
+  LimiteMensal = new TMenuItem(this);
+  LimiteMensal->Name = "LimiteMensal";
+  LimiteMensal->SetCaption("Limite mensal...");
+  LimiteMensal->SetOnClick(MakeMethod<&TFLinkhora::LimiteMensalClick>(this));
+  // Before "Fechar", which stays the last item.
+  PopupMenu1->Remove(Fechar1);
+  PopupMenu1->Add(LimiteMensal);
+  PopupMenu1->Add(Fechar1);
+
   // The tray icon enters the tray once everything is loaded.
   RxTrayIcon1->SetHint("Linkhora");
   RxTrayIcon1->SetIcon(IDI_TRAY_STATIC);
@@ -200,11 +210,15 @@ void TFLinkhora::FormCreate(TObject*) {
   // What the recovery could not write is owed now, and the polls do not
   // show its fault a second time.
   if (!errors.Run([this] { RecoverOpenSession(); })) faultReported_ = true;
+  // After the recovery, which may have closed a session of the cycle.
+  Use.Settings = ReadLimitSettings();
+  errors.Run([this] { ShowCycleUse(); });
   errors.Raise();
 }
 
 void TFLinkhora::FormDestroy(TObject*) {
   if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
+  if (FLimite != nullptr && FLimite->OnSaved.Object() == this) FLimite->OnSaved = {};
   Log.Exit();
   winapi::Modules().LoadLibraryA("OLEAUT32");
   winapi::Modules().LoadLibraryA("OLE32");
@@ -223,6 +237,7 @@ void TFLinkhora::Timer1Timer(TObject*) {
   // A listing that raises tells nothing about the link: the state stays.
   if (errors.Run([this] { DialUp->ListActiveConnections(); })) errors.Run([this] { UpdateSessionLog(); });
   errors.Run([this] { MonthBoxesAfterPoll(); });
+  errors.Run([this] { ShowCycleUse(); });
   // One error box per fault: a fault that lasts is not shown again at every poll.
   if (!errors.Failed()) {
     faultReported_ = false;
@@ -258,8 +273,16 @@ void TFLinkhora::UpdateSessionLog() {
 }
 
 void TFLinkhora::SetStateText(const std::string& text) {
-  RxTrayIcon1->SetHint(text);
-  Panel2->SetCaption(RxTrayIcon1->Hint());
+  stateText_ = text;
+  Panel2->SetCaption(text);
+  SetUsageText(usageText_);
+}
+
+// The tips of Windows 2000 and later show a line break as one, in up to 127
+// characters; the older ones show a blank there, in one line of 63.
+void TFLinkhora::SetUsageText(const std::string& text) {
+  usageText_ = text;
+  RxTrayIcon1->SetHint(text.empty() ? stateText_ : stateText_ + "\n" + text);
 }
 
 // ---------------------------------------------------------------- month totals
@@ -308,12 +331,59 @@ void TFLinkhora::ShowMonthTotals() {
 }
 
 void TFLinkhora::MonthBoxesAfterPoll() {
-  if (!Log.ClosedSinceAsked() && MonthOf(Now()) == boxesMonth_) return;
+  const bool closed = Log.ClosedSinceAsked();
+  // A disconnect line went on file: the cycle's logs are read again too.
+  if (closed) Use.Invalidate();
+  if (!closed && MonthOf(Now()) == boxesMonth_) return;
   if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
   ShowMonthTotals();
 }
 
 void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }
+
+// ---------------------------------------------------------------- the limit
+
+void TFLinkhora::ShowCycleUse() {
+  if (Use.Settings.Hours == 0) {
+    SetUsageText("");
+    return;
+  }
+  // The logs are read only when a session closed, the cycle turned or the
+  // settings changed; each poll in between adds the running session.
+  const TDateTime now = Now();
+  if (Use.NeedsRecount(now)) {
+    SetUsageText("");  // no figure while the logs cannot be read
+    Use.Recount(now);
+  }
+  TDateTime start = 0, lastPoll = 0;
+  const bool running = Log.RunningSession(start, lastPoll);
+  const std::int64_t seconds = Use.Seconds(running, start, lastPoll);
+  SetUsageText(UsageCaption(seconds, Use.Settings.Hours));
+  const TWarning due = Use.WarningDue(seconds);
+  if (due != TWarning::None) Warn(WarningText(due, seconds, Use.Settings, Use.Cycle()));
+}
+
+// A balloon where the shell has them; a box where it has not.
+void TFLinkhora::Warn(const std::string& text) {
+  if (RxTrayIcon1->ShowBalloonHint("Linkhora", text)) return;
+  if (Application != nullptr) Application->MessageBox(text, "Linkhora", kMbOk | kMbIconWarning);
+}
+
+void TFLinkhora::LimiteMensalClick(TObject*) {
+  if (FLimite == nullptr) FLimite = new TFLimite(Owner());
+  FLimite->OnSaved = MakeMethod<&TFLinkhora::LimitSaved>(this);
+  FLimite->ShowSettings(Use.Settings);
+  FLimite->ShowModal();
+}
+
+void TFLinkhora::LimitSaved(TObject*) {
+  Use.Settings = FLimite->Settings;
+  // New settings, new thresholds: what was told of the old ones may be
+  // told again of these.
+  Use.ForgetWarnings();
+  Use.Invalidate();
+  ShowCycleUse();
+}
 
 void TFLinkhora::RxSpeedButton7Click(TObject*) {
   if (FHistorico == nullptr) return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ConnectionLog.h"
+#include "app/Limit.h"
 #include "app/MonthNames.h"
 #include "dialup/DialUp.h"
 #include "vcl/Controls.h"
@@ -47,6 +48,7 @@ class TFLinkhora : public TForm {
   TMenuItem* Inicializar;
   TMenuItem* Fechar1;
   TTimer* Timer2;
+  TMenuItem* LimiteMensal;  // after the banner's components, so their order stays
 
   // Handlers.
   void FormCreate(TObject* Sender);
@@ -68,6 +70,9 @@ class TFLinkhora : public TForm {
   // Another copy started in this folder: the window comes up as from the tray.
   void ShowRequested(TObject* Sender);
   void Timer2Timer(TObject* Sender);
+  void LimiteMensalClick(TObject* Sender);
+  // The limit's box saved new settings.
+  void LimitSaved(TObject* Sender);
 
   // Operations.
   void UpdateSessionLog();
@@ -78,9 +83,14 @@ class TFLinkhora : public TForm {
   // The end of each poll: the boxes again once a session has closed or the
   // month has turned.
   void MonthBoxesAfterPoll();
+  // With a limit, the cycle's use as the tip's second line, and a warning
+  // once a threshold is reached.
+  void ShowCycleUse();
 
  // The connection log: the session state and every file it writes.
   TConnectionLog Log;
+  // The allowance: its settings and the current cycle's use.
+  TCycleUse Use;
 
  private:
   // The month the boxes were last computed for, and whether each box shows
@@ -92,7 +102,12 @@ class TFLinkhora : public TForm {
   // until a poll has gone through without one.
   bool faultReported_ = false;
 
+  // The tip's first line (and the status line) and its second.
+  std::string stateText_ = "Linkhora";
+  std::string usageText_;
   void SetStateText(const std::string& text);
+  void SetUsageText(const std::string& text);
+  void Warn(const std::string& text);
   void SetSwitchCaptions(bool registered);
 };
 

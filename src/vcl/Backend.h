@@ -42,6 +42,8 @@ class TBackend {
   // The tray icon's Active, tip or picture changed.
   virtual void TrayChanged(TRxTrayIcon* tray) = 0;
   virtual void TrayDestroyed(TRxTrayIcon* tray) = 0;
+  // A balloon from the icon; false where the shell shows none.
+  virtual bool TrayBalloon(TRxTrayIcon*, const std::string& /*title*/, const std::string& /*text*/) { return false; }
   virtual void PopupMenu(TPopupMenu* menu, int x, int y) = 0;
 
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;

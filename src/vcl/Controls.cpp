@@ -154,6 +154,7 @@ TLabel::TLabel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent
 TGroupBox::TGroupBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
 TBitBtn::TBitBtn(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
 TRxSpeedButton::TRxSpeedButton(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
+TEdit::TEdit(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) { SetColor(clWindow); }
 
 // ---------------------------------------------------------------- menus
 
@@ -247,6 +248,10 @@ void TRxTrayIcon::AnimationTick(TObject*) {
   if (icons_.empty()) return;
   frame_ = (frame_ + 1) % static_cast<int>(icons_.size());
   Changed();
+}
+
+bool TRxTrayIcon::ShowBalloonHint(const std::string& title, const std::string& text) {
+  return active_ && Backend().TrayBalloon(this, title, text);
 }
 
 void TRxTrayIcon::DblClick() { Fire(onDblClick_, static_cast<TObject*>(this)); }

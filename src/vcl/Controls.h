@@ -15,6 +15,7 @@ constexpr TColor clBlack = 0x000000;
 constexpr TColor clBlue = 0xFF0000;  // 0x00BBGGRR
 constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clNavy = 0x800000;
+constexpr TColor clRed = 0x0000FF;
 constexpr TColor clSystemColor = 0x80000000;
 constexpr TColor clBtnFace = clSystemColor | 15;
 constexpr TColor clWindowText = clSystemColor | 8;
@@ -131,6 +132,7 @@ class TControl : public TComponent {
   void Changed();
   void InheritFont(const TFont& font);
   void SetVisibleField(bool value) { visible_ = value; }
+  void SetCaptionField(const std::string& value) { caption_ = value; }
 
  private:
   TControl* parent_ = nullptr;
@@ -169,12 +171,29 @@ class TGroupBox : public TControl {
 };
 
 // A push button with a picture; Glyph is a bitmap resource id holding
-// NumGlyphs images side by side (normal, disabled).
+// NumGlyphs images side by side (normal, disabled). Enter in a box of the
+// form presses its Default button, Escape its Cancel one.
 class TBitBtn : public TControl {
  public:
   TBitBtn(TComponent* AOwner, TControl* AParent);
   int Glyph = 0;
   int NumGlyphs = 1;
+  int TabOrder = 0;
+  bool Default = false;
+  bool Cancel = false;
+};
+
+// A one-line text box. Its text is the caption: a program sets it with
+// SetText, the user's typing comes in through UserTyped.
+class TEdit : public TControl {
+ public:
+  TEdit(TComponent* AOwner, TControl* AParent);
+  const std::string& Text() const { return Caption(); }
+  void SetText(const std::string& value) { SetCaption(value); }
+  // What the box holds after the user typed: stored without telling the
+  // back end again.
+  void UserTyped(const std::string& value) { SetCaptionField(value); }
+  int MaxLength = 0;  // 0: no limit
   int TabOrder = 0;
 };
 
@@ -251,8 +270,14 @@ class TRxTrayIcon : public TComponent {
   // The picture shown now: Icon, or the current frame while animated.
   int CurrentIcon() const;
   int Frame() const { return frame_; }
-  // The tip as the tray shows it (at most 63 characters).
+  // The tip as every tray shows it (at most 63 characters; the shell of
+  // Windows 2000 and ME on shows 127). A line break ("\n") starts a second
+  // line where the shell shows two.
   std::string ShownTip() const { return hint_.substr(0, kMaxTipShown); }
+  // A balloon from the icon with a warning sign, where the shell has them
+  // (Windows 2000 and ME on); false where it has not or the icon is not in
+  // the tray, so the caller tells the user another way.
+  bool ShowBalloonHint(const std::string& title, const std::string& text);
 
   // Input from the back end.
   void DblClick();

@@ -152,5 +152,6 @@ extern TApplication* Application;
 // MessageBox flags and results (the Windows values).
 constexpr unsigned kMbOk = 0x0;
 constexpr unsigned kMbIconStop = 0x10;
+constexpr unsigned kMbIconWarning = 0x30;
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;

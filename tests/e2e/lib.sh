@@ -17,7 +17,7 @@
 # settle, wait_until SECONDS CMD..., wait_for SECONDS WHAT CMD..., expect
 # WHAT EXPECTED FOUND, expect_soon SECONDS WHAT EXPECTED CMD..., expect_log,
 # expect_marker, expect_no_box, dismiss_box, text_of TOP NAME, labels_of TOP
-# NAME..., totals, month_log, probe (see probe.cpp: names TOP lists the
+# NAME..., totals, month_log, tray_tip, balloon_text, probe (see probe.cpp: names TOP lists the
 # controls by component name).
 
 MARKER="Linkhora Conectado.tvx"
@@ -295,6 +295,9 @@ tray_tip() {
   done
   echo "<the tooltip did not show>"
 }
+# The text of the balloon shown from a tray icon now, or nothing.
+balloon_text() { probe tray | sed -n 's/^balloon\tshown=1\ttext=//p' | head -1; }
+balloon_shown() { [ -n "$(balloon_text)" ]; }
 tray_click() {  # xdotool click arguments
   local pos x y
   pos=$(tray_icon_pos)
@@ -380,12 +383,14 @@ close_menu() {
   xdotool mousemove $((SCREEN_W - 5)) $((SCREEN_H - 5)) click 1
   wait_until 5 eval '[ -z "$(menu_rect)" ]'
 }
-menu_choose() {  # x y w h item-number (of 2)
+# The tray menu's items: "Inicializar com Windows", "Limite mensal...", "Fechar".
+TRAY_MENU_ITEMS=3
+menu_choose() {  # x y w h item-number (of TRAY_MENU_ITEMS)
   [ -n "${4:-}" ] || {
     fail "no menu to choose item $5 from"
     return 1
   }
-  xdotool mousemove $(($1 + $3 / 2)) $(($2 + ($3 > 0 ? (2 * $5 - 1) * $4 / 4 : 0))) click 1
+  xdotool mousemove $(($1 + $3 / 2)) $(($2 + ($3 > 0 ? (2 * $5 - 1) * $4 / (2 * TRAY_MENU_ITEMS) : 0))) click 1
   step "chose menu item $5"
 }
 # The width of a pop-up menu with these items, measured on one of our own.

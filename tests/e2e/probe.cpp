@@ -442,9 +442,14 @@ int Tray() {
     }
     // The tooltips are owned by the tray window, one per icon.
     for (HWND tip : TopLevelWindows())
-      if (ClassOf(tip) == "tooltips_class32" && GetWindow(tip, GW_OWNER) == top)
+      if (ClassOf(tip) == "tooltips_class32" && GetWindow(tip, GW_OWNER) == top &&
+          (GetWindowLongA(tip, GWL_STYLE) & TTS_BALLOON) == 0)
         Out(Fmt("tip\tshown=%d\ttext=", IsWindowVisible(tip) ? 1 : 0) + Escape(TextOf(tip)));
   }
+  // A balloon from an icon is a tooltip of the balloon style, whoever owns it.
+  for (HWND tip : TopLevelWindows())
+    if (ClassOf(tip) == "tooltips_class32" && (GetWindowLongA(tip, GWL_STYLE) & TTS_BALLOON) != 0)
+      Out(Fmt("balloon\tshown=%d\ttext=", IsWindowVisible(tip) ? 1 : 0) + Escape(TextOf(tip)));
   return 0;
 }
 

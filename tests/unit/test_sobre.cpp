@@ -53,7 +53,7 @@ TEST_F(Sobre, ShowsNameVersionCompanyAndTheLogFolder) {
   FSobre->BitBtn2->Click();
   EXPECT_FALSE(FSobre->Visible());
   EXPECT_EQ(FSobre->ModalResult, kIdOk);
-  EXPECT_EQ(FLinkhora->ComponentCount(), 58);  // the box is not one of the main window's
+  EXPECT_EQ(FLinkhora->ComponentCount(), 59);  // the box is not one of the main window's
 
   // Shown again, it reads the folder again.
   fakes.system.SetCurrentDirectory("D:\\Logs");

@@ -148,6 +148,12 @@ void THeadlessBackend::TrayDestroyed(TRxTrayIcon* tray) {
   TrayHistory.push_back(TrayRecord{nowMs_, false, tray->CurrentIcon(), tray->ShownTip()});
 }
 
+bool THeadlessBackend::TrayBalloon(TRxTrayIcon*, const std::string& title, const std::string& text) {
+  if (!BalloonsSupported || !trayPresent_) return false;
+  Balloons.push_back(BalloonRecord{nowMs_, title, text});
+  return true;
+}
+
 void THeadlessBackend::PopupMenu(TPopupMenu* menu, int, int) { Popups.push_back(menu->Name); }
 
 int THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {

@@ -28,6 +28,12 @@ struct TrayRecord {
   std::string Tip;  // as shown: at most 63 characters
 };
 
+struct BalloonRecord {
+  std::uint64_t AtMs;  // virtual time
+  std::string Title;
+  std::string Text;
+};
+
 // Regional settings a test can set; installed by THeadlessBackend.
 class TTestRegionalSettings : public IRegionalSettings {
  public:
@@ -80,6 +86,10 @@ class THeadlessBackend : public TBackend, public IClock {
   std::string ShowRequestName;
   std::vector<std::string> ShowRequestsPosted;
   std::vector<TrayRecord> TrayHistory;
+  // Whether the shell shows balloons (Windows 2000/ME and later), and the
+  // ones shown.
+  bool BalloonsSupported = true;
+  std::vector<BalloonRecord> Balloons;
   bool TrayPresent() const { return trayPresent_; }
   std::vector<std::string> Popups;  // names of menus opened
   bool Terminated() const { return terminated_; }
@@ -113,6 +123,7 @@ class THeadlessBackend : public TBackend, public IClock {
   void FormBringToFront(TForm* form) override;
   void TrayChanged(TRxTrayIcon* tray) override;
   void TrayDestroyed(TRxTrayIcon* tray) override;
+  bool TrayBalloon(TRxTrayIcon* tray, const std::string& title, const std::string& text) override;
   void PopupMenu(TPopupMenu* menu, int x, int y) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   bool SaveFileDialog(TSaveDialog& dialog) override;

@@ -33,6 +33,21 @@ constexpr char kSpeedButtonClass[] = "TRxSpeedButton";
 // record: up to and including a 64-character tip.
 constexpr DWORD kNotifyIconDataV1Size = offsetof(NOTIFYICONDATAA, szTip) + 64;
 static_assert(sizeof(void*) != 4 || kNotifyIconDataV1Size == 88);
+// Balloons need the record of shell32 5.0: up to its balloon's title and
+// flags (the GUID of 6.0 left out).
+constexpr DWORD kNotifyIconDataV2Size = offsetof(NOTIFYICONDATAA, guidItem);
+static_assert(sizeof(void*) != 4 || kNotifyIconDataV2Size == 488);
+constexpr DWORD kNiifWarning = 0x2;
+
+// DllGetVersion's answer, as shell32 4.71 and later give it.
+struct TDllVersionInfo {
+  DWORD cbSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformID;
+};
+using DllGetVersionFn = HRESULT(CALLBACK*)(TDllVersionInfo*);
 
 TWin32Backend* theBackend = nullptr;
 
@@ -83,6 +98,7 @@ Kind KindOf(TControl* control) {
   if (dynamic_cast<TBitBtn*>(control) != nullptr) return Kind::BitBtn;
   if (dynamic_cast<TRxSpeedButton*>(control) != nullptr) return Kind::SpeedButton;
   if (dynamic_cast<TListView*>(control) != nullptr) return Kind::ListView;
+  if (dynamic_cast<TEdit*>(control) != nullptr) return Kind::Edit;
   return Kind::Other;
 }
 
@@ -185,6 +201,16 @@ TWin32Backend::TWin32Backend(HINSTANCE instance) : instance_(instance), resource
   getMonitorInfo_ = reinterpret_cast<GetMonitorInfoFn>(
       reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetMonitorInfoA")));
 
+  // The shell's version tells whether it shows balloons; Windows 95 and
+  // NT 4 have a shell32 without DllGetVersion.
+  if (HMODULE shell = GetModuleHandleA("shell32.dll")) {
+    auto getVersion = reinterpret_cast<DllGetVersionFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shell, "DllGetVersion")));
+    TDllVersionInfo version{};
+    version.cbSize = sizeof version;
+    if (getVersion != nullptr && SUCCEEDED(getVersion(&version))) shell5_ = version.dwMajorVersion >= 5;
+  }
+
   previous_ = SetBackend(this);
 }
 
@@ -266,6 +292,7 @@ LRESULT TWin32Backend::HandleMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp)
     case Kind::SpeedButton:
       return SpeedButtonMessage(node, msg, wp, lp);
     case Kind::ListView:
+    case Kind::Edit:
       break;
     case Kind::App:
     case Kind::Util:
@@ -278,10 +305,28 @@ bool TWin32Backend::ContainerMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp,
   if (msg == WM_COMMAND) {
     Node* button = nullptr;
     if (lp != 0) {
-      if (HIWORD(wp) == BN_CLICKED) button = OurNode(reinterpret_cast<HWND>(lp));
+      Node* from = OurNode(reinterpret_cast<HWND>(lp));
+      if (HIWORD(wp) == EN_CHANGE && from != nullptr && from->kind == Kind::Edit && from->control != nullptr) {
+        // What the user typed goes into the control; the window has it already.
+        char text[256] = {};
+        GetWindowTextA(from->hwnd, text, sizeof text);
+        static_cast<TEdit*>(from->control)->UserTyped(text);
+        from->caption = text;
+        result = 0;
+        return true;
+      }
+      if (HIWORD(wp) == BN_CLICKED) button = from;
     } else if (LOWORD(wp) == IDOK) {
-      // Enter (through IsDialogMessage) presses the focused button.
+      // Enter (through IsDialogMessage) presses the focused button, or the
+      // form's default one.
       button = OurNode(GetFocus());
+      if ((button == nullptr || button->kind != Kind::BitBtn) && PressFormButton(node, false)) {
+        result = 0;
+        return true;
+      }
+    } else if (LOWORD(wp) == IDCANCEL && PressFormButton(node, true)) {
+      result = 0;
+      return true;
     }
     if (button != nullptr && button->kind == Kind::BitBtn && button->control != nullptr) {
       result = 0;
@@ -305,6 +350,22 @@ bool TWin32Backend::ContainerMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp,
     DrawBitBtn(button, *dis);
     result = TRUE;
     return true;
+  }
+  return false;
+}
+
+bool TWin32Backend::PressFormButton(Node* node, bool cancel) {
+  if (node->kind != Kind::Form || node->control == nullptr) return false;
+  std::vector<TControl*> stack{node->control};
+  while (!stack.empty()) {
+    TControl* c = stack.back();
+    stack.pop_back();
+    auto* button = dynamic_cast<TBitBtn*>(c);
+    if (button != nullptr && (cancel ? button->Cancel : button->Default) && button->Visible() && button->Enabled()) {
+      button->Click();
+      return true;
+    }
+    for (TControl* child : c->Children()) stack.push_back(child);
   }
   return false;
 }
@@ -953,13 +1014,18 @@ void TWin32Backend::RealizeControl(TControl* control) {
       if (static_cast<TListView*>(control)->OwnerData) style |= LVS_OWNERDATA;
       exStyle |= WS_EX_CLIENTEDGE;
       break;
+    case Kind::Edit:
+      cls = "EDIT";
+      style |= ES_AUTOHSCROLL | WS_TABSTOP;
+      exStyle |= WS_EX_CLIENTEDGE;
+      break;
     default:
       style |= WS_CLIPCHILDREN;
       exStyle |= WS_EX_CONTROLPARENT;
       break;
   }
   // Windows' own classes, which we subclass.
-  const bool button = kind == Kind::GroupBox || kind == Kind::BitBtn || kind == Kind::ListView;
+  const bool button = kind == Kind::GroupBox || kind == Kind::BitBtn || kind == Kind::ListView || kind == Kind::Edit;
   // The button class paints as soon as it is visible: subclass it first.
   if (control->Visible() && !button) style |= WS_VISIBLE;
   if (!control->Enabled()) style |= WS_DISABLED;
@@ -988,6 +1054,10 @@ void TWin32Backend::RealizeControl(TControl* control) {
   node->font = control->Font();
   node->color = control->Color();
   if (kind == Kind::ListView) SyncListView(node);
+  if (kind == Kind::Edit) {
+    const int limit = static_cast<TEdit*>(control)->MaxLength;
+    if (limit > 0) SendMessageA(hwnd, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+  }
   RealizeChildren(control);
 }
 
@@ -1251,16 +1321,20 @@ void TWin32Backend::TrayDestroyed(TRxTrayIcon* owner) {
 
 void TWin32Backend::ShowTray(Tray* tray) {
   HICON icon = resources_.SmallIcon(tray->owner->CurrentIcon());
-  const std::string tip = tray->owner->ShownTip();
+  // Every shell shows 63 characters; that of Windows 2000 and ME on shows
+  // 127, in lines. The older ones have one line only.
+  std::string tip = shell5_ ? tray->owner->Hint().substr(0, sizeof(NOTIFYICONDATAA{}.szTip) - 1)
+                            : tray->owner->ShownTip();
+  if (!shell5_) std::replace(tip.begin(), tip.end(), '\n', ' ');
   if (tray->shown && icon == tray->icon && tip == tray->tip) return;
   NOTIFYICONDATAA nid{};
-  nid.cbSize = kNotifyIconDataV1Size;
+  nid.cbSize = shell5_ ? kNotifyIconDataV2Size : kNotifyIconDataV1Size;
   nid.hWnd = util_.hwnd;
   nid.uID = tray->id;
   nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   nid.uCallbackMessage = kTrayMessage;
   nid.hIcon = icon;
-  std::strncpy(nid.szTip, tip.c_str(), 63);
+  std::strncpy(nid.szTip, tip.c_str(), sizeof nid.szTip - 1);
   bool ok = Shell_NotifyIconA(tray->shown ? NIM_MODIFY : NIM_ADD, &nid) != FALSE;
   // A tray that lost our icon (its host restarted) takes it back with ADD.
   if (!ok && tray->shown) ok = Shell_NotifyIconA(NIM_ADD, &nid) != FALSE;
@@ -1269,6 +1343,21 @@ void TWin32Backend::ShowTray(Tray* tray) {
     tray->icon = icon;
     tray->tip = tip;
   }
+}
+
+bool TWin32Backend::TrayBalloon(TRxTrayIcon* owner, const std::string& title, const std::string& text) {
+  auto* tray = static_cast<Tray*>(owner->Handle);
+  if (!shell5_ || tray == nullptr || !tray->shown) return false;
+  NOTIFYICONDATAA nid{};
+  nid.cbSize = kNotifyIconDataV2Size;
+  nid.hWnd = util_.hwnd;
+  nid.uID = tray->id;
+  nid.uFlags = NIF_INFO;
+  std::strncpy(nid.szInfo, text.c_str(), sizeof nid.szInfo - 1);
+  std::strncpy(nid.szInfoTitle, title.c_str(), sizeof nid.szInfoTitle - 1);
+  nid.uTimeout = 15000;  // the shell keeps it between 10 and 30 s
+  nid.dwInfoFlags = kNiifWarning;
+  return Shell_NotifyIconA(NIM_MODIFY, &nid) != FALSE;
 }
 
 void TWin32Backend::RemoveTray(Tray* tray) {

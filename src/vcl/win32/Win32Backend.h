@@ -17,7 +17,7 @@
 
 namespace win32 {
 
-enum class Kind { App, Util, Form, Panel, Label, GroupBox, BitBtn, SpeedButton, ListView, Other };
+enum class Kind { App, Util, Form, Panel, Label, GroupBox, BitBtn, SpeedButton, ListView, Edit, Other };
 
 // What we keep per window, found through GWLP_USERDATA.
 struct Node {
@@ -66,6 +66,7 @@ class TWin32Backend final : public TBackend {
   void FormBringToFront(TForm* form) override;
   void TrayChanged(TRxTrayIcon* tray) override;
   void TrayDestroyed(TRxTrayIcon* tray) override;
+  bool TrayBalloon(TRxTrayIcon* tray, const std::string& title, const std::string& text) override;
   void PopupMenu(TPopupMenu* menu, int x, int y) override;
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   bool SaveFileDialog(TSaveDialog& dialog) override;  // Win32SaveDialog.cpp
@@ -110,6 +111,8 @@ class TWin32Backend final : public TBackend {
   LRESULT SpeedButtonMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT GroupBoxMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp);
   bool ContainerMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+  // Enter or Escape in a form: its Default or Cancel button.
+  bool PressFormButton(Node* node, bool cancel);
 
   // Painting.
   void PaintWindow(Node* node);
@@ -167,6 +170,9 @@ class TWin32Backend final : public TBackend {
   };
   std::vector<Tray*> trays_;
   UINT nextTrayId_ = 1;
+  // The shell of Windows 2000 and ME (shell32 5.0) on: balloons, and tips
+  // of two lines.
+  bool shell5_ = false;
 
   TFontCache fonts_;
   TResourceCache resources_;
