@@ -383,6 +383,8 @@ void TFLinkhora::LimitSaved(TObject*) {
   Use.ForgetWarnings();
   Use.Invalidate();
   ShowCycleUse();
+  // An open history turns from months to cycles, or back, and its shares.
+  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
 }
 
 void TFLinkhora::RxSpeedButton7Click(TObject*) {

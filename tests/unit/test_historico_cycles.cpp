@@ -7,6 +7,7 @@
 #include "AppFixture.h"
 #include "app/Cycle.h"
 #include "app/HistoricoU.h"
+#include "app/LimiteU.h"
 
 namespace {
 
@@ -111,6 +112,21 @@ TEST_F(HistoricoCycles, FromTheFirstItIsTheListOfMonthsWithTheShareOnlyWhenALimi
   int width = 0;
   for (const auto& c : FHistorico->ListView1->Columns()) width += c.Width;
   EXPECT_EQ(width, 442);
+}
+
+// New settings saved from the tray menu while the history is open.
+TEST_F(HistoricoCycles, AnOpenHistoryFollowsTheSettingsSaved) {
+  Open();
+  EXPECT_FALSE(FHistorico->ShowsCycles());
+  FLinkhora->LimiteMensal->Click();
+  ASSERT_NE(FLimite, nullptr);
+  FLimite->Edit1->UserTyped("10");
+  FLimite->Edit2->UserTyped("15");
+  FLimite->Edit3->UserTyped("80");
+  FLimite->BitBtn1->Click();
+  backend.AdvanceTime(100);
+  EXPECT_TRUE(FHistorico->ShowsCycles());
+  EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "15/12 a 14/01");
 }
 
 TEST_F(HistoricoCycles, ExportingTheSelectedCycleOrEverySession) {
