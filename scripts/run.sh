@@ -33,6 +33,7 @@ TEMPLATE=$(wine_template) || exit 1
 MARKER="Linkhora Conectado.tvx"
 SHOT="$ROOT/run/linkhora-main.png"
 HISTORY_SHOT="$ROOT/run/linkhora-history.png"
+LIMIT_SHOT="$ROOT/run/linkhora-limit.png"
 if ((demo)); then
   WORK="$BUILD/demo"
   LOG="$ROOT/run/demo"
@@ -172,7 +173,7 @@ cp "$BUILD/win64/linkhora.exe" "$WORK/bin/"
 if ((demo)); then
   [ -f "$BUILD/win64/rasapi32.dll" ] || die "no test RAS library: $BUILD/win64/rasapi32.dll is missing"
   cp "$BUILD/win64/rasapi32.dll" "$WORK/bin/"
-  rm -f "$LOG"/Linkhora\ *.tvx "$LOG/ras-control.txt" "$SHOT" "$HISTORY_SHOT"
+  rm -f "$LOG"/Linkhora\ *.tvx "$LOG/ras-control.txt" "$SHOT" "$HISTORY_SHOT" "$LIMIT_SHOT"
 fi
 [ -f "$PROBE" ] || die "no probe: $PROBE is missing (scripts/build.sh win64)"
 make_prefix
@@ -182,6 +183,12 @@ if ((demo)) || [ -z "${DISPLAY:-}" ]; then
   where="a virtual display ($DISPLAY, nothing to see on this screen)"
 fi
 wineserver -p
+if ((demo)); then
+  # An allowance of 20 hours a cycle, cycles from the 15th: the tip's second
+  # line, the history by cycle and the limit's box show it.
+  "$WINE64" reg add 'HKCU\Software\Tovri\Linkhora' /v LimiteHoras /t REG_DWORD /d 20 /f >/dev/null 2>&1
+  "$WINE64" reg add 'HKCU\Software\Tovri\Linkhora' /v DiaInicio /t REG_DWORD /d 15 /f >/dev/null 2>&1
+fi
 
 echo
 if ((demo)); then
@@ -244,8 +251,7 @@ if ((demo)); then
     [ -s "$SHOT" ] || die "demo: the screenshot failed"
   say "demo: screenshot of the main window: $SHOT"
 
-  # The history with an allowance: 20 hours a cycle, cycles from the 15th,
-  # and last month's log to fill its list.
+  # The history with the allowance, and last month's log to fill its list.
   prev=$(date -d "$(date +%Y-%m-01) -1 month" +%Y%m)
   locale=$(probe locale)
   ds=$(sed -n 's/^date=//p' <<<"$locale")
@@ -263,8 +269,6 @@ if ((demo)); then
     demo_line 27 10:00:00 Conectado
     demo_line 27 12:30:00 Desconectado
   } >"$LOG/Linkhora $prev.tvx"
-  "$WINE64" reg add 'HKCU\Software\Tovri\Linkhora' /v LimiteHoras /t REG_DWORD /d 20 /f >/dev/null 2>&1
-  "$WINE64" reg add 'HKCU\Software\Tovri\Linkhora' /v DiaInicio /t REG_DWORD /d 15 /f >/dev/null 2>&1
   probe click FLinkhora name:RxSpeedButton7 >/dev/null
   history_rect() { probe wait "Hist\\xF3rico" 1 visible | awk -F'\t' '{ sub(/^rect=/, "", $7); print $7 }'; }
   wait_for 10 eval '[ -n "$(history_rect)" ]' || die "demo: the history window did not show"
@@ -272,6 +276,21 @@ if ((demo)); then
   import -display "$DISPLAY" -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$HISTORY_SHOT" 2>/dev/null &&
     [ -s "$HISTORY_SHOT" ] || die "demo: the history's screenshot failed"
   say "demo: screenshot of the history with a limit: $HISTORY_SHOT"
+
+  # The limit's box, from the tray menu's second item, as a user opens it.
+  menu_rect() { probe menus | awk -F'\t' 'NR == 1 { sub(/^rect=/, "", $7); print $7 }'; }
+  limit_rect() { probe wait "Limite mensal" 1 visible | awk -F'\t' '{ sub(/^rect=/, "", $7); print $7 }'; }
+  read -r x y <<<"$(tray_icon)"
+  xdotool mousemove "$x" "$y" click 3
+  wait_for 10 eval '[ -n "$(menu_rect)" ]' || die "demo: the tray menu did not show"
+  IFS=, read -r mx my mw mh <<<"$(menu_rect)"
+  # Three items of equal height: the middle of the second.
+  xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) click 1
+  wait_for 10 eval '[ -n "$(limit_rect)" ]' || die "demo: the limit's box did not show"
+  IFS=, read -r cx cy cw ch <<<"$(limit_rect)"
+  import -display "$DISPLAY" -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$LIMIT_SHOT" 2>/dev/null &&
+    [ -s "$LIMIT_SHOT" ] || die "demo: the limit box's screenshot failed"
+  say "demo: screenshot of the limit's box: $LIMIT_SHOT"
   cleanup
   say "demo: done"
   exit 0

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's pictures of the main window and of the history again:
+# Makes the README's pictures of the main window, the history and the limit's
+# box again:
 # runs the demo (a scripted session under Wine) and copies its screenshots
 # to docs/.
 set -euo pipefail
@@ -10,3 +11,5 @@ cp "$ROOT/run/linkhora-main.png" "$ROOT/docs/main-window.png"
 echo "docs/main-window.png: $(identify -format '%wx%h' "$ROOT/docs/main-window.png" 2>/dev/null)"
 cp "$ROOT/run/linkhora-history.png" "$ROOT/docs/history-window.png"
 echo "docs/history-window.png: $(identify -format '%wx%h' "$ROOT/docs/history-window.png" 2>/dev/null)"
+cp "$ROOT/run/linkhora-limit.png" "$ROOT/docs/limit-box.png"
+echo "docs/limit-box.png: $(identify -format '%wx%h' "$ROOT/docs/limit-box.png" 2>/dev/null)"
