@@ -556,6 +556,9 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
   }
   if (!SessionOpen) return TChange::None;
   SessionOpen = false;
+  closedOne_ = true;
+  closedStart_ = sessionStartTime_;
+  closedEnd_ = now;
   // The marker stands for an open session until its lines are on file.
   markerDeleteOwed_ = true;
   // Stamped with the instant that named the file, so the two agree.
@@ -597,6 +600,13 @@ bool TConnectionLog::RunningSession(TDateTime& start, TDateTime& lastPoll) const
   if (!SessionOpen) return false;
   start = sessionStartTime_;
   lastPoll = beatTime_;
+  return true;
+}
+
+bool TConnectionLog::LastClosedSession(TDateTime& start, TDateTime& end) const {
+  if (!closedOne_) return false;
+  start = closedStart_;
+  end = closedEnd_;
   return true;
 }
 

@@ -53,6 +53,8 @@ class TConnectionLog {
   bool RunningSessionMonth(TMonth& month) const;
   // The open session's connect time and the last poll that saw it.
   bool RunningSession(TDateTime& start, TDateTime& lastPoll) const;
+  // The last session this run closed: its connect and disconnect times.
+  bool LastClosedSession(TDateTime& start, TDateTime& end) const;
   // Something is owed to the logs or the marker.
   bool Owes() const { return !owed_.empty() || markerDeleteOwed_ || markerUnread_; }
 
@@ -114,6 +116,8 @@ class TConnectionLog {
   TMarkerLine beatLine_;
   // The same two moments as times, for the cycle's running figure.
   TDateTime sessionStartTime_ = 0;
+  TDateTime closedStart_ = 0, closedEnd_ = 0;  // the last session closed, if any
+  bool closedOne_ = false;
   TDateTime beatTime_ = 0;
   bool markerBehind_ = false;
   bool sessionWasOpen_ = false;

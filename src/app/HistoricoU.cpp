@@ -61,10 +61,21 @@ std::string DateKey(TDateTime day) {
 }
 
 // The files the program keeps: an export never goes over one of them.
-bool IsOwnFile(const std::string& path) {
+bool IsOwnName(const std::string& path) {
   const std::size_t cut = path.find_last_of("\\/:");
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  // Windows drops a name's trailing dots and blanks: "x.tvx." is "x.tvx".
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
   return winapi::MatchesPattern(name, "Linkhora ??????.tvx") || winapi::MatchesPattern(name, "Linkhora Conectado.tvx");
+}
+
+// An existing file's short (8.3) name is looked at by its long one too.
+bool IsOwnFile(const std::string& path) {
+  if (IsOwnName(path)) return true;
+  std::string longPath(1024, '\0');
+  const std::uint32_t n =
+      winapi::System().GetLongPathNameA(path.c_str(), longPath.data(), static_cast<std::uint32_t>(longPath.size()));
+  return n > 0 && n < longPath.size() && IsOwnName(longPath.substr(0, n));
 }
 
 void ErrorBox(const std::string& text) {

@@ -20,8 +20,14 @@ std::string UsageCaption(std::int64_t seconds, int limitHours) {
   seconds = std::max<std::int64_t>(seconds, 0);
   const std::int64_t minutes = seconds / 60;
   const std::int64_t percent = limitHours > 0 ? seconds * 100 / LimitSeconds(limitHours) : 0;
-  return Format("%lld h %lld min de %d h (%lld%%)", static_cast<long long>(minutes / 60),
-                static_cast<long long>(minutes % 60), limitHours, static_cast<long long>(percent));
+  const std::string figure = Format("%lld h %lld min de %d h (%lld%%)", static_cast<long long>(minutes / 60),
+                                    static_cast<long long>(minutes % 60), limitHours, static_cast<long long>(percent));
+  // The oldest trays show 63 characters: the state line's 35, a break and
+  // 27. Only a use of 100 h or more, past the limit, is longer; its minutes
+  // go.
+  if (figure.size() <= kMaxUsageCaption) return figure;
+  return Format("%lld h de %d h (%lld%%)", static_cast<long long>(minutes / 60), limitHours,
+                static_cast<long long>(percent));
 }
 
 TWarning WarningReached(std::int64_t seconds, const TLimitSettings& settings) {
@@ -72,6 +78,10 @@ void TCycleUse::Recount(TDateTime now) {
   counted_ = true;
 }
 
+void TCycleUse::AddClosed(TDateTime start, TDateTime end) {
+  if (counted_) closedMinutes_ += MinutesWithin(cycle_, start, end);
+}
+
 std::int64_t TCycleUse::Seconds(bool running, TDateTime sessionStart, TDateTime lastPoll) const {
   double minutes = closedMinutes_;
   if (running) minutes += MinutesWithin(cycle_, sessionStart, lastPoll);
@@ -88,14 +98,15 @@ TWarning TCycleUse::WarningDue(std::int64_t seconds) {
   }
   const std::uint32_t tag = CycleTag(cycle_);
   TWarning due = TWarning::None;
-  if (reached == TWarning::Whole && wholeGiven_ != tag) due = TWarning::Whole;
-  if (reached == TWarning::Share && shareGiven_ != tag) due = TWarning::Share;
+  // Tags grow with the cycles: one at or before the latest warned was told.
+  if (reached == TWarning::Whole && wholeGiven_ < tag) due = TWarning::Whole;
+  if (reached == TWarning::Share && shareGiven_ < tag) due = TWarning::Share;
   if (due == TWarning::None) return due;
   // Kept in memory first: a registry that refuses it must not bring the
   // warning back at every poll, nor an error box with it.
   for (TWarning w : {TWarning::Share, TWarning::Whole}) {
     std::uint32_t& given = w == TWarning::Share ? shareGiven_ : wholeGiven_;
-    if (w > due || given == tag) continue;
+    if (w > due || given >= tag) continue;
     given = tag;
     try {
       RememberWarning(w, tag);

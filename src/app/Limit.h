@@ -16,7 +16,10 @@ enum class TWarning { None, Share, Whole };
 
 // "36 h 12 min de 40 h (90%)": whole minutes and whole percent, both cut
 // down, so the figure never claims more than was used.
+// Past the limit at 100 h or more it drops the minutes, to stay within
+// kMaxUsageCaption characters.
 std::string UsageCaption(std::int64_t seconds, int limitHours);
+inline constexpr std::size_t kMaxUsageCaption = 27;
 // The highest warning `seconds` has reached; None without a limit.
 TWarning WarningReached(std::int64_t seconds, const TLimitSettings& settings);
 // What the warning says, in a balloon or a box.
@@ -43,6 +46,9 @@ class TCycleUse {
   // falls in another cycle than the one read.
   bool NeedsRecount(TDateTime now) const { return !counted_ || CycleOf(now, Settings.StartDay) != cycle_; }
   void Invalidate() { counted_ = false; }
+  // A session closed whose lines are not all on file yet: it counts from
+  // what is known until a recount finds it in the logs.
+  void AddClosed(TDateTime start, TDateTime end);
   const TCycle& Cycle() const { return cycle_; }
 
   // Seconds used in the cycle: the closed sessions, and the running one
@@ -50,8 +56,9 @@ class TCycleUse {
   std::int64_t Seconds(bool running, TDateTime sessionStart, TDateTime lastPoll) const;
 
   // The warning that falls due at this use, or None: each is given once a
-  // cycle, also across restarts; when both are reached at once only the
-  // whole limit is told, and the share counts as told too. What it answers
+  // cycle, also across restarts, and never for a cycle before the latest one
+  // warned (a clock set back and forward again); when both are reached at
+  // once only the whole limit is told, and the share counts as told too. What it answers
   // counts as given: it is remembered (a registry that cannot keep it only
   // loses it at the next start).
   TWarning WarningDue(std::int64_t seconds);

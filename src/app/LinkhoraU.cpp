@@ -333,7 +333,12 @@ void TFLinkhora::ShowMonthTotals() {
 void TFLinkhora::MonthBoxesAfterPoll() {
   const bool closed = Log.ClosedSinceAsked();
   // A disconnect line went on file: the cycle's logs are read again too.
-  if (closed) Use.Invalidate();
+  // While the session's lines are still owed, the logs would not hold it.
+  TDateTime start = 0, end = 0;
+  if (closed && Log.Owes() && Log.LastClosedSession(start, end))
+    Use.AddClosed(start, end);
+  else if (closed)
+    Use.Invalidate();
   if (!closed && MonthOf(Now()) == boxesMonth_) return;
   if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
   ShowMonthTotals();
@@ -352,8 +357,14 @@ void TFLinkhora::ShowCycleUse() {
   // settings changed; each poll in between adds the running session.
   const TDateTime now = Now();
   if (Use.NeedsRecount(now)) {
-    SetUsageText("");  // no figure while the logs cannot be read
-    Use.Recount(now);
+    // No figure while the logs cannot be read, and no box of its own: the
+    // totals and the poll tell of the fault; each poll tries again.
+    try {
+      Use.Recount(now);
+    } catch (const Exception&) {
+      SetUsageText("");
+      return;
+    }
   }
   TDateTime start = 0, lastPoll = 0;
   const bool running = Log.RunningSession(start, lastPoll);
