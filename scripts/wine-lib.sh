@@ -15,7 +15,10 @@ wine_template() {  # [win64|win32]
   if [ ! -f "$template/.ready" ]; then
     rm -rf "$template"
     mkdir -p "$(dirname "$template")" || return 1
-    WINEPREFIX="$template" WINEARCH=$arch "$loader" wineboot -i >/dev/null 2>&1 || true
+    # No debugger for a process that crashes on the way: under qemu winedbg
+    # cannot look into it and never ends, nor would the wait below.
+    WINEPREFIX="$template" WINEARCH=$arch WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d" \
+      "$loader" wineboot -i >/dev/null 2>&1 || true
     WINEPREFIX="$template" wineserver -w || return 1
     # Wine's own fonts (MS Sans Serif and friends) are not found where Debian
     # puts them: copy them into the prefix.

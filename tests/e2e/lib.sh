@@ -75,7 +75,17 @@ esc_file() {
 }
 
 
-probe() { (cd "$LOG" && "$WINE" "$PROBE" "$@" 2>>"$S/probe.err" | tr -d '\r'); }
+# The probe's own waits (wait, gone, idle, box, dismiss: their third
+# argument) are bounds, SLOW times longer under qemu like every other.
+probe() {
+  local args=("$@")
+  case ${1:-} in
+    wait | gone | idle | box | dismiss)
+      [[ ${args[2]:-} =~ ^[0-9]+$ ]] && args[2]=$((args[2] * ${SLOW:-1}))
+      ;;
+  esac
+  (cd "$LOG" && "$WINE" "$PROBE" "${args[@]}" 2>>"$S/probe.err" | tr -d '\r')
+}
 reg() { "$WINE" reg "$@" 2>&1 | tr -d '\r'; }
 
 # The text of a control of the program, by its component name: text_of FLinkhora Panel2.
@@ -157,9 +167,10 @@ stamp_gap() {
   if [ "$a" -lt 0 ] || [ "$b" -lt 0 ]; then echo "unreadable"; else echo $((b - a)); fi
 }
 
-# Waits until the command succeeds; false after the time is up.
+# Waits until the command succeeds; false after the time is up (SLOW times
+# the seconds: run.sh).
 wait_until() {  # seconds command...
-  local end=$(($(date +%s%N) / 1000000 + ${1%.*} * 1000))
+  local end=$(($(date +%s%N) / 1000000 + ${1%.*} * 1000 * ${SLOW:-1}))
   shift
   until "$@"; do
     [ $(($(date +%s%N) / 1000000)) -lt $end ] || return 1

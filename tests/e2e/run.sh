@@ -15,6 +15,8 @@
 #   tests/e2e/run.sh --list                each scenario: group, name, title
 #   E2E_LANES=N                            scenarios run at once (default: the machine's cores)
 #   E2E_KEEP=1                             keep each scenario's Wine prefix
+#   E2E_SLOW=N                             with --i686 under qemu: the waits' bounds
+#                                          N times longer (default 10)
 #   E2E_SAVE=DIR                           copy each scenario's log files (log/*.tvx) into
 #                                          DIR/<scenario>/ as it ends (bin/*.tvx, written when
 #                                          the program keeps its logs beside itself, into
@@ -56,6 +58,14 @@ if [ "${1:-}" = --i686 ]; then
   WINE=$WINE32
   PREFIX_ARCH=win32
   E2E="$BUILD/e2e-i686"
+fi
+# Where qemu runs the 32-bit programs (scripts/setup.sh registers it ahead of
+# the kernel's own loader), each of them starts and works many times slower:
+# the bounds of the waits grow by SLOW (E2E_SLOW, 10 by default), the waits
+# themselves end as soon as what they wait for is there.
+SLOW=1
+if [ "$ARCH_NAME" = i686 ] && [ "$(head -1 /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null)" = enabled ]; then
+  SLOW=${E2E_SLOW:-10}
 fi
 ART="$E2E/artefacts"
 WINBUILD="$BUILD/$BUILD_TARGET"
@@ -201,7 +211,8 @@ run_scenario() {  # name display
     begin=$(now)
     IFS='|' read -r _ title estimate _ <<<"$(printf '%s\n' "${SCENARIOS[@]}" | grep -m1 "^$name|")"
     estimate=${estimate:-60}
-    step "scenario $name on display $DISPLAY, bound $((3 * estimate + 60)) s"
+    local bound=$(((3 * estimate + 60) * SLOW))
+    step "scenario $name on display $DISPLAY, bound $bound s"
     if [ -n "$SETUP_ERROR" ]; then
       fail "$SETUP_ERROR"
     else
@@ -213,7 +224,7 @@ run_scenario() {  # name display
         fail "no test RAS library: $WINBUILD/rasapi32.dll is missing (built with the $BUILD_TARGET build)"
       else
         read_locale
-        run_bounded "$name" $((3 * estimate + 60))
+        run_bounded "$name" "$bound"
       fi
       if [ -s "$S/failures" ]; then
         import -display "$DISPLAY" -window root "$ART/$name-failure.png" 2>/dev/null
