@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the native tests and both Windows builds. Targets: native, win32, win64 (default: all).
+# Builds the native tests and both Windows builds. Targets: native, native32,
+# win32, win64 (default: all). native32: the unit tests as static 32-bit
+# Linux code, run natively or under qemu (scripts/setup.sh).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -9,6 +11,11 @@ command -v ninja >/dev/null && gen=(-G Ninja)
 build_native() {
   cmake -S "$ROOT" -B "$BUILD/native" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$BUILD/native" -j "$JOBS"
+}
+build_native32() {
+  cmake -S "$ROOT" -B "$BUILD/native32" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/linux-i686.cmake" >/dev/null
+  cmake --build "$BUILD/native32" -j "$JOBS"
 }
 build_win32() {
   cmake -S "$ROOT" -B "$BUILD/win32" "${gen[@]}" -DCMAKE_BUILD_TYPE=MinSizeRel \
@@ -22,7 +29,7 @@ build_win64() {
 }
 
 targets=("$@")
-((${#targets[@]})) || targets=(native win32 win64)
+((${#targets[@]})) || targets=(native native32 win32 win64)
 for t in "${targets[@]}"; do
   echo "== build $t"
   "build_$t"

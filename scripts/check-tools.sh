@@ -56,11 +56,19 @@ if ((!bench)); then
   program Xvfb xvfb
   program xdotool xdotool
   program import imagemagick
+  # The shipped program's runs: the 32-bit unit tests and 32-bit Wine, under
+  # qemu where the kernel does not run 32-bit code itself.
+  program qemu-i386-static qemu-user-static
 fi
 # The native build's configuring asks for GoogleTest, benchmarks or not.
 any_file "GoogleTest headers (gtest/gtest.h)" libgtest-dev /usr/include/gtest/gtest.h
 any_file "GoogleTest libraries (libgtest)" libgtest-dev "/usr/lib/*/libgtest.a" "/usr/lib/*/libgtest.so"
 ((bench)) || any_file "GoogleTest sources (/usr/src/googletest)" googletest /usr/src/googletest/CMakeLists.txt
+if ((!bench)); then
+  any_file "Wine's 32-bit loader (/usr/lib/wine/wine)" wine32:i386 /usr/lib/wine/wine
+  any_file "32-bit static C++ libraries (g++ -m32 -static)" g++-multilib "/usr/lib/gcc/x86_64-linux-gnu/*/32/libstdc++.a"
+  any_file "32-bit static C library (gcc -m32 -static)" g++-multilib /usr/lib32/libc.a
+fi
 any_file "Google Benchmark headers (benchmark/benchmark.h)" libbenchmark-dev /usr/include/benchmark/benchmark.h
 any_file "Google Benchmark libraries (libbenchmark)" libbenchmark-dev "/usr/lib/*/libbenchmark.so" "/usr/lib/*/libbenchmark.a"
 echo "check-tools: all $found tools found"

@@ -5,6 +5,11 @@
 #
 #   scripts/setup.sh          everything
 #   scripts/setup.sh bench    only what the native build of the benchmarks needs
+#
+# It also makes 32-bit Linux programs run (32-bit Wine and the -m32 unit
+# tests need them): where the kernel refuses them ("Exec format error") it
+# registers qemu's user-mode emulator for them through binfmt_misc. A machine
+# that runs them itself is left alone.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 source "$ROOT/scripts/toolchains.sh"
@@ -22,6 +27,9 @@ packages=(
   libxrender1 libxcursor1 libxi6 libxrandr2 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
   # the scripts' own helpers (setsid, timeout, od) and the pictures' generator
   util-linux coreutils python3
+  # the shipped program's runs: 32-bit Wine, the unit tests built -m32, and
+  # the emulator for kernels that do not run 32-bit programs
+  wine32:i386 g++-multilib qemu-user-static
 )
 while read -r _ package; do packages+=("$package"); done < <(toolchain_tools)
 
@@ -34,6 +42,19 @@ case "${1:-}" in
     ;;
 esac
 
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null; then
+    as_root=(sudo)
+  else
+    as_root=(no_root)
+  fi
+fi
+no_root() {
+  echo "setup: cannot run $*: run scripts/setup.sh as root (there is no sudo)" >&2
+  exit 1
+}
+
 missing=()
 for p in "${packages[@]}"; do
   [[ " ${missing[*]} " == *" $p "* ]] && continue
@@ -42,19 +63,52 @@ done
 
 if ((${#missing[@]} == 0)); then
   echo "setup: everything is installed"
-  exit 0
-fi
-
-echo "setup: installing ${missing[*]}"
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null; then
-    echo "setup: cannot install ${missing[*]}: run scripts/setup.sh as root (there is no sudo)" >&2
-    exit 1
+else
+  echo "setup: installing ${missing[*]}"
+  # wine32:i386 comes from the i386 half of the archive.
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
   fi
-  as_root=(sudo)
+  # env passes the setting through sudo, which would drop it.
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-# env passes the setting through sudo, which would drop it.
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+[ "${1:-}" != bench ] || exit 0
+
+# A tiny static 32-bit program: does this machine run it?
+runs_32bit() {
+  local dir rc
+  dir=$(mktemp -d)
+  printf 'int main(void) { return 0; }\n' >"$dir/t.c"
+  gcc -m32 -static -o "$dir/t" "$dir/t.c" || {
+    rm -rf "$dir"
+    echo "setup: cannot build a 32-bit program (gcc -m32 -static; g++-multilib)" >&2
+    exit 1
+  }
+  "$dir/t" 2>/dev/null
+  rc=$?
+  rm -rf "$dir"
+  return $rc
+}
+runs_32bit && exit 0
+binfmt=/proc/sys/fs/binfmt_misc
+echo "setup: this kernel does not run 32-bit programs: registering qemu-i386 for them"
+[ -e "$binfmt/register" ] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
+if [ ! -e "$binfmt/qemu-i386" ]; then
+  # i386 ELF executables and shared objects (e_type 2 or 3), as qemu's own
+  # binfmt configuration has it. F: the kernel opens the emulator now, so it
+  # is found inside chroots and namespaces too.
+  magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  printf ':qemu-i386:M::%s:%s:/usr/bin/qemu-i386-static:F' "$magic" "$mask" |
+    "${as_root[@]}" tee "$binfmt/register" >/dev/null
+fi
+[ "$(head -1 "$binfmt/qemu-i386" 2>/dev/null)" = enabled ] || {
+  echo "setup: qemu-i386 is registered but disabled ($binfmt/qemu-i386)" >&2
+  exit 1
+}
+runs_32bit || {
+  echo "setup: 32-bit programs still do not run with qemu-i386 registered" >&2
+  exit 1
+}

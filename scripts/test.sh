@@ -1,35 +1,42 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds the three targets, runs the
-# native unit tests (sanitizers on), the unit tests under Wine, and the
-# end-to-end scenarios. Ends with one summary line.
+# Every test: installs what is missing, builds the targets, runs the native
+# unit tests (sanitizers on), the same unit tests as 32-bit code, the unit
+# tests under Wine, and the end-to-end scenarios. Ends with one summary line.
 #
-#   scripts/test.sh [native|wine|e2e]...
+#   scripts/test.sh [native|native32|wine|e2e|i686]...
 #
 # A part alone builds only what it needs:
-#   native  native build: unit tests, fuzz targets (a short run each), the tool check
-#   wine    win32 and win64 builds: the Windows programs' imports, unit tests under Wine
-#   e2e     win64 build: the end-to-end scenarios (tests/e2e/run.sh)
+#   native    native build: unit tests, fuzz targets (a short run each), the tool check
+#   native32  native32 build: the unit tests as static 32-bit Linux code (the
+#             shipped program's 32-bit pointers, size_t and long), natively or under qemu
+#   wine      win32 and win64 builds: the Windows programs' imports, unit tests under Wine
+#   e2e       win64 build: the end-to-end scenarios (tests/e2e/run.sh)
+#   i686      win32 build: the scenarios that matter most on the shipped
+#             32-bit program under 32-bit Wine (tests/e2e/run.sh --i686);
+#             not in the default run, for its time under an emulator
 set -uo pipefail
 source "$(dirname "$0")/env.sh"
 source "$ROOT/scripts/wine-lib.sh"
 
 parts=("$@")
-((${#parts[@]})) || parts=(native wine e2e)
+((${#parts[@]})) || parts=(native native32 wine e2e)
 targets=()
 for part in "${parts[@]}"; do
   case $part in
     native) targets+=(native) ;;
+    native32) targets+=(native32) ;;
     wine) targets+=(win32 win64) ;;
     e2e) targets+=(win64) ;;
+    i686) targets+=(win32) ;;
     *)
-      echo "usage: scripts/test.sh [native|wine|e2e]..." >&2
+      echo "usage: scripts/test.sh [native|native32|wine|e2e|i686]..." >&2
       exit 2
       ;;
   esac
 done
 # Each build once, in the order build.sh has them.
 builds=()
-for t in native win32 win64; do
+for t in native native32 win32 win64; do
   [[ " ${targets[*]} " == *" $t "* ]] && builds+=("$t")
 done
 wants() { [[ " ${parts[*]} " == *" $1 "* ]]; }
@@ -48,15 +55,21 @@ count() {  # name, passed, failed
   [ "$3" -eq 0 ] || status=1
 }
 
-test_native() {
-  echo "== native unit tests"
-  out=$(cd "$BUILD/native" && ctest --output-on-failure -j "$JOBS" 2>&1)
+# The unit tests of a native build folder, counted under NAME.
+unit_tests() {  # name build-folder
+  local out rc total nfail
+  out=$(cd "$2" && ctest --output-on-failure -j "$JOBS" 2>&1)
   rc=$?
   echo "$out" | tail -n 40
   total=$(echo "$out" | sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' | tail -1)
   nfail=$(echo "$out" | sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' | tail -1)
-  if [ -z "$total" ]; then count native 0 1; else count native $((total - nfail)) "$nfail"; fi
+  if [ -z "$total" ]; then count "$1" 0 1; else count "$1" $((total - nfail)) "$nfail"; fi
   [ $rc -eq 0 ] || status=1
+}
+
+test_native() {
+  echo "== native unit tests"
+  unit_tests native "$BUILD/native"
 
   echo "== fuzz targets (a short fixed-seed run each)"
   fpass=0; ffail=0
@@ -68,6 +81,11 @@ test_native() {
 
   echo "== tool check with a tool hidden"
   if "$ROOT/tests/tools/check-tools.sh"; then count tools 1 0; else count tools 0 1; fi
+}
+
+test_native32() {
+  echo "== unit tests as 32-bit code"
+  unit_tests native32 "$BUILD/native32"
 }
 
 test_wine() {
@@ -106,10 +124,11 @@ test_wine() {
   count wine "$wpass" "$wfail"
 }
 
-test_e2e() {
-  [ -x "$ROOT/tests/e2e/run.sh" ] || return
-  echo "== end-to-end under Wine"
-  out=$("$ROOT/tests/e2e/run.sh" 2>&1)
+# The end-to-end runner with these arguments, counted under NAME.
+scenarios() {  # name run.sh-arguments...
+  local name=$1 out rc epass efail
+  shift
+  out=$("$ROOT/tests/e2e/run.sh" "$@" 2>&1)
   rc=$?
   echo "$out"
   epass=$(echo "$out" | sed -n 's/^e2e: \([0-9]*\) passed, \([0-9]*\) failed.*/\1/p' | tail -1)
@@ -117,10 +136,38 @@ test_e2e() {
   [ -n "$epass" ] || epass=0
   [ -n "$efail" ] || efail=1
   [ $rc -eq 0 ] || [ "$efail" -gt 0 ] || efail=1
-  count e2e "$epass" "$efail"
+  count "$name" "$epass" "$efail"
 }
 
-for part in native wine e2e; do
+test_e2e() {
+  [ -x "$ROOT/tests/e2e/run.sh" ] || return
+  echo "== end-to-end under Wine"
+  scenarios e2e
+}
+
+# The scenarios that matter most on the shipped program: a session, a kill
+# and the recovery at the next start, the month totals, the rate window the
+# Windows 98 way, the history and Sobre, a log held open during a session.
+I686_SCENARIOS=(connect_line_and_heartbeat disconnect_line_and_tip killed_session_closed_at_start
+  main_window_totals rate_window_on_windows_98 history_of_three_months sobre_box held_log_during_session)
+
+test_i686() {
+  local begin
+  echo "== end-to-end on the shipped 32-bit program under 32-bit Wine"
+  begin=$(date +%s)
+  if [ ! -f "$BUILD/wine/template-win32/.ready" ]; then
+    echo "making the 32-bit template prefix (kept in $BUILD/wine/template-win32)"
+    wine_template win32 >/dev/null || {
+      count i686 0 1
+      return
+    }
+    echo "32-bit template prefix made in $(($(date +%s) - begin)) s"
+  fi
+  scenarios i686 --i686 "${I686_SCENARIOS[@]}"
+  echo "i686 part: $(($(date +%s) - begin)) s"
+}
+
+for part in native native32 wine e2e i686; do
   wants "$part" && "test_$part"
 done
 

@@ -3,13 +3,22 @@
 # scenarios (sourced, after env.sh).
 
 # The template prefix, made once per build folder; every run works in a copy.
-# Prints its path.
-wine_template() {
-  local template="$BUILD/wine/template"
+# Prints its path. win32: a 32-bit prefix for the shipped program, made by
+# the 32-bit loader (under qemu where the kernel runs no 32-bit code, which
+# takes many minutes: hence the copy kept under build/).
+wine_template() {  # [win64|win32]
+  local arch=${1:-win64} template="$BUILD/wine/template" loader=$WINE64
+  if [ "$arch" = win32 ]; then
+    template="$BUILD/wine/template-win32"
+    loader=$WINE32
+  fi
   if [ ! -f "$template/.ready" ]; then
     rm -rf "$template"
     mkdir -p "$(dirname "$template")" || return 1
-    WINEPREFIX="$template" "$WINE64" wineboot -i >/dev/null 2>&1 || true
+    # No debugger for a process that crashes on the way: under qemu winedbg
+    # cannot look into it and never ends, nor would the wait below.
+    WINEPREFIX="$template" WINEARCH=$arch WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d" \
+      "$loader" wineboot -i >/dev/null 2>&1 || true
     WINEPREFIX="$template" wineserver -w || return 1
     # Wine's own fonts (MS Sans Serif and friends) are not found where Debian
     # puts them: copy them into the prefix.

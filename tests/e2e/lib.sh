@@ -4,8 +4,9 @@
 # A scenario runs in a subshell of the runner with these set: S its scratch
 # directory, LOG the program's current directory ($S/log), BIN the folder of
 # the program and the test RAS libraries ($S/bin), WINEPREFIX, DISPLAY, and
-# from run.sh PROBE, WIN64, EXE and ART (the screenshots' folder). DS, TS and
-# TH hold the prefix's date, time and thousands separators (read_locale).
+# from run.sh PROBE, WINBUILD (the build under test), WINE (its loader), EXE
+# and ART (the screenshots' folder). DS, TS and TH hold the prefix's date,
+# time and thousands separators (read_locale).
 #
 # Checks wait for what they check, with a bound, never for wall-clock time:
 # the test RAS library appends a line to $S/ras-calls.txt at every listing
@@ -74,8 +75,18 @@ esc_file() {
 }
 
 
-probe() { (cd "$LOG" && "$WINE64" "$PROBE" "$@" 2>>"$S/probe.err" | tr -d '\r'); }
-reg() { "$WINE64" reg "$@" 2>&1 | tr -d '\r'; }
+# The probe's own waits (wait, gone, idle, box, dismiss: their third
+# argument) are bounds, SLOW times longer under qemu like every other.
+probe() {
+  local args=("$@")
+  case ${1:-} in
+    wait | gone | idle | box | dismiss)
+      [[ ${args[2]:-} =~ ^[0-9]+$ ]] && args[2]=$((args[2] * ${SLOW:-1}))
+      ;;
+  esac
+  (cd "$LOG" && "$WINE" "$PROBE" "${args[@]}" 2>>"$S/probe.err" | tr -d '\r')
+}
+reg() { "$WINE" reg "$@" 2>&1 | tr -d '\r'; }
 
 # The text of a control of the program, by its component name: text_of FLinkhora Panel2.
 text_of() {  # top name
@@ -156,9 +167,10 @@ stamp_gap() {
   if [ "$a" -lt 0 ] || [ "$b" -lt 0 ]; then echo "unreadable"; else echo $((b - a)); fi
 }
 
-# Waits until the command succeeds; false after the time is up.
+# Waits until the command succeeds; false after the time is up (SLOW times
+# the seconds: run.sh).
 wait_until() {  # seconds command...
-  local end=$(($(date +%s%N) / 1000000 + ${1%.*} * 1000))
+  local end=$(($(date +%s%N) / 1000000 + ${1%.*} * 1000 * ${SLOW:-1}))
   shift
   until "$@"; do
     [ $(($(date +%s%N) / 1000000)) -lt $end ] || return 1
@@ -220,11 +232,11 @@ set_control() {
 
 start_program() {
   [ -f "$BIN/linkhora.exe" ] || {
-    fail "no program to start: $EXE is missing (scripts/build.sh win64)"
+    fail "no program to start: $EXE is missing (scripts/build.sh $BUILD_TARGET)"
     return 1
   }
   # Not a job of this shell, which would report its death.
-  ( (cd "$LOG" && exec "$WINE64" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
+  ( (cd "$LOG" && exec "$WINE" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
   STARTED=$(now)
   step "program started"
   if ! probe wait class:TApplication 60 >/dev/null; then

@@ -112,14 +112,16 @@ std::string Fmt(const char* format, ...) {
 
 // ---------------------------------------------------------------- finding windows
 
+// Callbacks are functions of their own: a lambda cannot be __stdcall, which
+// the 32-bit build's callbacks are.
+BOOL CALLBACK AddWindow(HWND hwnd, LPARAM lp) {
+  reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+  return TRUE;
+}
+
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> all;
-  EnumWindows(
-      [](HWND hwnd, LPARAM lp) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
+  EnumWindows(AddWindow, reinterpret_cast<LPARAM>(&all));
   return all;
 }
 
@@ -462,6 +464,21 @@ int Menus() {
 // The width Windows gives a pop-up menu of these items, measured on one of
 // our own: the program's menu text cannot be read from outside.
 HWND gMeasured = nullptr;
+// Measures our own pop-up menu once it shows, then closes it.
+void CALLBACK MeasureMenu(HWND, UINT, UINT_PTR, DWORD) {
+  for (HWND hwnd : TopLevelWindows()) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == GetCurrentProcessId() && ClassOf(hwnd) == "#32768" && IsWindowVisible(hwnd)) gMeasured = hwnd;
+  }
+  if (gMeasured != nullptr) {
+    RECT r;
+    GetWindowRect(gMeasured, &r);
+    Out(Fmt("%ld %ld", r.right - r.left, r.bottom - r.top));
+  }
+  EndMenu();
+}
+
 int MenuWidth(const std::vector<std::string>& items) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = DefWindowProcA;
@@ -471,19 +488,7 @@ int MenuWidth(const std::vector<std::string>& items) {
   HWND owner = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
   HMENU menu = CreatePopupMenu();
   for (std::size_t i = 0; i < items.size(); ++i) AppendMenuA(menu, MF_STRING, i + 1, items[i].c_str());
-  SetTimer(owner, 1, 500, [](HWND, UINT, UINT_PTR, DWORD) {
-    for (HWND hwnd : TopLevelWindows()) {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(hwnd, &pid);
-      if (pid == GetCurrentProcessId() && ClassOf(hwnd) == "#32768" && IsWindowVisible(hwnd)) gMeasured = hwnd;
-    }
-    if (gMeasured != nullptr) {
-      RECT r;
-      GetWindowRect(gMeasured, &r);
-      Out(Fmt("%ld %ld", r.right - r.left, r.bottom - r.top));
-    }
-    EndMenu();
-  });
+  SetTimer(owner, 1, 500, MeasureMenu);
   SetForegroundWindow(owner);
   TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 300, 300, 0, owner, nullptr);
   DestroyMenu(menu);

@@ -4,12 +4,19 @@
 # bytes of the log files, the registry, window texts read by probe.exe, the
 # tray tip, and screenshots.
 #
-#   tests/e2e/run.sh [SCENARIO|GROUP...]   all scenarios, or the ones named; a
+#   tests/e2e/run.sh [--i686] [SCENARIO|GROUP...]
+#                                          all scenarios, or the ones named; a
 #                                          group is a file of scenarios/ without
-#                                          .sh (e.g. recovery)
+#                                          .sh (e.g. recovery). --i686: the
+#                                          shipped build/win32/linkhora.exe with
+#                                          the 32-bit test libraries and probe,
+#                                          under 32-bit Wine in a 32-bit prefix
+#                                          (work in build/e2e-i686/)
 #   tests/e2e/run.sh --list                each scenario: group, name, title
 #   E2E_LANES=N                            scenarios run at once (default: the machine's cores)
 #   E2E_KEEP=1                             keep each scenario's Wine prefix
+#   E2E_SLOW=N                             with --i686 under qemu: the waits' bounds
+#                                          N times longer (default 10)
 #   E2E_SAVE=DIR                           copy each scenario's log files (log/*.tvx) into
 #                                          DIR/<scenario>/ as it ends (bin/*.tvx, written when
 #                                          the program keeps its logs beside itself, into
@@ -17,8 +24,9 @@
 #
 # The scenarios are in scenarios/*.sh, one file per behaviour; each file
 # defines a function per scenario and adds "name|title|estimated seconds" to
-# SCENARIOS. The helpers they call are in lib.sh; probe.exe comes with the
-# win64 build.
+# SCENARIOS ("name|title|estimated seconds", and "|i686" for one that only
+# the 32-bit build can run). The helpers they call are in lib.sh; probe.exe
+# comes with each Windows build.
 #
 # Each scenario has its own scratch directory build/e2e/<scenario>/ (log/ is
 # the program's current directory, bin/ holds the program and the test RAS
@@ -37,11 +45,32 @@ source "$HERE/../../scripts/env.sh"
 source "$ROOT/scripts/wine-lib.sh"
 source "$HERE/lib.sh"
 
+# The build under test, its Wine loader and the kind of prefix it runs in.
+ARCH_NAME=x86-64
+BUILD_TARGET=win64
+WINE=$WINE64
+PREFIX_ARCH=win64
 E2E="$BUILD/e2e"
+if [ "${1:-}" = --i686 ]; then
+  shift
+  ARCH_NAME=i686
+  BUILD_TARGET=win32
+  WINE=$WINE32
+  PREFIX_ARCH=win32
+  E2E="$BUILD/e2e-i686"
+fi
+# Where qemu runs the 32-bit programs (scripts/setup.sh registers it ahead of
+# the kernel's own loader), each of them starts and works many times slower:
+# the bounds of the waits grow by SLOW (E2E_SLOW, 10 by default), the waits
+# themselves end as soon as what they wait for is there.
+SLOW=1
+if [ "$ARCH_NAME" = i686 ] && [ "$(head -1 /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null)" = enabled ]; then
+  SLOW=${E2E_SLOW:-10}
+fi
 ART="$E2E/artefacts"
-WIN64="$BUILD/win64"
-EXE="$WIN64/linkhora.exe"
-PROBE="$WIN64/probe.exe"
+WINBUILD="$BUILD/$BUILD_TARGET"
+EXE="$WINBUILD/linkhora.exe"
+PROBE="$WINBUILD/probe.exe"
 LANES="${E2E_LANES:-$(nproc 2>/dev/null || echo 2)}"
 BASE_OVERRIDES="$WINEDLLOVERRIDES"
 SAVE=""
@@ -66,8 +95,8 @@ done
 
 if [ "${1:-}" = --list ]; then
   for entry in "${SCENARIOS[@]}"; do
-    IFS='|' read -r name title _ <<<"$entry"
-    printf '%-14s %-38s %s\n' "${GROUP_OF[$name]}" "$name" "$title"
+    IFS='|' read -r name title _ only <<<"$entry"
+    printf '%-14s %-38s %s%s\n' "${GROUP_OF[$name]}" "$name" "$title" "${only:+ (only $only)}"
   done
   exit 0
 fi
@@ -180,21 +209,22 @@ run_scenario() {  # name display
     DS=/ TS=: TH=,
     local begin title estimate
     begin=$(now)
-    IFS='|' read -r _ title estimate <<<"$(printf '%s\n' "${SCENARIOS[@]}" | grep -m1 "^$name|")"
+    IFS='|' read -r _ title estimate _ <<<"$(printf '%s\n' "${SCENARIOS[@]}" | grep -m1 "^$name|")"
     estimate=${estimate:-60}
-    step "scenario $name on display $DISPLAY, bound $((3 * estimate + 60)) s"
+    local bound=$(((3 * estimate + 60) * SLOW))
+    step "scenario $name on display $DISPLAY, bound $bound s"
     if [ -n "$SETUP_ERROR" ]; then
       fail "$SETUP_ERROR"
     else
       wine_prefix_copy "$TEMPLATE" "$WINEPREFIX"
       wineserver -p
       [ -f "$EXE" ] && cp "$EXE" "$BIN/"
-      cp "$WIN64"/rasapi32.dll "$WIN64"/rnaph.dll "$BIN/" 2>/dev/null
+      cp "$WINBUILD"/rasapi32.dll "$WINBUILD"/rnaph.dll "$BIN/" 2>/dev/null
       if [ ! -f "$BIN/rasapi32.dll" ]; then
-        fail "no test RAS library: $WIN64/rasapi32.dll is missing (built with the win64 build)"
+        fail "no test RAS library: $WINBUILD/rasapi32.dll is missing (built with the $BUILD_TARGET build)"
       else
         read_locale
-        run_bounded "$name" $((3 * estimate + 60))
+        run_bounded "$name" "$bound"
       fi
       if [ -s "$S/failures" ]; then
         import -display "$DISPLAY" -window root "$ART/$name-failure.png" 2>/dev/null
@@ -226,11 +256,11 @@ start_display() {
 SETUP_ERROR=""
 begin_all=$(date +%s)
 
-[ -f "$PROBE" ] || SETUP_ERROR="no probe: $PROBE is missing (scripts/build.sh win64)"
+[ -f "$PROBE" ] || SETUP_ERROR="no probe: $PROBE is missing (scripts/build.sh $BUILD_TARGET)"
 if [ -z "$SETUP_ERROR" ]; then
-  TEMPLATE=$(wine_template 2>"$E2E/prefix.log") || SETUP_ERROR="the template Wine prefix could not be made: $(tail -3 "$E2E/prefix.log")"
+  TEMPLATE=$(wine_template "$PREFIX_ARCH" 2>"$E2E/prefix.log") || SETUP_ERROR="the template Wine prefix could not be made: $(tail -3 "$E2E/prefix.log")"
 fi
-[ -n "$SETUP_ERROR" ] || [ -f "$EXE" ] || SETUP_ERROR="no program: $EXE is missing (scripts/build.sh win64)"
+[ -n "$SETUP_ERROR" ] || [ -f "$EXE" ] || SETUP_ERROR="no program: $EXE is missing (scripts/build.sh $BUILD_TARGET)"
 
 # The scenarios asked for, longest first, each to the lane with least work.
 for want in "$@"; do
@@ -243,6 +273,9 @@ done
 selected=()
 for entry in "${SCENARIOS[@]}"; do
   name=${entry%%|*}
+  IFS='|' read -r _ _ _ only <<<"$entry"
+  # One for the other build only: not asked of this one.
+  [ -z "$only" ] || [ "$only" = "$ARCH_NAME" ] || continue
   if [ $# -eq 0 ]; then
     selected+=("$entry")
   else
@@ -272,7 +305,7 @@ while read -r cost name; do
   lane_work[best]=$((lane_work[best] + cost))
   lane_list[best]+="$name "
 done < <(for entry in "${selected[@]}"; do
-  IFS='|' read -r name _ cost <<<"$entry"
+  IFS='|' read -r name _ cost _ <<<"$entry"
   echo "$cost $name"
 done | sort -rn)
 

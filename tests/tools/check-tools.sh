@@ -43,10 +43,11 @@ while read -r tool package; do
   check "$tool" "missing: $tool, from the Debian package $package (apt-get install --reinstall $package)"
 done < <(toolchain_tools)
 check xdotool "missing: xdotool, from the Debian package xdotool (apt-get install --reinstall xdotool)"
+check qemu-i386-static "missing: qemu-i386-static, from the Debian package qemu-user-static (apt-get install --reinstall qemu-user-static)"
 
 # The benchmarks' check asks for none of the cross tools, Wine or the display:
 # with all of them hidden it still passes.
-hidden=(xdotool wineserver Xvfb import x86_64-w64-mingw32-objdump)
+hidden=(xdotool wineserver Xvfb import x86_64-w64-mingw32-objdump qemu-i386-static)
 while read -r tool _; do hidden+=("$tool"); done < <(toolchain_tools)
 declare -A target
 for tool in "${hidden[@]}"; do

@@ -37,14 +37,17 @@ double TotalsBefore(const std::string& text, TMonth month) {
     const std::size_t lf = text.find('\n', end);
     pos = lf == std::string::npos ? text.size() : lf + 1;
   }
-  double minutes = 0;
+  // Doubles at every step, as the totals are defined: the x87 of the 32-bit
+  // build would otherwise carry extra bits from the division into the sum.
+  volatile double minutes = 0;
   bool first = true, pending = false;
   TDateTime since = 0;
   for (const std::string& line : lines) {
     if (line.find("Desconectado") != std::string::npos && (pending || first)) {
       const TDateTime until = StrToDateTime(line.substr(0, 19));
       if (!pending) since = EncodeDate(month.Year, month.Month, 1);
-      minutes += (until - since) / 0.00069444;
+      const volatile double pair = (until - since) / 0.00069444;
+      minutes = minutes + pair;
       pending = false;
     } else if (line.find("Conectado") != std::string::npos) {
       since = StrToDateTime(line.substr(0, 19));

@@ -30,7 +30,7 @@ held_log_at_start() {
   printf '05/01/2004 21:00:00 - Conectado\r\n' >"$prev"
   printf '05/01/2004 21:07:33 - 200401\r\n' >"$LOG/$MARKER"
   reg add "$RUNKEY" /v "Tovri Linkhora" /d '"C:\Linkhora\linkhora.exe"' /f >/dev/null
-  (cd "$LOG" && "$WINE64" "$PROBE" lock "$(basename "$log")" 120 "$S/unlock" >"$S/lock.out" 2>&1) &
+  (cd "$LOG" && "$WINE" "$PROBE" lock "$(basename "$log")" 120 "$S/unlock" >"$S/lock.out" 2>&1) &
   wait_until 10 grep -qs '^locked' "$S/lock.out" || {
     fail "probe could not hold the month log open: $(cat "$S/lock.out")"
     return
@@ -69,8 +69,8 @@ held_log_and_marker_during_session() {
   log=$(month_log)
   s1=$(nth_stamp "$log" 1)
   # Both files held open with no sharing: nobody can write, replace or delete them.
-  (cd "$LOG" && "$WINE64" "$PROBE" lock "$(basename "$log")" 120 "$S/unlock" >"$S/lock1.out" 2>&1) &
-  (cd "$LOG" && "$WINE64" "$PROBE" lock "$MARKER" 120 "$S/unlock" >"$S/lock2.out" 2>&1) &
+  (cd "$LOG" && "$WINE" "$PROBE" lock "$(basename "$log")" 120 "$S/unlock" >"$S/lock1.out" 2>&1) &
+  (cd "$LOG" && "$WINE" "$PROBE" lock "$MARKER" 120 "$S/unlock" >"$S/lock2.out" 2>&1) &
   wait_until 10 eval 'grep -qs "^locked" "$S/lock1.out" && grep -qs "^locked" "$S/lock2.out"' || {
     fail "probe could not hold the files open: $(cat "$S"/lock*.out)"
     return
@@ -124,7 +124,7 @@ held_log_during_session() {
   write_log "$log" "1 10:00:00 C" "1 11:00:00 D"
   start_program || return
   wait_tray_icon || return
-  (cd "$LOG" && "$WINE64" "$PROBE" lock "$(basename "$log")" 150 "$S/unlock" >"$S/lock.out" 2>&1) &
+  (cd "$LOG" && "$WINE" "$PROBE" lock "$(basename "$log")" 150 "$S/unlock" >"$S/lock.out" 2>&1) &
   wait_until 10 grep -qs '^locked' "$S/lock.out" || {
     fail "probe could not hold the month log open: $(cat "$S/lock.out")"
     return

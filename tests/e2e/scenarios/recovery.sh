@@ -136,7 +136,7 @@ crash_with_log_held_at_start() {
   # A session cut off by a crash: its connect line, and its marker.
   write_log "$log" "1 10:00:00 C"
   printf '%s - %s\r\n%s - %s\r\n' "$b0" "$k" "$c0" "$k" >"$LOG/$MARKER"
-  (cd "$LOG" && "$WINE64" "$PROBE" lock "$(basename "$log")" 150 "$S/unlock" >"$S/lock.out" 2>&1) &
+  (cd "$LOG" && "$WINE" "$PROBE" lock "$(basename "$log")" 150 "$S/unlock" >"$S/lock.out" 2>&1) &
   wait_until 10 grep -qs '^locked' "$S/lock.out" || {
     fail "probe could not hold the month log open: $(cat "$S/lock.out")"
     return
@@ -182,7 +182,7 @@ held_marker_past_the_give_up() {
   k=$(key_of "$c0")
   write_log "$log" "1 10:00:00 C"
   printf '%s - %s\r\n%s - %s\r\n' "$b0" "$k" "$c0" "$k" >"$LOG/$MARKER"
-  (cd "$LOG" && "$WINE64" "$PROBE" lock "$MARKER" 400 "$S/unlock" >"$S/lock.out" 2>&1) &
+  (cd "$LOG" && "$WINE" "$PROBE" lock "$MARKER" 400 "$S/unlock" >"$S/lock.out" 2>&1) &
   wait_until 10 grep -qs '^locked' "$S/lock.out" || {
     fail "probe could not hold the marker open: $(cat "$S/lock.out")"
     return

@@ -164,11 +164,11 @@ many_connections_listed() {
 # Windows 95 whose RAS lives in rnaph.dll: it binds rnaph.dll and logs
 # through it.
 rnaph_fallback() {
-  if [ ! -f "$WIN64/bare/rasapi32.dll" ]; then
-    fail "no bare test library: $WIN64/bare/rasapi32.dll is missing (built with the win64 build)"
+  if [ ! -f "$WINBUILD/bare/rasapi32.dll" ]; then
+    fail "no bare test library: $WINBUILD/bare/rasapi32.dll is missing (built with the $BUILD_TARGET build)"
     return
   fi
-  cp "$WIN64/bare/rasapi32.dll" "$BIN/rasapi32.dll"
+  cp "$WINBUILD/bare/rasapi32.dll" "$BIN/rasapi32.dll"
   set_control "conn 3 8192 0 Provedor"
   start_program || return
   wait_polls 1 || return

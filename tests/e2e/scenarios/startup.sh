@@ -137,7 +137,7 @@ logon_start_in_system32() {
   # The test RAS library reads its control file from the current directory,
   # which is the program's folder once it has moved there.
   printf '%s\n' "conn 1 8192 0 Provedor | modem | Modem1" >"$BIN/ras-control.txt"
-  ( (cd "$sys" && exec "$WINE64" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
+  ( (cd "$sys" && exec "$WINE" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
   STARTED=$(now)
   step "program started in $sys"
   probe wait class:TApplication 30 >/dev/null || {
@@ -188,12 +188,12 @@ second_copy_ends() {  # what command...
   expect_no_box "no error box"
 }
 
-two_copies_in_one_folder() { second_copy_ends "same-folder" "$WINE64" "$BIN/linkhora.exe"; }
+two_copies_in_one_folder() { second_copy_ends "same-folder" "$WINE" "$BIN/linkhora.exe"; }
 
 # The same folder as R:\ (a drive letter made on it, as subst or a mapped
 # network drive gives): the second copy finds the folder held and ends,
 # having asked the first to show its window.
 two_copies_by_two_drive_letters() {
   ln -sfn "$LOG" "$WINEPREFIX/dosdevices/r:"
-  second_copy_ends "second-drive-letter" "$WINE64" cmd /c "cd /d R:\\ && Z:${BIN//\//\\}\\linkhora.exe"
+  second_copy_ends "second-drive-letter" "$WINE" cmd /c "cd /d R:\\ && Z:${BIN//\//\\}\\linkhora.exe"
 }

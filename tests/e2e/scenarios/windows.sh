@@ -1,9 +1,11 @@
-# The other windows and buttons: Velocidade, Arquivo and Fechar, the history
-# window and last month's box on three prepared months, the Sobre box, and
-# the windows at twice the screen scale.
+# The other windows and buttons: Velocidade, Arquivo and Fechar, the rate
+# window on the Windows 98 path, the history window and last month's box on
+# three prepared months, the Sobre box, and the windows at twice the screen
+# scale.
 
 SCENARIOS+=(
   "velocidade_arquivo_fechar|Velocidade, Arquivo (Notepad) and Fechar with a session open|55"
+  "rate_window_on_windows_98|Windows 98: the rate window counts from the adapter's figures in the registry's dynamic data|40|i686"
   "history_of_three_months|three prepared months: both month boxes, the history window, its months, sessions and chart|40"
   "session_across_the_turn|a session across the turn of the month: each month's box and history count their share, split at midnight|30"
   "sobre_box|the Sobre box: texts, screenshot, OK|25"
@@ -98,6 +100,70 @@ velocidade_arquivo_fechar() {
   expect_marker "the marker 16 s after \"Fechar\" (nothing polls any more)" "$m"
 }
 
+# The statistics as Windows 98 keeps them: the sources under HKLM, their
+# switches and live figures under HKEY_DYN_DATA. Source 0001 is no dial-up
+# adapter (no connection speed listed) and has figures of its own, so
+# counting from the wrong source shows.
+write_dyn_data() {  # bytes-sent bytes-received
+  local f="$S/dyn-data.reg" key
+  {
+    printf 'REGEDIT4\r\n\r\n'
+    printf '[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\PerfStats\\Enum\\%s]\r\n\r\n' 0001 0003
+    for key in StartStat StopStat; do
+      printf '[HKEY_DYN_DATA\\PerfStats\\%s]\r\n' "$key"
+      printf '"0001\\\\%s"=dword:00000000\r\n' TotalBytesXmit TotalBytesRecvd
+      printf '"0003\\\\%s"=dword:00000000\r\n' TotalBytesXmit TotalBytesRecvd ConnectSpeed
+      printf '\r\n'
+    done
+    printf '[HKEY_DYN_DATA\\PerfStats\\StatData]\r\n'
+    printf '"0001\\\\TotalBytesXmit"=dword:%08x\r\n"0001\\\\TotalBytesRecvd"=dword:%08x\r\n' 7777777 8888888
+    printf '"0003\\\\TotalBytesXmit"=dword:%08x\r\n"0003\\\\TotalBytesRecvd"=dword:%08x\r\n' "$1" "$2"
+    printf '"0003\\\\ConnectSpeed"=dword:%08x\r\n' 28800
+  } >"$f"
+  "$WINE" regedit /s "Z:${f//\//\\}" || fail "regedit did not take $f"
+  step "dynamic data: sent $1, received $2"
+}
+
+# Wine plays Windows 98 for 32-bit programs only: the x86-64 build cannot
+# take this path here.
+rate_window_on_windows_98() {
+  reg add 'HKCU\Software\Wine\AppDefaults\linkhora.exe' /v Version /d win98 /f >/dev/null
+  write_dyn_data 100000 500000
+  set_control "conn 1 8192 0 Provedor"
+  start_program || return
+  wait_tray_icon || return
+  wait_polls 1 || return
+  local log s1 rate="Taxa real de conex\\xE3o"
+  log=$(month_log)
+  s1=$(nth_stamp "$log" 1)
+  expect_log "the month log after the first poll" "$log" "C:$s1"
+  expect_marker "the marker after the first poll" "$(nth_stamp "$LOG/$MARKER" 1)" "$s1"
+  tray_double_click
+  probe wait FLinkhora 5 visible >/dev/null || {
+    fail "a double-click on the tray icon did not show the main window"
+    return
+  }
+  mouse_click FLinkhora Velocidade
+  probe wait "$rate" 5 visible >/dev/null || {
+    fail "\"Velocidade\" did not show the window \"Taxa real de conex\\xE3o\""
+    return
+  }
+  # Counting starts where the figures stood when the window was made; a
+  # figure of 0 shows no digits.
+  expect_soon 5 "the totals before the counters move" " bytes| bytes| bytes| bytes" \
+    labels_of "$rate" E_Total R_Total E_Parcial R_Parcial
+  write_dyn_data 102048 510240
+  expect_soon 10 "the totals after 2048 bytes sent and 10240 received" \
+    "$(group 2048) bytes|$(group 10240) bytes|$(group 2048) bytes|$(group 10240) bytes" \
+    labels_of "$rate" E_Total R_Total E_Parcial R_Parcial
+  expect_soon 10 "the rates once the counters stand still" " bytes/segundos| bytes/segundos" \
+    labels_of "$rate" E_Segundos R_Segundos
+  probe click "$rate" Bytes >>"$S/steps.log"
+  expect_soon 10 "the totals in kilobytes" "2 Kbytes|10 Kbytes" labels_of "$rate" E_Total R_Total
+  screenshot rate-window-98 "$rate"
+  expect_no_box "no error box"
+}
+
 # A month log of month YYYYMM with the prefix's separators: items "D H:M:S C|D".
 write_month_log() {  # yyyymm items...
   local ym=$1 item day time kind out=""
@@ -185,7 +251,7 @@ sobre_box() {
   }
   local texts folder
   texts=$(probe texts "Sobre o Linkhora")
-  folder=$(cd "$LOG" && "$WINE64" winepath -w "$LOG" 2>/dev/null | tr -d '\r')
+  folder=$(cd "$LOG" && "$WINE" winepath -w "$LOG" 2>/dev/null | tr -d '\r')
   expect "the Sobre box's labels" "Linkhora|Vers\\xE3o 1.0.0.0|Tovri Desenvolvimento de Software|Pasta dos registros:|$(sed 's/\\/\\x5C/g' <<<"$folder")" \
     "$(awk -F'\t' '$3 == "class=TLabel" { sub(/^text=/, "", $8); print $8 }' <<<"$texts" | paste -sd'|')"
   expect "the Sobre box's buttons" "Abrir pasta|OK" \
