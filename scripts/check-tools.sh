@@ -4,18 +4,21 @@
 # package that brings it. Programs are looked up on PATH (Wine's 64-bit
 # loader also in /usr/lib/wine, where Debian puts it).
 #
-#   scripts/check-tools.sh          everything
+#   scripts/check-tools.sh          everything the default test run needs
+#   scripts/check-tools.sh i686     that, and 32-bit Wine for the shipped program's runs
 #   scripts/check-tools.sh bench    only what the native build of the benchmarks needs
 set -uo pipefail
 source "$(dirname "$0")/env.sh"
 source "$ROOT/scripts/toolchains.sh"
 
 bench=0
+i686=0
 case "${1:-}" in
   "") ;;
+  i686) i686=1 ;;
   bench) bench=1 ;;
   *)
-    echo "usage: scripts/check-tools.sh [bench]" >&2
+    echo "usage: scripts/check-tools.sh [i686|bench]" >&2
     exit 2
     ;;
 esac
@@ -65,7 +68,7 @@ any_file "GoogleTest headers (gtest/gtest.h)" libgtest-dev /usr/include/gtest/gt
 any_file "GoogleTest libraries (libgtest)" libgtest-dev "/usr/lib/*/libgtest.a" "/usr/lib/*/libgtest.so"
 ((bench)) || any_file "GoogleTest sources (/usr/src/googletest)" googletest /usr/src/googletest/CMakeLists.txt
 if ((!bench)); then
-  any_file "Wine's 32-bit loader (/usr/lib/wine/wine)" wine32:i386 /usr/lib/wine/wine
+  ((!i686)) || any_file "Wine's 32-bit loader (/usr/lib/wine/wine)" wine32:i386 /usr/lib/wine/wine
   any_file "32-bit static C++ libraries (g++ -m32 -static)" g++-multilib "/usr/lib/gcc/x86_64-linux-gnu/*/32/libstdc++.a"
   any_file "32-bit static C library (gcc -m32 -static)" g++-multilib /usr/lib32/libc.a
 fi

@@ -3,13 +3,19 @@
 # Linkhora. Safe to run again: it asks apt only for what is missing. Runs as
 # root, or through sudo when there is one.
 #
-#   scripts/setup.sh          everything
+#   scripts/setup.sh          everything the default test run needs
+#   scripts/setup.sh i686     that, and 32-bit Wine for the shipped program's runs
 #   scripts/setup.sh bench    only what the native build of the benchmarks needs
 #
 # It also makes 32-bit Linux programs run (32-bit Wine and the -m32 unit
 # tests need them): where the kernel refuses them ("Exec format error") it
 # registers qemu's user-mode emulator for them through binfmt_misc. A machine
-# that runs them itself is left alone.
+# that runs them itself is left alone. Where that cannot be done (no right to
+# mount or register), it says so; the -m32 unit tests are then skipped, and
+# the i686 part fails.
+#
+# 32-bit Wine only for the i686 part: installed, it makes every 64-bit
+# prefix set up its 32-bit half too, minutes under the emulator.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 source "$ROOT/scripts/toolchains.sh"
@@ -27,17 +33,18 @@ packages=(
   libxrender1 libxcursor1 libxi6 libxrandr2 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
   # the scripts' own helpers (setsid, timeout, od) and the pictures' generator
   util-linux coreutils python3
-  # the shipped program's runs: 32-bit Wine, the unit tests built -m32, and
-  # the emulator for kernels that do not run 32-bit programs
-  wine32:i386 g++-multilib qemu-user-static
+  # the unit tests built -m32, and the emulator for kernels that do not run
+  # 32-bit programs
+  g++-multilib qemu-user-static
 )
 while read -r _ package; do packages+=("$package"); done < <(toolchain_tools)
 
 case "${1:-}" in
   "") ;;
+  i686) packages+=(wine32:i386) ;;  # the shipped program's runs
   bench) packages=("${bench_packages[@]}") ;;
   *)
-    echo "usage: scripts/setup.sh [bench]" >&2
+    echo "usage: scripts/setup.sh [i686|bench]" >&2
     exit 2
     ;;
 esac
@@ -93,22 +100,26 @@ runs_32bit() {
 }
 runs_32bit && exit 0
 binfmt=/proc/sys/fs/binfmt_misc
-echo "setup: this kernel does not run 32-bit programs: registering qemu-i386 for them"
-[ -e "$binfmt/register" ] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
-if [ ! -e "$binfmt/qemu-i386" ]; then
-  # i386 ELF executables and shared objects (e_type 2 or 3), as qemu's own
-  # binfmt configuration has it. F: the kernel opens the emulator now, so it
-  # is found inside chroots and namespaces too.
-  magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-  mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-  printf ':qemu-i386:M::%s:%s:/usr/bin/qemu-i386-static:F' "$magic" "$mask" |
-    "${as_root[@]}" tee "$binfmt/register" >/dev/null
-fi
-[ "$(head -1 "$binfmt/qemu-i386" 2>/dev/null)" = enabled ] || {
-  echo "setup: qemu-i386 is registered but disabled ($binfmt/qemu-i386)" >&2
-  exit 1
+register_qemu() {
+  echo "setup: this kernel does not run 32-bit programs: registering qemu-i386 for them"
+  [ -e "$binfmt/register" ] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" || return 1
+  if [ ! -e "$binfmt/qemu-i386" ]; then
+    # i386 ELF executables and shared objects (e_type 2 or 3), as qemu's own
+    # binfmt configuration has it. F: the kernel opens the emulator now, so it
+    # is found inside chroots and namespaces too.
+    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+    mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    printf ':qemu-i386:M::%s:%s:/usr/bin/qemu-i386-static:F' "$magic" "$mask" |
+      "${as_root[@]}" tee "$binfmt/register" >/dev/null || return 1
+  fi
+  [ "$(head -1 "$binfmt/qemu-i386" 2>/dev/null)" = enabled ] || {
+    echo "setup: qemu-i386 is registered but disabled ($binfmt/qemu-i386)" >&2
+    return 1
+  }
+  runs_32bit
 }
-runs_32bit || {
-  echo "setup: 32-bit programs still do not run with qemu-i386 registered" >&2
-  exit 1
-}
+register_qemu && exit 0
+echo "setup: 32-bit programs cannot be made to run here; the -m32 unit tests will be skipped" >&2
+# The shipped program's runs cannot do without them.
+[ "${1:-}" != i686 ] || exit 1
+exit 0

@@ -41,8 +41,8 @@ for t in native native32 win32 win64; do
 done
 wants() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
-"$ROOT/scripts/setup.sh" || exit 1
-"$ROOT/scripts/check-tools.sh" || exit 1
+if wants i686; then "$ROOT/scripts/setup.sh" i686 || exit 1; else "$ROOT/scripts/setup.sh" || exit 1; fi
+if wants i686; then "$ROOT/scripts/check-tools.sh" i686 || exit 1; else "$ROOT/scripts/check-tools.sh" || exit 1; fi
 "$ROOT/scripts/build.sh" "${builds[@]}" || { echo "build failed"; exit 1; }
 
 passed=0
@@ -85,6 +85,11 @@ test_native() {
 
 test_native32() {
   echo "== unit tests as 32-bit code"
+  # Setup could not make 32-bit programs run (it said why): a skip, said so.
+  if ! "$BUILD/native32/unit_tests" --gtest_list_tests >/dev/null 2>&1; then
+    echo "== native32: SKIPPED: 32-bit programs do not run on this machine (see scripts/setup.sh's message)"
+    return
+  fi
   unit_tests native32 "$BUILD/native32"
 }
 
