@@ -35,6 +35,7 @@ bool Known(const TRect& r) { return r.Width() > 0 && r.Height() > 0; }
 
 void TForm::ScaleToFit(int pixelsPerInch, const TRect& around) {
   if (pixelsPerInch <= 0) return;
+  askedPixelsPerInch_ = pixelsPerInch;
   const TRect work = Backend().WorkArea(around);
   if (!Known(work)) {
     ScaleTo(pixelsPerInch);
@@ -61,7 +62,11 @@ TRect TForm::WindowRect() const {
 }
 
 void TForm::ScaleToScreen() {
-  if (scaledToScreen_) return;
+  if (scaledToScreen_) {
+    // Shown again: the work area may have shrunk (or grown) meanwhile.
+    if (!Visible()) ScaleToFit(askedPixelsPerInch_, WindowRect());
+    return;
+  }
   scaledToScreen_ = true;
   ScaleToFit(ScreenPixelsPerInch(), WindowRect());
 }

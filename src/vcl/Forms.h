@@ -69,9 +69,12 @@ class TForm : public TControl {
   void BeforeDestruction() override;
 
  private:
-  // Forms made without CreateForm scale when first shown.
+  // Forms made without CreateForm scale when first shown; a form shown
+  // again fits the work area as it is then.
   void ScaleToScreen();
   int pixelsPerInch_ = 96;
+  // The scale the screen asked for, before any fitting to its work area.
+  int askedPixelsPerInch_ = 96;
   bool scaledToScreen_ = false;
 };
 
