@@ -62,6 +62,18 @@ class LogFixture : public FakeDisk {
   // The process dies: what the log held in memory is gone, with no last try.
   void Kill() { log.reset(); }
 
+  // A crashed session's marker held by another program at the start while
+  // a session comes and goes (21:00:15 to 21:00:45), then freed.
+  void HoldMarkerThroughASession() {
+    SetCrashedSession(fakes.files);
+    fakes.files.LockFile(kMarker);
+    Start();
+    Poll(true);   // 21:00:15
+    Poll(true);   // 21:00:30
+    Poll(false);  // 21:00:45
+    fakes.files.LockFile(kMarker, false);
+  }
+
   // The running program's log.
   TConnectionLog& Log() { return *log; }
 

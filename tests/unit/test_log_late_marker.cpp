@@ -18,13 +18,7 @@ class LateMarker : public LogFixture {
   // the poll that reads it (21:01:00), so the old session's close and the
   // new session's lines are owed with no session open.
   void ReadMarkerLateWithTheLogHeld() {
-    SetCrashedSession(fakes.files);
-    fakes.files.LockFile(kMarker);
-    Start();
-    Poll(true);   // 21:00:15
-    Poll(true);   // 21:00:30
-    Poll(false);  // 21:00:45
-    fakes.files.LockFile(kMarker, false);
+    HoldMarkerThroughASession();
     fakes.files.LockFile(kLog);
     Poll(false);  // 21:01:00
   }

@@ -137,15 +137,7 @@ TEST_F(PowerCuts, TheMarkerNamesASessionBeforeItsOwedConnectLineGoesOnFile) {
 // it open.
 TEST_F(PowerCuts, APollThatReadsAMarkerLateWithNoSessionOpenLeavesNoSessionOpen) {
   WalkPowerCuts(
-      [this] {
-        SetCrashedSession(fakes.files);
-        fakes.files.LockFile(kMarker);
-        Start();
-        Poll(true);   // 21:00:15
-        Poll(true);   // 21:00:30
-        Poll(false);  // 21:00:45
-        fakes.files.LockFile(kMarker, false);
-      },
+      [this] { HoldMarkerThroughASession(); },
       [this] { Poll(false); },  // 21:01:00: the marker read
       [this](const Cut& cut) {
         const std::string before = C("20:00:00") + D("20:10:00");
