@@ -142,8 +142,7 @@ class TCycleTable final : public TSessionSink {
 }  // namespace
 
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay) {
-  std::sort(months.begin(), months.end(),
-            [](const TMonth& a, const TMonth& b) { return a.Year * 12 + a.Month < b.Year * 12 + b.Month; });
+  std::sort(months.begin(), months.end());
   std::map<TDateTime, TCycleSummary> table;
   auto cyclesOf = [startDay](TMonth m) {
     return std::vector<TCycle>{CycleOf(DayOf(m, 1), startDay), CycleOf(DayOf(m, DaysIn(m)), startDay)};
