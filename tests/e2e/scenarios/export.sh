@@ -10,7 +10,7 @@ SCENARIOS+=(
 hms() { echo "${1//:/$TS}"; }
 
 export_of_a_month() {
-  local ym hist="Hist\\xF3rico" d
+  local ym d
   ym=$(date -d "$(date +%Y-%m-01) -1 month" +%Y%m)
   read_locale
   use_brazilian_lists
@@ -21,17 +21,9 @@ export_of_a_month() {
     "05$d $(hms 08:00:00) - Conectado" >"$LOG/Linkhora $ym.tvx"
   start_program || return
   wait_tray_icon || return
-  tray_double_click
-  probe wait FLinkhora 5 visible >/dev/null || {
-    fail "a double-click on the tray icon did not show the main window"
-    return
-  }
-  mouse_click FLinkhora @280,220 || return
-  probe wait "$hist" 5 visible >/dev/null || {
-    fail "the right arrow did not show the history window"
-    return
-  }
-  probe click "$hist" "Exportar..." >/dev/null || {
+  show_main_window || return
+  open_history || return
+  probe click "$HIST" "Exportar..." >/dev/null || {
     fail "no button Exportar... in the history window"
     return
   }

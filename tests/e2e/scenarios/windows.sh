@@ -138,11 +138,7 @@ rate_window_on_windows_98() {
   s1=$(nth_stamp "$log" 1)
   expect_log "the month log after the first poll" "$log" "C:$s1"
   expect_marker "the marker after the first poll" "$(nth_stamp "$LOG/$MARKER" 1)" "$s1"
-  tray_double_click
-  probe wait FLinkhora 5 visible >/dev/null || {
-    fail "a double-click on the tray icon did not show the main window"
-    return
-  }
+  show_main_window || return
   mouse_click FLinkhora Velocidade
   probe wait "$rate" 5 visible >/dev/null || {
     fail "\"Velocidade\" did not show the window \"Taxa real de conex\\xE3o\""
@@ -397,11 +393,7 @@ history_at_other_scales() {
     screen_scale "$dpi"
     start_program || break
     wait_tray_icon || break
-    tray_double_click
-    probe wait FLinkhora 5 visible >/dev/null || {
-      fail "$dpi: a double-click on the tray icon did not show the main window"
-      break
-    }
+    show_main_window "$dpi" || break
     read -r x y w h <<<"$(probe wait FLinkhora 1 | rect_of)"
     step "$dpi: main window $x $y $w $h"
     expect "$dpi: the main window inside the screen" yes "$([ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 1024 ] && echo yes || echo "no: $x $y $w $h")"
