@@ -1,6 +1,7 @@
 #include "app/MonthLog.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -45,31 +46,80 @@ void SetStamp(TStamp& stamp, std::string_view line) {
   }
 }
 
-// Where the line at p ends: the first CR or LF of p[0, n), or n.
+// The line breaks (CR or LF) of one block, found in order.
 #if defined(__SSE2__)
-// Both at once, 16 bytes a step: two searches per line were a fifth of the
-// totals' time.
-std::size_t FirstBreak(const char* p, std::size_t n) {
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+// A mask of the breaks in each 64 bytes, handed out a bit at a time: a
+// search per line, even 16 bytes a step, was most of the totals' time.
+// The block's buffer is a whole number of 64-byte steps long, so the last
+// step reads inside it; bytes past the block's end are masked off.
+class TBreaks {
+ public:
+  TBreaks(const char* data, std::size_t size) : data_(data), size_(size) {}
+
+  // The first break at or after pos, or the block's size; pos never goes
+  // back. Each break is a bit taken off the mask, so finding a line's end
+  // does not wait on where the line before it ended.
+  std::size_t From(std::size_t pos) {
+    if (pos - base_ >= 64) {  // lines taken whole went past the step at hand
+      base_ = pos & ~std::size_t{63};
+      mask_ = Load(base_);
+    }
+    for (;;) {
+      while (mask_ == 0) {
+        base_ += 64;
+        if (base_ >= size_) return size_;
+        mask_ = Load(base_);
+      }
+      const std::size_t at = base_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+      mask_ &= mask_ - 1;
+      if (at >= pos) return at;
+    }
   }
-  for (; i < n; ++i)
-    if (p[i] == '\r' || p[i] == '\n') return i;
-  return n;
-}
+
+  // The LF right after a line's CR is passed over: in the step at hand it
+  // is the lowest break left; in the next one, none is left in this one.
+  void PassLf() { mask_ &= mask_ - 1; }
+
+ private:
+  std::uint64_t Load(std::size_t base) const {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + base + 16 * i));
+      const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+      mask |= static_cast<std::uint64_t>(static_cast<unsigned>(hits)) << (16 * i);
+    }
+    if (size_ - base < 64) mask &= (std::uint64_t{1} << (size_ - base)) - 1;
+    return mask;
+  }
+
+  const char* data_;
+  std::size_t size_;
+  std::size_t base_ = ~std::size_t{63};  // the first step is at 0
+  std::uint64_t mask_ = 0;
+};
 #else
 // Processors before SSE2 (the Windows 9x machines).
-std::size_t FirstBreak(const char* p, std::size_t n) {
-  const void* lf = std::memchr(p, '\n', n);
-  const std::size_t m = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
-  const void* cr = std::memchr(p, '\r', m);
-  return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : m;
-}
+class TBreaks {
+ public:
+  TBreaks(const char* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::size_t From(std::size_t pos) const {
+    const std::size_t n = size_ - pos;
+    const char* p = data_ + pos;
+    const void* lf = std::memchr(p, '\n', n);
+    const std::size_t m = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+    const void* cr = std::memchr(p, '\r', m);
+    return pos + (cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : m);
+  }
+
+  void PassLf() const {}
+
+ private:
+  const char* data_;
+  std::size_t size_;
+};
 #endif
 
 // Reads a file through the file seam in large blocks and hands over its
@@ -106,7 +156,7 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
     }
   } closer{file};
 
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kBlock = 64 * 1024;  // whole 64-byte steps for TBreaks
   std::string block(kBlock, '\0');
   std::string carry;
   bool skipping = false;  // passing over the rest of a line ended by CR
@@ -118,36 +168,47 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
     if (readRc != winapi::kErrorSuccess) throw EInOutError(readRc, fileName);
     if (got == 0) break;
     const char* data = block.data();
+    TBreaks breaks(data, got);
     std::size_t pos = 0;
     if (first) {
       first = false;
       if (StartsWithByteOrderMark(std::string_view(data, got))) pos = kByteOrderMark.size();
     }
+    if (skipping) {  // only ever at a block's start
+      const void* lf = std::memchr(data + pos, '\n', got - pos);
+      if (lf == nullptr) continue;
+      pos = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+      skipping = false;
+    }
     while (pos < got) {
-      if (skipping) {
-        const void* lf = std::memchr(data + pos, '\n', got - pos);
-        if (lf == nullptr) {
-          pos = got;
-          break;
-        }
-        pos = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
-        skipping = false;
-        continue;
-      }
-      const std::size_t end = pos + FirstBreak(data + pos, got - pos);
-      std::size_t lf = end;  // got when the LF is in a later block
-      if (end < got && data[end] == '\r') {
-        if (end + 1 < got && data[end + 1] == '\n') {
-          lf = end + 1;
-        } else {
-          const void* lfp = std::memchr(data + end, '\n', got - end);
-          lf = lfp != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lfp) - data) : got;
+      if constexpr (requires { onLine.TakeWhole(data, got); }) {
+        if (carry.empty()) {
+          const std::size_t taken = onLine.TakeWhole(data + pos, got - pos);
+          if (taken != 0) {
+            pos += taken;
+            continue;
+          }
         }
       }
+      const std::size_t end = breaks.From(pos);
       if (end == got) {  // the line goes on in the next block
         carry.append(data + pos, got - pos);
-        pos = got;
         break;
+      }
+      std::size_t next = end + 1;  // where the next line starts
+      if (data[end] == '\r') {
+        if (next < got && data[next] == '\n') {
+          breaks.PassLf();
+          next = end + 2;
+        } else {
+          const void* lf = std::memchr(data + next, '\n', got - next);
+          if (lf != nullptr) {
+            next = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+          } else {
+            next = got;
+            skipping = true;  // a CR with its LF still to come
+          }
+        }
       }
       bool more = true;
       if (carry.empty()) {
@@ -161,12 +222,7 @@ bool ScanLines(const std::string& fileName, TMissing missing, F&& onLine) {
         stopped = true;
         break;
       }
-      if (lf < got) {
-        pos = lf + 1;
-      } else {
-        pos = got;
-        skipping = true;  // a CR with its LF still to come
-      }
+      pos = next;
     }
   }
   if (!stopped && !carry.empty()) Deliver(onLine, std::string_view(carry));
@@ -201,6 +257,8 @@ class TStampReader {
     for (int i = 0; i < 20; ++i) over[i] = shape[i] == '0' ? 0x76 : 0x7F;
     shape[2] = shape[5] = FormatSettings.DateSeparator;  // a separator is matched whole, a digit one too
     shape[13] = shape[16] = FormatSettings.TimeSeparator;
+    for (char c : {FormatSettings.DateSeparator, FormatSettings.TimeSeparator})
+      if (c == '\r' || c == '\n') breakFree_ = false;
     for (int w = 0; w < 3; ++w) {
       std::memcpy(&shape_[w], shape + kWords[w], 8);
       std::memcpy(&over_[w], over + kWords[w], 8);
@@ -220,8 +278,8 @@ class TStampReader {
     return StrToDateTime(std::string(text, n));
   }
 
- private:
-  static constexpr int kWords[3] = {0, 8, 11};
+  // Whether a stamp of the shape can hold no CR or LF.
+  bool SeparatorsAreNotBreaks() const { return breakFree_; }
 
   // Whether the 19 characters at s have the shape, a word at a time: past
   // the shape's characters, a place of a digit holds 0 to 9, any other 0.
@@ -239,9 +297,17 @@ class TStampReader {
     return (bad & kTops) == 0;
   }
 
+ private:
+  static constexpr int kWords[3] = {0, 8, 11};
+
   // "DD/MM/YYYY HH:MM:SS".
   bool Fast(const char* s, std::size_t n, TDateTime& result) {
-    if (n != 19 || !Shaped(s)) return false;
+    return n == 19 && Shaped(s) && ReadShaped(s, result);
+  }
+
+ public:
+  // A stamp known to have the shape.
+  [[gnu::always_inline]] bool ReadShaped(const char* s, TDateTime& result) {
 #if FLT_EVAL_METHOD != 0
     // Doubles with extra precision (the x87): the conversion's own
     // arithmetic, whose roundings code of ours could not be held to.
@@ -257,7 +323,19 @@ class TStampReader {
       days_ = DaysIn(m);
       month_ = month;
     }
-    const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
+    // "HH:MM:SS" as one word, its digits' values in place of their bytes,
+    // the separators' taken out: ten times each byte plus the next turns
+    // bytes 0, 3 and 6 into the hour, the minute and the second, no byte
+    // passing 99.
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t clock;
+    std::memcpy(&clock, s + 11, sizeof clock);
+    clock &= 0x0F0F000F0F000F0Fu;
+    clock = clock * 10 + (clock >> 8);
+    const int hour = static_cast<int>(clock & 0xFF);
+    const int minute = static_cast<int>((clock >> 24) & 0xFF);
+    const int second = static_cast<int>((clock >> 48) & 0xFF);
+    const int day = Two(s);
     if (day < 1 || day > days_ || hour > 23 || minute > 59 || second > 59) return false;
     // As TryEncodeDateTime has it, to the bit: whole days, and the time of
     // day as a fraction that counts away from the date before 1899-12-30.
@@ -270,11 +348,13 @@ class TStampReader {
 #endif
   }
 
+ private:
   std::uint64_t shape_[3];
   std::uint64_t over_[3];
   std::uint64_t month_ = 0;  // "MM/YYYY " as written; 0 while none is kept
   double first_ = 0;         // its 1st
   int days_ = 0;             // its days
+  bool breakFree_ = true;
 };
 
 }  // namespace
@@ -304,9 +384,32 @@ class TReader {
  public:
   TReader(TMonth month, TReadMode mode, Sink& sink) : month_(month), mode_(mode), sink_(sink) {}
 
-  void Line(std::string_view line) {
+  void operator()(std::string_view line) { Line(line, Classify(line), false); }
+
+  // A line of a shape the program writes, with its CR LF, is taken whole,
+  // its end not searched for: a stamp of the usual shape holds no break.
+  // Returns the bytes taken, or 0 for any other line.
+  std::size_t TakeWhole(const char* p, std::size_t size) {
+    if (size < 36 || !stamps_.SeparatorsAreNotBreaks()) return 0;
+    std::size_t length;
+    TSessionLineKind kind;
+    if (p[31] == '\r' && p[32] == '\n' && std::memcmp(p + 19, " - Conectado", 12) == 0) {
+      length = 31;
+      kind = TSessionLineKind::Connect;
+    } else if (p[34] == '\r' && p[35] == '\n' && std::memcmp(p + 19, " - Desconectado", 15) == 0) {
+      length = 34;
+      kind = TSessionLineKind::Disconnect;
+    } else {
+      return 0;
+    }
+    if (!stamps_.Shaped(p)) return 0;
+    Line(std::string_view(p, length), kind, true);
+    return length + 2;
+  }
+
+  // `shaped`: the line's stamp is known to have the usual shape.
+  void Line(std::string_view line, TSessionLineKind kind, bool shaped) {
     ++number_;
-    const TSessionLineKind kind = Classify(line);
     if (kind == TSessionLineKind::None) {
       PassOver(number_, line);
       return;
@@ -318,7 +421,8 @@ class TReader {
       openLine_ = number_;
       // Read now, apart from the pair's sum; a stamp that does not read
       // raises only once its pair counts, from its text.
-      openReads_ = stamps_.TryRead(line.data(), line.size(), openStart_);
+      openReads_ = shaped ? stamps_.ReadShaped(line.data(), openStart_)
+                          : stamps_.TryRead(line.data(), line.size(), openStart_);
       if (kText || !openReads_) SetStamp(openStamp_, line);
       if (mode_ == TReadMode::Lenient) openText_.assign(line);
       pending_ = true;
@@ -326,7 +430,7 @@ class TReader {
     }
     if (pending_) {
       pending_ = false;
-      Close(line);
+      Close(line, shaped);
     } else if (leading) {
       FromMonthStart(line);
     } else {
@@ -358,7 +462,7 @@ class TReader {
     sink_.Counted(s);
   }
 
-  void Close(std::string_view line) {
+  void Close(std::string_view line, bool shaped) {
     // Every field is set: clearing a fresh session for each pair cost the
     // totals a block clear per line.
     TLogSession& s = pair_;
@@ -372,8 +476,9 @@ class TReader {
     s.ToMonthEnd = false;
     if (mode_ == TReadMode::Totals) {
       s.Start = openReads_ ? openStart_ : stamps_.Read(openStamp_.data(), openStamp_.size);
-      s.End = stamps_.Read(line.data(), line.size());
-    } else if (!openReads_ || !stamps_.TryRead(line.data(), line.size(), s.End)) {
+      if (!shaped || !stamps_.ReadShaped(line.data(), s.End)) s.End = stamps_.Read(line.data(), line.size());
+    } else if (!openReads_ || !(shaped ? stamps_.ReadShaped(line.data(), s.End)
+                                       : stamps_.TryRead(line.data(), line.size(), s.End))) {
       PassOver(openLine_, openText_);
       PassOver(number_, line);
       return;
@@ -469,7 +574,7 @@ class TMinutesSum final : public TSessionSink {
 template <class Sink>
 void ReadInto(const std::string& fileName, TMonth month, TReadMode mode, Sink& sink) {
   TReader<Sink> reader(month, mode, sink);
-  ScanLines(fileName, TMissing::Raises, [&reader](std::string_view line) { reader.Line(line); });
+  ScanLines(fileName, TMissing::Raises, reader);
   reader.Finish();
 }
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -427,6 +430,85 @@ TEST_F(MonthLogTest, ABlockEndAtEveryPlaceOfALine) {
     ASSERT_EQ(read.passed.size(), 2u);
     EXPECT_EQ(read.passed[0].Text.size(), filler);
     EXPECT_EQ(read.passed[1].Text, "nota");
+  }
+}
+
+// Lines of the written shapes are taken whole and all others are searched
+// for their end. A seeded mix of both, over several blocks, reads as the
+// same lines written one per LF (where nothing is taken whole): the same
+// sessions, the same totals to the bit, and the lines passed over are those
+// of a plain split.
+TEST_F(MonthLogTest, AMixOfLineShapesReadsAsTheSameLinesEndedByLf) {
+  const char* const others[] = {"nota\rlixo\r\n", "\r\n", "\n", "x\r", "lixo sem fim\n",
+                                "05/01/2004 11:00:00 - Conectado\n", "05/01/2004 11:05:00 - Desconectado\rlixo\r\n",
+                                "05/01/2004 11:00:00 - Conectado \r\n", "05/01/2004 11:00:00 - Conectado\r\r\n",
+                                // in odd rounds only: stamps of the length but not the shape
+                                "05/01/2004 1x:00:00 - Conectado\r\n", "05/01/2004 1\r:00:00 - Desconectado\r\n"};
+  // The totals to the bit, or that they raise.
+  auto totals = [](const std::string& name) {
+    try {
+      char bits[40];
+      std::snprintf(bits, sizeof bits, "%a", MonthTotalMinutes(name, kJanuary));
+      return std::string(bits);
+    } catch (const EConvertError&) {
+      return std::string("raises");
+    }
+  };
+  std::mt19937 random(20041216);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::string log;
+    while (log.size() < 3 * 64 * 1024) {
+      const unsigned pick = random() % 16;
+      char stamp[20];
+      std::snprintf(stamp, sizeof stamp, "%02u/01/2004 %02u:%02u:%02u", 1 + static_cast<unsigned>(random() % 28),
+                    static_cast<unsigned>(random() % 24), static_cast<unsigned>(random() % 60),
+                    static_cast<unsigned>(random() % 60));
+      if (pick < 6)
+        log += C(stamp);
+      else if (pick < 12)
+        log += D(stamp);
+      else if (pick < 15)
+        log += others[random() % (std::size(others) - (round % 2 == 0 ? 2 : 0))];
+      else
+        log += std::string(random() % 200, 'y') + "\r\n";
+    }
+    std::string byLf;
+    std::vector<TPassedLine> plain;
+    int number = 0;
+    for (std::size_t pos = 0; pos < log.size();) {
+      std::size_t end = log.find_first_of("\r\n", pos);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(pos, end - pos);
+      byLf += line + "\n";
+      ++number;
+      if (!line.empty() && SessionLineKind(line) == TSessionLineKind::None) plain.push_back(TPassedLine{number, line});
+      const std::size_t lf = log.find('\n', end);
+      pos = lf == std::string::npos ? log.size() : lf + 1;
+    }
+    const std::string name = MonthLogName(kJanuary);
+    fakes.files.SetFile(name, byLf);
+    const std::string minutesByLf = totals(name);
+    const TCollected wantRead = Collect(name, kJanuary);
+    fakes.files.SetFile(name, log);
+    EXPECT_EQ(totals(name), minutesByLf);
+    const TCollected read = Collect(name, kJanuary);
+    std::vector<std::string> sessions, wantSessions;
+    for (const TLogSession& s : read.sessions) sessions.push_back(Describe(s));
+    for (const TLogSession& s : wantRead.sessions) wantSessions.push_back(Describe(s));
+    EXPECT_EQ(sessions, wantSessions);
+    ASSERT_EQ(read.passed.size(), wantRead.passed.size());
+    std::vector<TPassedLine> passed;
+    for (std::size_t i = 0; i < read.passed.size(); ++i) {
+      EXPECT_EQ(read.passed[i].Number, wantRead.passed[i].Number);
+      EXPECT_EQ(read.passed[i].Text, wantRead.passed[i].Text);
+      if (SessionLineKind(read.passed[i].Text) == TSessionLineKind::None) passed.push_back(read.passed[i]);
+    }
+    ASSERT_EQ(passed.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(passed[i].Number, plain[i].Number);
+      EXPECT_EQ(passed[i].Text, plain[i].Text);
+    }
   }
 }
 
