@@ -21,13 +21,13 @@ int Spacing(int step) { return step <= 2 ? step : step - 1; }
 }  // namespace
 
 TBarChart::TBarChart(TComponent* AOwner, TControl* AParent)
-    : TGraphicControl(AOwner, AParent), pixelsPerInch_(kDesignPixelsPerInch) {
+    : TGraphicControl(AOwner, AParent), pixelsPerInch_(PixelsPerInchNow()) {
   SetColor(clWindow);
 }
 
-void TBarChart::ChangeScale(int m, int d) {
-  if (m != d && m > 0 && d > 0) pixelsPerInch_ = MulDivRound(pixelsPerInch_, m, d);
-  TGraphicControl::ChangeScale(m, d);
+void TBarChart::ScaleFromDesign(int pixelsPerInch) {
+  if (pixelsPerInch > 0) pixelsPerInch_ = pixelsPerInch;
+  TGraphicControl::ScaleFromDesign(pixelsPerInch);
 }
 
 int TBarChart::Scaled(int pixels) const { return MulDivRound(pixels, pixelsPerInch_, kDesignPixelsPerInch); }

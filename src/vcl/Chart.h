@@ -29,7 +29,7 @@ class TBarChart : public TGraphicControl {
   void Paint(TCanvas& canvas) override;
   // The margins and the room for the scale and the labels scale with the
   // form, as the font does.
-  void ChangeScale(int m, int d) override;
+  void ScaleFromDesign(int pixelsPerInch) override;
 
  private:
   // Which bars have their label: every one where the widest label fits the

@@ -50,6 +50,7 @@ TControl::TControl(TComponent* AOwner, TControl* AParent) : TComponent(AOwner), 
   if (parent_ != nullptr) {
     parent_->children_.push_back(this);
     font_ = parent_->font_;
+    designFont_ = parent_->designFont_;
   }
 }
 
@@ -70,7 +71,36 @@ TForm* TControl::ParentForm() {
 
 void TControl::Changed() { Backend().ControlChanged(this); }
 
+int TControl::PixelsPerInchNow() const {
+  const TControl* top = this;
+  while (top->parent_ != nullptr) top = top->parent_;
+  const auto* form = dynamic_cast<const TForm*>(top);
+  return form != nullptr ? form->PixelsPerInch() : kDesignPixelsPerInch;
+}
+
+int TControl::DesignWidthAt(int pixelsPerInch) const {
+  return designRight_.At(pixelsPerInch) - (parent_ != nullptr ? designLeft_.At(pixelsPerInch) : 0);
+}
+
+int TControl::DesignHeightAt(int pixelsPerInch) const {
+  return designBottom_.At(pixelsPerInch) - (parent_ != nullptr ? designTop_.At(pixelsPerInch) : 0);
+}
+
 void TControl::SetBounds(int left, int top, int width, int height) {
+  const int ppi = PixelsPerInchNow();
+  if (parent_ != nullptr) {
+    designLeft_ = Designed(designLeft_, left, ppi);
+    designTop_ = Designed(designTop_, top, ppi);
+    designRight_ = Designed(designRight_, left + width, ppi);
+    designBottom_ = Designed(designBottom_, top + height, ppi);
+  } else {
+    designRight_ = Designed(designRight_, width, ppi);
+    designBottom_ = Designed(designBottom_, height, ppi);
+  }
+  SetScaledBounds(left, top, width, height);
+}
+
+void TControl::SetScaledBounds(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   left_ = left;
   top_ = top;
@@ -111,42 +141,39 @@ void TControl::SetColor(TColor value) {
 
 void TControl::SetFont(const TFont& value) {
   parentFont_ = false;
+  designFont_ = Designed(designFont_, value.Height, PixelsPerInchNow());
   if (value == font_) return;
   font_ = value;
   Changed();
   for (TControl* child : children_)
-    if (child->parentFont_) child->InheritFont(value);
+    if (child->parentFont_) child->InheritFont(value, designFont_);
 }
 
-void TControl::InheritFont(const TFont& font) {
+void TControl::InheritFont(const TFont& font, const TDesignValue& height) {
+  designFont_ = height;
   if (font == font_) return;
   font_ = font;
   Changed();
   for (TControl* child : children_)
-    if (child->parentFont_) child->InheritFont(font);
+    if (child->parentFont_) child->InheritFont(font, height);
 }
 
 void TControl::Click() { Fire(onClick_, static_cast<TObject*>(this)); }
 
-void TControl::ChangeScale(int m, int d) {
-  if (m == d || m <= 0 || d <= 0) return;
+void TControl::ScaleFromDesign(int pixelsPerInch) {
+  if (pixelsPerInch <= 0) return;
   // A window keeps its place on the screen; controls move within their parent.
   // Edges scale, not sizes, so controls that touch keep touching.
   if (parent_ != nullptr) {
-    const int left = MulDivRound(left_, m, d);
-    const int top = MulDivRound(top_, m, d);
-    width_ = MulDivRound(left_ + width_, m, d) - left;
-    height_ = MulDivRound(top_ + height_, m, d) - top;
-    left_ = left;
-    top_ = top;
-  } else {
-    width_ = MulDivRound(width_, m, d);
-    height_ = MulDivRound(height_, m, d);
+    left_ = designLeft_.At(pixelsPerInch);
+    top_ = designTop_.At(pixelsPerInch);
   }
-  // Fonts taken from the parent scale alike, so they stay equal to it.
-  font_.Height = MulDivRound(font_.Height, m, d);
+  width_ = DesignWidthAt(pixelsPerInch);
+  height_ = DesignHeightAt(pixelsPerInch);
+  // Fonts taken from the parent share its design, so they stay equal to it.
+  font_.Height = designFont_.At(pixelsPerInch);
   Changed();
-  for (TControl* child : children_) child->ChangeScale(m, d);
+  for (TControl* child : children_) child->ScaleFromDesign(pixelsPerInch);
 }
 
 TPanel::TPanel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vcl/Classes.h"
+#include "vcl/Dpi.h"
 
 using TColor = std::uint32_t;
 constexpr TColor clBlack = 0x000000;
@@ -89,9 +90,10 @@ class TControl : public TComponent {
   int Top() const { return top_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // The program's bounds: its design at the form's present scale.
   void SetBounds(int left, int top, int width, int height);
   // The bounds the back end gave the control (aligned, auto-sized, moved by
-  // the user), stored without telling the back end again.
+  // the user), stored without telling the back end again; not design.
   void UpdateBounds(int left, int top, int width, int height) {
     left_ = left;
     top_ = top;
@@ -113,6 +115,8 @@ class TControl : public TComponent {
   TColor Color() const { return color_; }
   void SetColor(TColor value);
   const TFont& Font() const { return font_; }
+  // A new height is design at the form's present scale; a font that only
+  // changes its name, colour or weight keeps the height it was designed with.
   void SetFont(const TFont& value);
   bool ParentFont() const { return parentFont_; }
 
@@ -121,16 +125,38 @@ class TControl : public TComponent {
   // A click as the user makes it: runs OnClick through the application.
   virtual void Click();
 
-  // Multiplies the position (within the parent), size and font height of this
-  // control and of every control inside it by m/d, rounding as MulDiv does.
-  virtual void ChangeScale(int m, int d);
+  // Sets the position (within the parent), size and font height of this
+  // control and of every control inside it to their design scaled to
+  // `pixelsPerInch`, rounding as MulDiv does. Each value is scaled from the
+  // one the program set and the scale it set it at, never from the last
+  // scale's rounded result, so no rounding carries from one screen to the next.
+  virtual void ScaleFromDesign(int pixelsPerInch);
 
   // Back-end bookkeeping (a window handle on Windows).
   void* Handle = nullptr;
 
  protected:
+  // A value as the program set it, with the pixels per inch of its form then.
+  struct TDesignValue {
+    int Value = 0;
+    int PixelsPerInch = kDesignPixelsPerInch;
+    int At(int pixelsPerInch) const { return MulDivRound(Value, pixelsPerInch, PixelsPerInch); }
+  };
+  // `design` after the program set `value` at `pixelsPerInch`: what the
+  // design already gives there stays as designed.
+  static TDesignValue Designed(const TDesignValue& design, int value, int pixelsPerInch) {
+    return design.At(pixelsPerInch) == value ? design : TDesignValue{value, pixelsPerInch};
+  }
+  // The scale of the form the control is on (96 off a form).
+  int PixelsPerInchNow() const;
+  // The size the design gives at that scale.
+  int DesignWidthAt(int pixelsPerInch) const;
+  int DesignHeightAt(int pixelsPerInch) const;
+  // Bounds the library works out (scaled, cut to the screen): shown, not design.
+  void SetScaledBounds(int left, int top, int width, int height);
+
   void Changed();
-  void InheritFont(const TFont& font);
+  void InheritFont(const TFont& font, const TDesignValue& height);
   void SetVisibleField(bool value) { visible_ = value; }
   void SetCaptionField(const std::string& value) { caption_ = value; }
 
@@ -138,6 +164,10 @@ class TControl : public TComponent {
   TControl* parent_ = nullptr;
   std::vector<TControl*> children_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  // The edges within the parent (a form: its width and height, its place on
+  // the screen is not scaled) and the font height, as designed.
+  TDesignValue designLeft_, designTop_, designRight_, designBottom_;
+  TDesignValue designFont_{TFont{}.Height, kDesignPixelsPerInch};
   std::string caption_;
   bool visible_ = true;
   bool enabled_ = true;

@@ -22,8 +22,8 @@ void TForm::SetClientSize(int width, int height) { SetBounds(Left(), Top(), widt
 
 void TForm::ScaleTo(int pixelsPerInch) {
   if (pixelsPerInch <= 0 || pixelsPerInch == pixelsPerInch_) return;
-  ChangeScale(pixelsPerInch, pixelsPerInch_);
   pixelsPerInch_ = pixelsPerInch;
+  ScaleFromDesign(pixelsPerInch);
 }
 
 namespace {
@@ -37,23 +37,22 @@ void TForm::ScaleToFit(int pixelsPerInch, const TRect& around) {
   if (pixelsPerInch <= 0) return;
   askedPixelsPerInch_ = pixelsPerInch;
   const TRect work = Backend().WorkArea(around);
-  if (!Known(work)) {
-    ScaleTo(pixelsPerInch);
-    return;
-  }
-  const TRect frame = Backend().FrameInsets(*this);
-  const int roomWidth = work.Width() - frame.Left - frame.Right;
-  const int roomHeight = work.Height() - frame.Top - frame.Bottom;
-  // A form's size scales as a whole (MulDiv of its size), so each value can
-  // be tried as it would come out.
-  const int least = std::min(pixelsPerInch, kLeastPixelsPerInch);
   int fitting = pixelsPerInch;
-  while (fitting > least && (MulDivRound(Width(), fitting, pixelsPerInch_) > roomWidth ||
-                             MulDivRound(Height(), fitting, pixelsPerInch_) > roomHeight))
-    --fitting;
+  int roomWidth = DesignWidthAt(fitting), roomHeight = DesignHeightAt(fitting);
+  if (Known(work)) {
+    const TRect frame = Backend().FrameInsets(*this);
+    roomWidth = work.Width() - frame.Left - frame.Right;
+    roomHeight = work.Height() - frame.Top - frame.Bottom;
+    // Each value tried as the design would come out at it.
+    const int least = std::min(pixelsPerInch, kLeastPixelsPerInch);
+    while (fitting > least && (DesignWidthAt(fitting) > roomWidth || DesignHeightAt(fitting) > roomHeight))
+      --fitting;
+  }
   ScaleTo(fitting);
-  if (Width() > roomWidth || Height() > roomHeight)
-    SetClientSize(std::max(0, std::min(Width(), roomWidth)), std::max(0, std::min(Height(), roomHeight)));
+  // At the same scale as before the window may have been cut to a smaller
+  // work area: its size too comes from the design, cut to this one.
+  SetScaledBounds(Left(), Top(), std::max(0, std::min(DesignWidthAt(fitting), roomWidth)),
+                  std::max(0, std::min(DesignHeightAt(fitting), roomHeight)));
 }
 
 TRect TForm::WindowRect() const {

@@ -37,7 +37,8 @@ class TForm : public TControl {
   // The pixels per inch the form is laid out for: 96 as built, then the
   // screen's once it is created (or first shown), then its monitor's.
   int PixelsPerInch() const { return pixelsPerInch_; }
-  // Re-scales every control from the present value to the new one.
+  // Re-scales every control, the form's own size too, from its design to
+  // the new value.
   void ScaleTo(int pixelsPerInch);
   // Scales to `pixelsPerInch`, or to the largest value below it at which
   // the window, frame and all, fits the work area of the screen at `around`:

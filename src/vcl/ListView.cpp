@@ -6,24 +6,30 @@
 TListView::TListView(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) { SetColor(clWindow); }
 
 void TListView::SetColumns(std::vector<TListColumn> columns) {
+  const int ppi = PixelsPerInchNow();
+  std::vector<TDesignValue> edges;
+  int edge = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    edge += columns[i].Width;
+    edges.push_back(i < designEdges_.size() ? Designed(designEdges_[i], edge, ppi) : TDesignValue{edge, ppi});
+  }
+  designEdges_ = std::move(edges);
   columns_ = std::move(columns);
   ++generation_;
   Changed();
 }
 
-void TListView::ChangeScale(int m, int d) {
-  if (m != d && m > 0 && d > 0 && !columns_.empty()) {
-    int edge = 0;
+void TListView::ScaleFromDesign(int pixelsPerInch) {
+  if (pixelsPerInch > 0 && !columns_.empty()) {
     int scaledEdge = 0;
-    for (TListColumn& column : columns_) {
-      edge += column.Width;
-      const int next = MulDivRound(edge, m, d);
-      column.Width = next - scaledEdge;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const int next = designEdges_[i].At(pixelsPerInch);
+      columns_[i].Width = next - scaledEdge;
       scaledEdge = next;
     }
     ++generation_;
   }
-  TControl::ChangeScale(m, d);
+  TControl::ScaleFromDesign(pixelsPerInch);
 }
 
 std::vector<std::vector<std::string>> TListView::Items() const {

@@ -43,11 +43,13 @@ class TListView : public TControl {
   // back end knows when to fill its list again.
   int Generation() const { return generation_; }
 
-  // The columns scale with the control, edge by edge, so they still fill it.
-  void ChangeScale(int m, int d) override;
+  // The columns scale with the control, edge by edge, so they still fill it;
+  // columns set on a scaled form are design at that scale.
+  void ScaleFromDesign(int pixelsPerInch) override;
 
  private:
   std::vector<TListColumn> columns_;
+  std::vector<TDesignValue> designEdges_;  // each column's right edge
   std::vector<std::vector<std::string>> items_;
   int rowCount_ = 0;
   std::function<std::vector<std::string>(int)> rowSource_;

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 
 #include "AppFixture.h"
+#include "app/Cycle.h"
 #include "app/SobreU.h"
 #include "res/resource.h"
 #include "vcl/Chart.h"
@@ -65,6 +67,44 @@ std::map<std::string, Bounds> AllControls(TForm* form) {
     if (auto* c = dynamic_cast<TControl*>(form->Components(i))) all[c->Name] = Of(c);
   all[form->Name] = Of(form);
   return all;
+}
+
+// A window as the user sees it: each control's place, size and font, a
+// list's columns, the chart's plot; the window's own place left out.
+std::map<std::string, std::string> LayoutOf(TForm* form) {
+  std::map<std::string, std::string> all;
+  auto describe = [](const TControl* c, bool place) {
+    std::ostringstream line;
+    line << Bounds{place ? c->Left() : 0, place ? c->Top() : 0, c->Width(), c->Height(), c->Font().Height};
+    if (const auto* list = dynamic_cast<const TListView*>(c)) {
+      line << " columns";
+      for (const TListColumn& column : list->Columns()) line << " " << column.Width;
+    }
+    if (const auto* chart = dynamic_cast<const TBarChart*>(c)) {
+      const TRect plot = chart->PlotArea();
+      line << " plot " << plot.Left << "," << plot.Top << "-" << plot.Right << "," << plot.Bottom;
+    }
+    return line.str();
+  };
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<TControl*>(form->Components(i))) all[c->Name] = describe(c, true);
+  all[form->Name] = describe(form, false);
+  all["ppi"] = std::to_string(form->PixelsPerInch());
+  return all;
+}
+
+// The entries that are not as wanted, one line each.
+std::vector<std::string> Differences(const std::map<std::string, std::string>& got,
+                                     const std::map<std::string, std::string>& wanted) {
+  std::vector<std::string> lines;
+  for (const auto& [name, want] : wanted) {
+    const auto it = got.find(name);
+    if (it == got.end())
+      lines.push_back(name + " missing");
+    else if (it->second != want)
+      lines.push_back(name + ": " + it->second + ", wanted " + want);
+  }
+  return lines;
 }
 
 class Scale : public AppFixture {
@@ -262,6 +302,44 @@ TEST_F(Scale, AFormMadeWithoutCreateFormScalesWhenFirstShown) {
   form->Hide();
   form->Show();  // once only
   EXPECT_EQ(form->Width(), 300);
+  TComponent::Free(form);
+}
+
+// What the program sets once the window has its scale is taken at that
+// scale: it scales from there on the next screen. A font given only another
+// colour keeps the height it was designed with.
+TEST_F(Scale, WhatTheProgramSetsOnAScaledWindowIsTakenAtThatScale) {
+  backend.ScreenDpi = 120;
+  auto* form = new TForm(app);
+  form->SetClientSize(200, 100);
+  auto* panel = new TPanel(form, form);
+  panel->SetBounds(10, 20, 30, 40);
+  auto* label = new TLabel(form, panel);
+  form->Show();
+  panel->SetBounds(30, 30, 60, 60);
+  form->SetClientSize(300, 150);
+  TFont red = label->Font();
+  red.Color = clRed;
+  label->SetFont(red);
+  struct Stop {
+    int dpi;
+    int width, height;
+    Bounds panel;
+    int labelFont;
+  } stops[] = {
+      {168, 420, 210, {42, 42, 84, 84, -19}, -19},  // -14 at 120 would make -20
+      {96, 240, 120, {24, 24, 48, 48, -11}, -11},
+      {120, 300, 150, {30, 30, 60, 60, -14}, -14},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.dpi);
+    backend.SimulateDpiChange(form, stop.dpi);
+    EXPECT_EQ(form->Width(), stop.width);
+    EXPECT_EQ(form->Height(), stop.height);
+    EXPECT_EQ(Of(panel), stop.panel);
+    EXPECT_EQ(label->Font().Height, stop.labelFont);
+    EXPECT_EQ(label->Font().Color, clRed);
+  }
   TComponent::Free(form);
 }
 
@@ -490,6 +568,99 @@ TEST_F(Scale, MovedToAScreenWhereItWouldNotFit) {
   EXPECT_EQ(AllControls(FHistorico), design);
   TComponent::Free(FHistorico);
   FHistorico = nullptr;
+}
+
+// Whatever screens a window crossed and however it was fitted on the way,
+// at each stop it is as it would be made there: every rescale starts from
+// the design, never from the last stop's rounded values (96 > 144 > 120 > 96
+// made the main window 379 x 270; a rate window cut to 320 x 240 came back
+// 236 x 287 on a screen with room).
+TEST_F(Scale, AtEachStopOfAWalkAcrossScreensAWindowIsAsIfMadeThere) {
+  struct Screen {
+    int dpi;
+    TRect work;
+    bool shownAgain = false;  // hidden there and shown again, not moved
+  };
+  const TRect roomy{0, 0, 8000, 8000};
+  const TRect tiny{0, 0, 320, 240};
+  const TRect small{0, 0, 640, 452};  // the history at 85
+  const TRect sxga{0, 0, 1280, 1024};  // the history at 200 for 288
+  struct Walk {
+    const char* window;
+    bool limit;  // the history with its "% do limite" column, set as it opens
+    std::vector<Screen> screens;  // the first one it is made on
+  } walks[] = {
+      {"FLinkhora", false, {{96, roomy}, {288, roomy}, {96, roomy}, {144, roomy}, {96, roomy}}},
+      {"FLinkhora", false, {{96, roomy}, {144, roomy}, {120, roomy}, {96, roomy}}},
+      {"FLinkhora", false, {{96, roomy}, {120, roomy}, {144, roomy}, {96, roomy}}},
+      {"FLinkhora", false, {{96, roomy}, {120, roomy}, {168, roomy}, {240, roomy}, {96, roomy}}},
+      {"FLinkhora", false, {{96, roomy}, {72, roomy}, {96, roomy}}},
+      {"FLinkhora", false, {{96, tiny}, {96, roomy}}},
+      {"FLinkhora", false, {{96, tiny}, {192, roomy}, {96, roomy}}},
+      {"FVelocidade", false, {{96, roomy}, {144, roomy}, {120, roomy}, {96, roomy}}},
+      {"FVelocidade", false, {{96, tiny}, {96, roomy}}},
+      {"FVelocidade", false, {{96, tiny}, {192, roomy}, {96, roomy}}},
+      {"FVelocidade", false, {{96, roomy}, {96, tiny}, {96, roomy, true}}},
+      {"FHistorico", false, {{96, roomy}, {144, roomy}, {120, roomy}, {96, roomy}}},
+      {"FHistorico", false, {{96, roomy}, {120, roomy}, {168, roomy}, {240, roomy}, {96, roomy}}},
+      {"FHistorico", false, {{96, small}, {96, roomy}}},
+      {"FHistorico", false, {{96, small}, {192, roomy}, {96, roomy}}},
+      {"FHistorico", false, {{96, small}, {96, roomy, true}}},
+      {"FHistorico", false, {{96, sxga}, {288, sxga}, {96, sxga}, {192, sxga}}},
+      {"FHistorico", true, {{144, roomy}, {96, roomy}, {192, roomy}}},
+  };
+  auto open = [this](bool limit) {
+    if (limit) fakes.registry.SetDword(winapi::kHkeyCurrentUser, kSettingsKey, "LimiteHoras", 20);
+    CreateBothWindows();
+    CreateHistory();
+    FLinkhora->RxSpeedButton7->Click();
+  };
+  auto close = [this] {
+    TComponent::Free(FHistorico);
+    FHistorico = nullptr;
+    Close();
+    ResetLinkhoraModuleState();
+    fakes.registry.RemoveValue(winapi::kHkeyCurrentUser, kSettingsKey, "LimiteHoras");
+  };
+  auto window = [this](const std::string& name) -> TForm* {
+    for (TForm* form : std::initializer_list<TForm*>{FLinkhora, FVelocidade, FHistorico})
+      if (form->Name == name) return form;
+    return nullptr;
+  };
+  for (const Walk& walk : walks) {
+    std::ostringstream path;
+    for (const Screen& s : walk.screens)
+      path << (&s == &walk.screens.front() ? "" : s.shownAgain ? " >> " : " > ") << s.dpi << " on "
+           << s.work.Width() << " x " << s.work.Height();
+    SCOPED_TRACE(testing::Message() << walk.window << (walk.limit ? " with the limit: " : ": ") << path.str());
+    // Each stop as the window is when made there.
+    std::vector<std::map<std::string, std::string>> made;
+    for (const Screen& s : walk.screens) {
+      backend.ScreenDpi = s.dpi;
+      backend.ScreenWorkArea = s.work;
+      open(walk.limit);
+      made.push_back(LayoutOf(window(walk.window)));
+      close();
+    }
+    backend.ScreenDpi = walk.screens.front().dpi;
+    backend.ScreenWorkArea = walk.screens.front().work;
+    open(walk.limit);
+    TForm* form = window(walk.window);
+    for (std::size_t i = 1; i < walk.screens.size(); ++i) {
+      const Screen& s = walk.screens[i];
+      SCOPED_TRACE(testing::Message() << "at stop " << i);
+      backend.ScreenWorkArea = s.work;
+      if (s.shownAgain) {
+        form->Hide();
+        form->Show();
+      } else {
+        backend.SimulateDpiChange(form, s.dpi);
+      }
+      EXPECT_EQ(form->PixelsPerInch(), std::stoi(made[i].at("ppi")));
+      EXPECT_EQ(Differences(LayoutOf(form), made[i]), std::vector<std::string>{});
+    }
+    close();
+  }
 }
 
 TEST(Screen, AWindowIsKeptInsideTheWorkArea) {
