@@ -11,16 +11,6 @@ constexpr std::size_t kBlock = 64 * 1024;
 
 char ListSeparator() { return FormatSettings.ListSeparator != '\0' ? FormatSettings.ListSeparator : ','; }
 
-// A write or a read that failed: nothing half written stays behind.
-void Discard(TTextFile& file, const std::string& temp) {
-  try {
-    if (file.IsOpen()) file.CloseFile();
-  } catch (const EInOutError&) {
-    // the first failure is the one to report
-  }
-  DeleteFile(temp);
-}
-
 std::string Text(const TStamp& stamp) { return std::string(stamp.data(), stamp.size); }
 
 // The rows go to the file a block at a time.
@@ -144,12 +134,9 @@ std::string CsvMinutes(double minutes) {
 }
 
 int ExportSessions(const TExportPeriod& period, const std::string& fileName) {
-  const std::string temp = ReplacementOf(fileName);
-  TTextFile file;
-  file.AssignFile(temp);
   int rows = 0;
-  try {
-    file.Rewrite();
+  // A log that cannot be read keeps its own name in the error.
+  ReplaceFileWith(fileName, [&](TTextFile& file) {
     TBlockWriter out(file);
     out.Add(CsvRow({"In\xED" "cio", "Fim", "Minutos"}));
     TCsvSink sink(period, out);
@@ -161,22 +148,7 @@ int ExportSessions(const TExportPeriod& period, const std::string& fileName) {
       ReadSessions(log, month, TReadMode::Lenient, sink);
     }
     out.Drain();
-    file.Flush();
-    file.CloseFile();
     rows = sink.Rows();
-  } catch (EInOutError& e) {
-    Discard(file, temp);
-    // The user knows the file, not its temporary twin.
-    if (e.FileName == temp) e.FileName = fileName;
-    throw;
-  } catch (...) {
-    Discard(file, temp);
-    throw;
-  }
-  const long rc = winapi::Files().Rename(temp, fileName);
-  if (rc != winapi::kErrorSuccess) {
-    DeleteFile(temp);
-    throw EInOutError(rc, fileName);
-  }
+  });
   return rows;
 }

@@ -458,23 +458,33 @@ void ReplaceFileAtomically(const std::string& name, const std::vector<std::strin
 }
 
 void ReplaceFileText(const std::string& name, const std::string& text) {
+  ReplaceFileWith(name, [&text](TTextFile& f) { f.Write(text); });
+}
+
+void ReplaceFileWith(const std::string& name, const std::function<void(TTextFile&)>& write) {
   const std::string temp = ReplacementOf(name);
   {
     TTextFile f;
     f.AssignFile(temp);
-    try {
-      f.Rewrite();
-      f.Write(text);
-      f.Flush();
-      f.CloseFile();
-    } catch (EInOutError& e) {
+    // Nothing half written stays behind; the first failure is the one to report.
+    auto discard = [&f, &temp] {
       try {
         if (f.IsOpen()) f.CloseFile();
       } catch (const EInOutError&) {
-        // the write already failed; that is the error to report
       }
       DeleteFile(temp);
-      e.FileName = name;  // the user knows the file, not its temporary twin
+    };
+    try {
+      f.Rewrite();
+      write(f);
+      f.Flush();
+      f.CloseFile();
+    } catch (EInOutError& e) {
+      discard();
+      if (e.FileName == temp) e.FileName = name;  // the user knows the file, not its temporary twin
+      throw;
+    } catch (...) {
+      discard();
       throw;
     }
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -186,5 +187,9 @@ class TTextFile {
 void ReplaceFileAtomically(const std::string& name, const std::vector<std::string>& lines);
 // The same with the file's whole text, byte for byte.
 void ReplaceFileText(const std::string& name, const std::string& text);
+// The same with what `write` puts in the open temporary file. Whatever
+// `write` or the file raises leaves the old file as it was and no temporary
+// behind; an EInOutError of the temporary names `name`.
+void ReplaceFileWith(const std::string& name, const std::function<void(TTextFile&)>& write);
 // The temporary file beside `name` that a replacement writes first.
 std::string ReplacementOf(const std::string& name);
