@@ -103,11 +103,7 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   SetFont(TFont{"MS Sans Serif", -11, clWindowText, false});
 
   auto label = [this](const char* name, const char* caption, int top) {
-    auto* lb = new TLabel(this, this);
-    lb->Name = name;
-    lb->SetCaption(caption);
-    lb->SetBounds(8, top, 0, 0);
-    return lb;
+    return Place<TLabel>(this, this, name, caption, 8, top);
   };
   auto list = [this](const char* name, int top, int height, std::vector<TListColumn> columns) {
     auto* lv = new TListView(this, this);
@@ -134,10 +130,7 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   RefreshTimer->SetEnabled(false);
   RefreshTimer->SetInterval(1);
   RefreshTimer->SetOnTimer(MakeMethod<&TFHistorico::RefreshTimerTimer>(this));
-  BitBtn1 = new TBitBtn(this, this);
-  BitBtn1->Name = "BitBtn1";
-  BitBtn1->SetCaption("Exportar...");
-  BitBtn1->SetBounds(417, 446, 75, 25);
+  BitBtn1 = Place<TBitBtn>(this, this, "BitBtn1", "Exportar...", 417, 446, 75, 25);
   BitBtn1->SetOnClick(MakeMethod<&TFHistorico::BitBtn1Click>(this));
 }
 

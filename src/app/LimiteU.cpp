@@ -58,11 +58,7 @@ TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
   SetFont(TFont{"MS Sans Serif", -11, clWindowText, false});
 
   auto label = [this](const char* name, const char* caption, int top) {
-    auto* lb = new TLabel(this, this);
-    lb->Name = name;
-    lb->SetCaption(caption);
-    lb->SetBounds(14, top, 0, 0);
-    return lb;
+    return Place<TLabel>(this, this, name, caption, 14, top);
   };
   auto edit = [this](const char* name, int top, int tabOrder) {
     auto* e = new TEdit(this, this);
@@ -86,10 +82,7 @@ TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
   Label4->SetFont(refusal);
 
   auto button = [this](const char* name, const char* caption, int left, int tabOrder) {
-    auto* b = new TBitBtn(this, this);
-    b->Name = name;
-    b->SetCaption(caption);
-    b->SetBounds(left, 136, 96, 25);
+    auto* b = Place<TBitBtn>(this, this, name, caption, left, 136, 96, 25);
     b->TabOrder = tabOrder;
     return b;
   };

@@ -68,18 +68,10 @@ TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
     return p;
   };
   auto button = [this](const char* name, const char* caption, int l, int t, int w, int h) {
-    auto* b = new TRxSpeedButton(this, Panel1);
-    b->Name = name;
-    b->SetCaption(caption);
-    b->SetBounds(l, t, w, h);
-    return b;
+    return Place<TRxSpeedButton>(this, Panel1, name, caption, l, t, w, h);
   };
   auto label = [this](const char* name, TControl* parent, const char* caption, int l, int t) {
-    auto* lb = new TLabel(this, parent);
-    lb->Name = name;
-    lb->SetCaption(caption);
-    lb->SetBounds(l, t, 0, 0);
-    return lb;
+    return Place<TLabel>(this, parent, name, caption, l, t);
   };
 
   Panel1 = panel("Panel1", this, 0, 0, 379, 269, alClient);

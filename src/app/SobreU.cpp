@@ -55,11 +55,7 @@ TFSobre::TFSobre(TComponent* AOwner) : TForm(AOwner) {
   Image1->SetBounds(14, 14, 32, 32);
 
   auto label = [this](const char* name, const char* caption, int left, int top) {
-    auto* lb = new TLabel(this, this);
-    lb->Name = name;
-    lb->SetCaption(caption);
-    lb->SetBounds(left, top, 0, 0);
-    return lb;
+    return Place<TLabel>(this, this, name, caption, left, top);
   };
   Label1 = label("Label1", "Linkhora", 60, 12);
   TFont big = Font();
@@ -74,10 +70,7 @@ TFSobre::TFSobre(TComponent* AOwner) : TForm(AOwner) {
   Label5->SetBounds(14, 96, 332, 16);
 
   auto button = [this](const char* name, const char* caption, int left, int tabOrder) {
-    auto* b = new TBitBtn(this, this);
-    b->Name = name;
-    b->SetCaption(caption);
-    b->SetBounds(left, 128, 96, 25);
+    auto* b = Place<TBitBtn>(this, this, name, caption, left, 128, 96, 25);
     b->TabOrder = tabOrder;
     return b;
   };

@@ -76,10 +76,7 @@ TFVelocidade::TFVelocidade(TComponent* AOwner, TDialUp* dialUp) : TForm(AOwner),
   };
   // The labels fit their text.
   auto label = [this](const char* name, TControl* parent, const char* caption, int top, bool bold) {
-    auto* lb = new TLabel(this, parent);
-    lb->Name = name;
-    lb->SetCaption(caption);
-    lb->SetBounds(15, top, 0, 0);
+    auto* lb = Place<TLabel>(this, parent, name, caption, 15, top);
     if (bold) {
       TFont font = lb->Font();
       font.Bold = true;
@@ -88,10 +85,7 @@ TFVelocidade::TFVelocidade(TComponent* AOwner, TDialUp* dialUp) : TForm(AOwner),
     return lb;
   };
   auto button = [this](const char* name, const char* caption, int left, int tabOrder, int glyph) {
-    auto* b = new TBitBtn(this, this);
-    b->Name = name;
-    b->SetCaption(caption);
-    b->SetBounds(left, 261, 103, 25);
+    auto* b = Place<TBitBtn>(this, this, name, caption, left, 261, 103, 25);
     b->TabOrder = tabOrder;
     b->Glyph = glyph;
     b->NumGlyphs = 2;  // normal, disabled

@@ -186,6 +186,17 @@ class TPanel : public TControl {
   TAlignment Alignment = taCenter;
 };
 
+// A control as a form lays it out: made on `parent`, named, captioned, placed.
+template <class T>
+T* Place(TComponent* owner, TControl* parent, const char* name, const std::string& caption, int left, int top,
+         int width = 0, int height = 0) {
+  auto* control = new T(owner, parent);
+  control->Name = name;
+  control->SetCaption(caption);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
 class TLabel : public TControl {
  public:
   TLabel(TComponent* AOwner, TControl* AParent);
