@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "AppFixture.h"
+#include "LimitFixture.h"
 #include "app/Limit.h"
 #include "app/LimiteU.h"
 #include "vcl/Registry.h"
@@ -14,9 +14,6 @@ namespace {
 
 using namespace apptest;
 using winapi::kHkeyCurrentUser;
-
-constexpr std::int64_t kMinute = 60;
-constexpr std::int64_t kHour = 3600;
 
 TEST(LimitFigures, UsageCaption) {
   struct Case {
@@ -154,17 +151,11 @@ TEST_F(Warnings, AValueOfAnotherTypeNamesNoCycle) {
 
 // A limit of 1 hour from yesterday, 50 minutes used: the figure in the
 // tip, the warning at start, once.
-class LimitInTheTray : public AppFixture {
+class LimitInTheTray : public LimitFixture {
  protected:
   void SetUp() override {
-    fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "LimiteHoras", 1);
-    fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "DiaInicio", 4);
+    Limit(1, 4);
     fakes.files.SetFile(kLog, C("04/01/2004 10:00:00") + D("04/01/2004 10:50:00"));
-  }
-  std::string SecondLine() const {
-    const std::string& hint = FLinkhora->RxTrayIcon1->Hint();
-    const std::size_t eol = hint.find('\n');
-    return eol == std::string::npos ? "<one line>" : hint.substr(eol + 1);
   }
   std::size_t LogReads() const {
     const auto trace = fakes.files.Trace();

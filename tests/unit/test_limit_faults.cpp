@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AppFixture.h"
+#include "LimitFixture.h"
 #include "app/Cycle.h"
 #include "app/HistoricoU.h"
 #include "app/Limit.h"
@@ -14,9 +14,6 @@ namespace {
 
 using namespace apptest;
 using winapi::kHkeyCurrentUser;
-
-constexpr std::int64_t kMinute = 60;
-constexpr std::int64_t kHour = 3600;
 
 // ---------------------------------------------------------------- the tip
 
@@ -41,18 +38,7 @@ TEST(LimitFigures, AFigurePastTheLimitStillFitsTheShortestTip) {
 
 // ---------------------------------------------------------------- the program
 
-class FigureInTheTray : public AppFixture {
- protected:
-  void Limit(std::uint32_t hours, std::uint32_t day) {
-    fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "LimiteHoras", hours);
-    fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "DiaInicio", day);
-  }
-  std::string SecondLine() const {
-    const std::string& hint = FLinkhora->RxTrayIcon1->Hint();
-    const std::size_t eol = hint.find('\n');
-    return eol == std::string::npos ? "<one line>" : hint.substr(eol + 1);
-  }
-};
+class FigureInTheTray : public LimitFixture {};
 
 // A log held by another program from the start: one box for the fault, with
 // a limit set as without one, however many polls it lasts.
