@@ -512,6 +512,43 @@ TEST_F(MonthLogTest, AMixOfLineShapesReadsAsTheSameLinesEndedByLf) {
   }
 }
 
+// Separators that are themselves line breaks: a line of the written length
+// and ending, CR LF after it, still ends at its first break, as ReadLn has it.
+TEST_F(MonthLogTest, SeparatorsThatAreLineBreaksEndTheLineThere) {
+  struct Case {
+    char date, time;
+    const char* connect;
+    const char* disconnect;
+    bool totalsRaise;
+    std::vector<std::pair<int, std::string>> passed;
+  } cases[] = {
+      {'\r', ':', "05\r01\r2004 10:00:00", "05\r01\r2004 10:30:00", false, {{1, "05"}, {2, "05"}}},
+      {'/', '\n', "05/01/2004 10\n00\n00", "05/01/2004 10\n30\n00", true,
+       {{1, "05/01/2004 10"}, {2, "00"}, {3, "00 - Conectado"}, {4, "05/01/2004 10"}, {5, "30"}, {6, "00 - Desconectado"}}},
+  };
+  const std::string name = MonthLogName(kJanuary);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connect);
+    FormatSettings.DateSeparator = c.date;
+    FormatSettings.TimeSeparator = c.time;
+    // Once at the file's start and once far enough in for whole lines.
+    for (const std::string& before : {std::string(), std::string(100, 'x') + "\r\n"}) {
+      const int shift = before.empty() ? 0 : 1;
+      fakes.files.SetFile(name, before + C(c.connect) + D(c.disconnect) + "\r\n\r\n");
+      if (c.totalsRaise)
+        EXPECT_THROW(MonthTotalMinutes(name, kJanuary), EConvertError);
+      else
+        EXPECT_EQ(MonthTotalMinutes(name, kJanuary), 0.0);
+      const TCollected read = Collect(name, kJanuary);
+      EXPECT_TRUE(read.sessions.empty());
+      std::vector<std::pair<int, std::string>> passed;
+      for (const TPassedLine& line : read.passed)
+        if (line.Number > shift) passed.emplace_back(line.Number - shift, line.Text);
+      EXPECT_EQ(passed, c.passed);
+    }
+  }
+}
+
 TEST(MonthNames, NamesAndCaptions) {
   EXPECT_EQ(MonthLogName(TMonth{2004, 1}), "Linkhora 200401.tvx");
   EXPECT_EQ(MonthCaption(TMonth{2004, 1}), "01/2004");
