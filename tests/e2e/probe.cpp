@@ -551,6 +551,7 @@ class TRemoteList {
     BOOL wow64 = FALSE;
     narrow_ = sizeof(void*) == 4 || (IsWow64Process(process_, &wow64) && wow64);
     remote_ = VirtualAllocEx(process_, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    if (remote_ != nullptr) offset_ = FindOffset();
   }
   ~TRemoteList() {
     if (remote_ != nullptr) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
@@ -565,7 +566,7 @@ class TRemoteList {
     Put(item, text);
     SendMessageA(list_, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote_));
     char got[1025] = {};
-    ReadProcessMemory(process_, text, got, 1024, nullptr);
+    ReadProcessMemory(process_, text + offset_, got, 1024, nullptr);
     return got;
   }
   void Select(int row) {
@@ -602,7 +603,7 @@ class TRemoteList {
       // Memory of a 32-bit process lies below 4 GB.
       narrow.pszText = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(text));
       narrow.cchTextMax = item.cchTextMax;
-      WriteProcessMemory(process_, remote_, &narrow, sizeof narrow, nullptr);
+      WriteProcessMemory(process_, static_cast<char*>(remote_) + offset_, &narrow, sizeof narrow, nullptr);
     } else {
       LVITEMA wide{};
       wide.iSubItem = item.iSubItem;
@@ -610,14 +611,38 @@ class TRemoteList {
       wide.stateMask = item.stateMask;
       wide.pszText = text;
       wide.cchTextMax = item.cchTextMax;
-      WriteProcessMemory(process_, remote_, &wide, sizeof wide, nullptr);
+      WriteProcessMemory(process_, static_cast<char*>(remote_) + offset_, &wide, sizeof wide, nullptr);
     }
+  }
+
+  // Where the list's process really keeps its own addresses. Under qemu's
+  // user-mode emulator a 32-bit process's memory lies above them by the
+  // emulator's guest base (a page or a few: the lowest free addresses), and
+  // Wine reads and writes another process's memory at the bare address. The
+  // headers of the module that made the list show where: the first page
+  // step at which they are there.
+  UINT_PTR FindOffset() {
+    const UINT_PTR base = static_cast<UINT_PTR>(GetWindowLongPtrA(list_, GWLP_HINSTANCE));
+    if (base == 0) return 0;
+    for (UINT_PTR offset = 0; offset <= 16 * 1024 * 1024; offset += 4096) {
+      IMAGE_DOS_HEADER dos{};
+      if (!ReadProcessMemory(process_, reinterpret_cast<void*>(base + offset), &dos, sizeof dos, nullptr) ||
+          dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0 || dos.e_lfanew > 4096)
+        continue;
+      DWORD signature = 0;
+      if (ReadProcessMemory(process_, reinterpret_cast<void*>(base + offset + dos.e_lfanew), &signature,
+                            sizeof signature, nullptr) &&
+          signature == IMAGE_NT_SIGNATURE)
+        return offset;
+    }
+    return 0;
   }
 
   HWND list_;
   HANDLE process_ = nullptr;
   void* remote_ = nullptr;
   bool narrow_ = false;
+  UINT_PTR offset_ = 0;
 };
 
 HWND FindList(const std::string& topSelector, const std::string& childSelector) {
