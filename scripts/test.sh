@@ -11,9 +11,10 @@
 #             shipped program's 32-bit pointers, size_t and long), natively or under qemu
 #   wine      win32 and win64 builds: the Windows programs' imports, unit tests under Wine
 #   e2e       win64 build: the end-to-end scenarios (tests/e2e/run.sh)
-#   i686      win32 build: the scenarios that matter most on the shipped
-#             32-bit program under 32-bit Wine (tests/e2e/run.sh --i686);
-#             not in the default run, for its time under an emulator
+#   i686      win32 build (and win64's probe): the scenarios that matter most
+#             on the shipped 32-bit program under Wine, in a 64-bit prefix
+#             (tests/e2e/run.sh --i686); not in the default run, for its
+#             time under an emulator
 set -uo pipefail
 source "$(dirname "$0")/env.sh"
 source "$ROOT/scripts/wine-lib.sh"
@@ -27,7 +28,7 @@ for part in "${parts[@]}"; do
     native32) targets+=(native32) ;;
     wine) targets+=(win32 win64) ;;
     e2e) targets+=(win64) ;;
-    i686) targets+=(win32) ;;
+    i686) targets+=(win32 win64) ;;
     *)
       echo "usage: scripts/test.sh [native|native32|wine|e2e|i686]..." >&2
       exit 2
@@ -158,15 +159,15 @@ I686_SCENARIOS=(connect_line_and_heartbeat disconnect_line_and_tip killed_sessio
 
 test_i686() {
   local begin
-  echo "== end-to-end on the shipped 32-bit program under 32-bit Wine"
+  echo "== end-to-end on the shipped 32-bit program under Wine"
   begin=$(date +%s)
-  if [ ! -f "$BUILD/wine/template-win32/.ready" ]; then
-    echo "making the 32-bit template prefix (kept in $BUILD/wine/template-win32)"
-    wine_template win32 >/dev/null || {
+  if [ ! -f "$BUILD/wine/template-wow64/.ready" ]; then
+    echo "making the template prefix with a 32-bit half (kept in $BUILD/wine/template-wow64)"
+    wine_template wow64 >/dev/null || {
       count i686 0 1
       return
     }
-    echo "32-bit template prefix made in $(($(date +%s) - begin)) s"
+    echo "template prefix made in $(($(date +%s) - begin)) s"
   fi
   scenarios i686 --i686 "${I686_SCENARIOS[@]}"
   echo "i686 part: $(($(date +%s) - begin)) s"

@@ -3,23 +3,25 @@
 # scenarios (sourced, after env.sh).
 
 # The template prefix, made once per build folder; every run works in a copy.
-# Prints its path. win32: a 32-bit prefix for the shipped program, made by
-# the 32-bit loader (under qemu where the kernel runs no 32-bit code, which
-# takes many minutes: hence the copy kept under build/).
-wine_template() {  # [win64|win32]
-  local arch=${1:-win64} template="$BUILD/wine/template" loader=$WINE64
-  if [ "$arch" = win32 ]; then
-    template="$BUILD/wine/template-win32"
-    loader=$WINE32
-  fi
+# Prints its path. wow64: a 64-bit prefix made while 32-bit Wine is installed,
+# so it has its 32-bit half, for the shipped 32-bit program: its services and
+# tray host stay 64-bit, which matters where qemu runs 32-bit code (minutes
+# to set up there all the same: hence the copy kept under build/).
+wine_template() {  # [win64|wow64]
+  local template="$BUILD/wine/template"
+  [ "${1:-}" != wow64 ] || template="$BUILD/wine/template-wow64"
   if [ ! -f "$template/.ready" ]; then
     rm -rf "$template"
     mkdir -p "$(dirname "$template")" || return 1
     # No debugger for a process that crashes on the way: under qemu winedbg
     # cannot look into it and never ends, nor would the wait below.
-    WINEPREFIX="$template" WINEARCH=$arch WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d" \
-      "$loader" wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX="$template" WINEARCH=win64 WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d" \
+      "$WINE64" wineboot -i >/dev/null 2>&1 || true
     WINEPREFIX="$template" wineserver -w || return 1
+    if [ "${1:-}" = wow64 ] && [ ! -f "$template/drive_c/windows/syswow64/kernel32.dll" ]; then
+      echo "the prefix has no 32-bit half: is 32-bit Wine (wine32:i386) installed?" >&2
+      return 1
+    fi
     # Wine's own fonts (MS Sans Serif and friends) are not found where Debian
     # puts them: copy them into the prefix.
     if [ -d /usr/share/wine/fonts ]; then

@@ -4,7 +4,7 @@
 # A scenario runs in a subshell of the runner with these set: S its scratch
 # directory, LOG the program's current directory ($S/log), BIN the folder of
 # the program and the test RAS libraries ($S/bin), WINEPREFIX, DISPLAY, and
-# from run.sh PROBE, WINBUILD (the build under test), WINE (its loader), EXE
+# from run.sh PROBE, WINBUILD (the build under test), WINE (the loader), EXE
 # and ART (the screenshots' folder). DS, TS and TH hold the prefix's date,
 # time and thousands separators (read_locale).
 #
@@ -86,7 +86,8 @@ probe() {
   esac
   (cd "$LOG" && "$WINE" "$PROBE" "${args[@]}" 2>>"$S/probe.err" | tr -d '\r')
 }
-reg() { "$WINE" reg "$@" 2>&1 | tr -d '\r'; }
+# In the registry view of the program under test (REG_VIEW: run.sh).
+reg() { "$WINE" reg "$@" ${REG_VIEW:+"$REG_VIEW"} 2>&1 | tr -d '\r'; }
 
 # The text of a control of the program, by its component name: text_of FLinkhora Panel2.
 text_of() {  # top name

@@ -537,14 +537,21 @@ int CloseWindow(const std::string& selector) {
 
 // A report list view of another process: its rows, cells joined by "|",
 // and the selected row. The cell texts come back through memory in the
-// list's own process.
+// list's own process, in an LVITEMA laid out the way that process reads it:
+// a 64-bit probe looking at the shipped 32-bit program writes the 32-bit
+// layout (4-byte pointers), or the list reads a wrong text pointer.
 class TRemoteList {
  public:
   explicit TRemoteList(HWND list) : list_(list) {
     DWORD pid = 0;
     GetWindowThreadProcessId(list, &pid);
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (process_ != nullptr) remote_ = VirtualAllocEx(process_, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
+                           FALSE, pid);
+    if (process_ == nullptr) return;
+    BOOL wow64 = FALSE;
+    narrow_ = sizeof(void*) == 4 || (IsWow64Process(process_, &wow64) && wow64);
+    remote_ = VirtualAllocEx(process_, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    if (remote_ != nullptr) offset_ = FindOffset();
   }
   ~TRemoteList() {
     if (remote_ != nullptr) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
@@ -552,28 +559,90 @@ class TRemoteList {
   }
   bool Ok() const { return remote_ != nullptr; }
   std::string Cell(int row, int column) {
-    LVITEMA item{};
+    char* text = static_cast<char*>(remote_) + 1024;
+    TItem item{};
     item.iSubItem = column;
-    item.pszText = static_cast<char*>(remote_) + 1024;
     item.cchTextMax = 1024;
-    WriteProcessMemory(process_, remote_, &item, sizeof item, nullptr);
+    Put(item, text);
     SendMessageA(list_, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote_));
-    char text[1025] = {};
-    ReadProcessMemory(process_, static_cast<char*>(remote_) + 1024, text, 1024, nullptr);
-    return text;
+    char got[1025] = {};
+    ReadProcessMemory(process_, text + offset_, got, 1024, nullptr);
+    return got;
   }
   void Select(int row) {
-    LVITEMA item{};
+    TItem item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    WriteProcessMemory(process_, remote_, &item, sizeof item, nullptr);
+    Put(item, nullptr);
     SendMessageA(list_, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote_));
   }
 
  private:
+  // The fields used here; the rest stay zero in either layout.
+  struct TItem {
+    UINT state = 0, stateMask = 0;
+    int iSubItem = 0, cchTextMax = 0;
+  };
+  // LVITEMA of a 32-bit process, up to iIndent.
+  struct TItem32 {
+    UINT mask;
+    int iItem, iSubItem;
+    UINT state, stateMask;
+    DWORD pszText;
+    int cchTextMax, iImage;
+    DWORD lParam;
+    int iIndent;
+  };
+  static_assert(sizeof(TItem32) == 40, "the 32-bit LVITEMA up to iIndent");
+  void Put(const TItem& item, char* text) {
+    if (narrow_) {
+      TItem32 narrow{};
+      narrow.iSubItem = item.iSubItem;
+      narrow.state = item.state;
+      narrow.stateMask = item.stateMask;
+      // Memory of a 32-bit process lies below 4 GB.
+      narrow.pszText = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(text));
+      narrow.cchTextMax = item.cchTextMax;
+      WriteProcessMemory(process_, static_cast<char*>(remote_) + offset_, &narrow, sizeof narrow, nullptr);
+    } else {
+      LVITEMA wide{};
+      wide.iSubItem = item.iSubItem;
+      wide.state = item.state;
+      wide.stateMask = item.stateMask;
+      wide.pszText = text;
+      wide.cchTextMax = item.cchTextMax;
+      WriteProcessMemory(process_, static_cast<char*>(remote_) + offset_, &wide, sizeof wide, nullptr);
+    }
+  }
+
+  // Where the list's process really keeps its own addresses. Under qemu's
+  // user-mode emulator a 32-bit process's memory lies above them by the
+  // emulator's guest base (a page or a few: the lowest free addresses), and
+  // Wine reads and writes another process's memory at the bare address. The
+  // headers of the module that made the list show where: the first page
+  // step at which they are there.
+  UINT_PTR FindOffset() {
+    const UINT_PTR base = static_cast<UINT_PTR>(GetWindowLongPtrA(list_, GWLP_HINSTANCE));
+    if (base == 0) return 0;
+    for (UINT_PTR offset = 0; offset <= 16 * 1024 * 1024; offset += 4096) {
+      IMAGE_DOS_HEADER dos{};
+      if (!ReadProcessMemory(process_, reinterpret_cast<void*>(base + offset), &dos, sizeof dos, nullptr) ||
+          dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0 || dos.e_lfanew > 4096)
+        continue;
+      DWORD signature = 0;
+      if (ReadProcessMemory(process_, reinterpret_cast<void*>(base + offset + dos.e_lfanew), &signature,
+                            sizeof signature, nullptr) &&
+          signature == IMAGE_NT_SIGNATURE)
+        return offset;
+    }
+    return 0;
+  }
+
   HWND list_;
   HANDLE process_ = nullptr;
   void* remote_ = nullptr;
+  bool narrow_ = false;
+  UINT_PTR offset_ = 0;
 };
 
 HWND FindList(const std::string& topSelector, const std::string& childSelector) {

@@ -9,9 +9,10 @@
 #                                          group is a file of scenarios/ without
 #                                          .sh (e.g. recovery). --i686: the
 #                                          shipped build/win32/linkhora.exe with
-#                                          the 32-bit test libraries and probe,
-#                                          under 32-bit Wine in a 32-bit prefix
-#                                          (work in build/e2e-i686/)
+#                                          the 32-bit test libraries, in a 64-bit
+#                                          prefix with its 32-bit half, driven
+#                                          by the 64-bit probe (work in
+#                                          build/e2e-i686/)
 #   tests/e2e/run.sh --list                each scenario: group, name, title
 #   E2E_LANES=N                            scenarios run at once (default: the machine's cores)
 #   E2E_KEEP=1                             keep each scenario's Wine prefix
@@ -45,18 +46,24 @@ source "$HERE/../../scripts/env.sh"
 source "$ROOT/scripts/wine-lib.sh"
 source "$HERE/lib.sh"
 
-# The build under test, its Wine loader and the kind of prefix it runs in.
+# The build under test and the kind of prefix it runs in. The 32-bit program
+# runs in a 64-bit prefix, started by the 64-bit loader like everything else:
+# Wine's services, its tray host, reg and the probe stay 64-bit, so where qemu
+# runs 32-bit code only the program itself is emulated.
 ARCH_NAME=x86-64
 BUILD_TARGET=win64
 WINE=$WINE64
 PREFIX_ARCH=win64
+REG_VIEW=""
 E2E="$BUILD/e2e"
 if [ "${1:-}" = --i686 ]; then
   shift
   ARCH_NAME=i686
   BUILD_TARGET=win32
-  WINE=$WINE32
-  PREFIX_ARCH=win32
+  PREFIX_ARCH=wow64
+  # HKLM\Software as a 32-bit program sees it (Wow6432Node); HKCU\Software
+  # is one for both.
+  REG_VIEW=/reg:32
   E2E="$BUILD/e2e-i686"
 fi
 # Where qemu runs the 32-bit programs (scripts/setup.sh registers it ahead of
@@ -70,7 +77,7 @@ fi
 ART="$E2E/artefacts"
 WINBUILD="$BUILD/$BUILD_TARGET"
 EXE="$WINBUILD/linkhora.exe"
-PROBE="$WINBUILD/probe.exe"
+PROBE="$BUILD/win64/probe.exe"
 LANES="${E2E_LANES:-$(nproc 2>/dev/null || echo 2)}"
 BASE_OVERRIDES="$WINEDLLOVERRIDES"
 SAVE=""
@@ -256,7 +263,7 @@ start_display() {
 SETUP_ERROR=""
 begin_all=$(date +%s)
 
-[ -f "$PROBE" ] || SETUP_ERROR="no probe: $PROBE is missing (scripts/build.sh $BUILD_TARGET)"
+[ -f "$PROBE" ] || SETUP_ERROR="no probe: $PROBE is missing (scripts/build.sh win64)"
 if [ -z "$SETUP_ERROR" ]; then
   TEMPLATE=$(wine_template "$PREFIX_ARCH" 2>"$E2E/prefix.log") || SETUP_ERROR="the template Wine prefix could not be made: $(tail -3 "$E2E/prefix.log")"
 fi
