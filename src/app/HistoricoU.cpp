@@ -6,7 +6,6 @@
 
 #include "app/SessionsCsv.h"
 #include "vcl/Backend.h"
-#include "vcl/Dpi.h"
 #include "vcl/SysUtils.h"
 
 TFHistorico* FHistorico = nullptr;
@@ -135,8 +134,8 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
 }
 
 // 0: months; 1: months and the share of the limit; 2: cycles; 3: cycles and
-// the share. The widths are laid out for kListWidth and follow the list's
-// width now, which screen scaling may have changed.
+// the share. The widths are laid out for kListWidth at 96 pixels per inch;
+// the list shows them at the window's scale.
 void TFHistorico::UseColumns(int kind) {
   if (kind == columns_ && !ListView1->Columns().empty()) return;
   columns_ = kind;
@@ -148,15 +147,9 @@ void TFHistorico::UseColumns(int kind) {
                                               : std::vector<int>{84, 54, 64, 52, 42, 80, 66};
   const char* captions[] = {cycles ? "Ciclo" : "M\xEAs", "Sess\xF5" "es", "Minuto(s)", "Hora(s)", "Dia(s)",
                             "Maior sess\xE3o", "% do limite"};
-  int edge = 0, scaledEdge = 0;
-  const int width = ListView1->Width() > 0 ? ListView1->Width() : kListWidth;
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    edge += widths[i];
-    const int next = MulDivRound(edge, width, kListWidth);
-    columns.push_back({captions[i], next - scaledEdge, i == 0 ? taLeftJustify : taRightJustify});
-    scaledEdge = next;
-  }
-  ListView1->SetColumns(std::move(columns));
+  for (std::size_t i = 0; i < widths.size(); ++i)
+    columns.push_back({captions[i], widths[i], i == 0 ? taLeftJustify : taRightJustify});
+  ListView1->SetDesignColumns(std::move(columns));
 }
 
 void TFHistorico::RefreshSoon() { RefreshTimer->SetEnabled(true); }

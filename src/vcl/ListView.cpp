@@ -19,14 +19,31 @@ void TListView::SetColumns(std::vector<TListColumn> columns) {
   Changed();
 }
 
+void TListView::SetDesignColumns(std::vector<TListColumn> columns) {
+  designEdges_.clear();
+  int edge = 0;
+  for (const TListColumn& column : columns) {
+    edge += column.Width;
+    designEdges_.push_back(TDesignValue{edge, kDesignPixelsPerInch});
+  }
+  columns_ = std::move(columns);
+  ScaleColumns(PixelsPerInchNow());
+  ++generation_;
+  Changed();
+}
+
+void TListView::ScaleColumns(int pixelsPerInch) {
+  int scaledEdge = 0;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const int next = designEdges_[i].At(pixelsPerInch);
+    columns_[i].Width = next - scaledEdge;
+    scaledEdge = next;
+  }
+}
+
 void TListView::ScaleFromDesign(int pixelsPerInch) {
   if (pixelsPerInch > 0 && !columns_.empty()) {
-    int scaledEdge = 0;
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      const int next = designEdges_[i].At(pixelsPerInch);
-      columns_[i].Width = next - scaledEdge;
-      scaledEdge = next;
-    }
+    ScaleColumns(pixelsPerInch);
     ++generation_;
   }
   TControl::ScaleFromDesign(pixelsPerInch);

@@ -20,6 +20,8 @@ class TListView : public TControl {
 
   const std::vector<TListColumn>& Columns() const { return columns_; }
   void SetColumns(std::vector<TListColumn> columns);
+  // Columns laid out at 96 pixels per inch, shown at the form's scale.
+  void SetDesignColumns(std::vector<TListColumn> columns);
   // Every row (made one by one for a list of rows on demand).
   std::vector<std::vector<std::string>> Items() const;
   // Replaces every row; the selection goes.
@@ -48,6 +50,8 @@ class TListView : public TControl {
   void ScaleFromDesign(int pixelsPerInch) override;
 
  private:
+  // Each column's width from its designed right edge.
+  void ScaleColumns(int pixelsPerInch);
   std::vector<TListColumn> columns_;
   std::vector<TDesignValue> designEdges_;  // each column's right edge
   std::vector<std::vector<std::string>> items_;

@@ -608,6 +608,7 @@ TEST_F(Scale, AtEachStopOfAWalkAcrossScreensAWindowIsAsIfMadeThere) {
       {"FHistorico", false, {{96, small}, {96, roomy, true}}},
       {"FHistorico", false, {{96, sxga}, {288, sxga}, {96, sxga}, {192, sxga}}},
       {"FHistorico", true, {{144, roomy}, {96, roomy}, {192, roomy}}},
+      {"FHistorico", true, {{96, small}, {192, roomy}, {96, roomy}}},  // set at 85
   };
   auto open = [this](bool limit) {
     if (limit) fakes.registry.SetDword(winapi::kHkeyCurrentUser, kSettingsKey, "LimiteHoras", 20);
