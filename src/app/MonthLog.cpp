@@ -23,12 +23,17 @@ TSessionLineKind ClassifyOther(std::string_view line) {
   return TSessionLineKind::None;
 }
 
-// The shapes the program writes, without a search.
+// A line of `size` bytes at p of a shape the program writes (the stamp
+// unchecked), or None: told without a search.
+inline TSessionLineKind WrittenKind(const char* p, std::size_t size) {
+  if (size == 31 && std::memcmp(p + 19, " - Conectado", 12) == 0) return TSessionLineKind::Connect;
+  if (size == 34 && std::memcmp(p + 19, " - Desconectado", 15) == 0) return TSessionLineKind::Disconnect;
+  return TSessionLineKind::None;
+}
+
 inline TSessionLineKind Classify(std::string_view line) {
-  if (line.size() == 31 && std::memcmp(line.data() + 19, " - Conectado", 12) == 0) return TSessionLineKind::Connect;
-  if (line.size() == 34 && std::memcmp(line.data() + 19, " - Desconectado", 15) == 0)
-    return TSessionLineKind::Disconnect;
-  return ClassifyOther(line);
+  const TSessionLineKind kind = WrittenKind(line.data(), line.size());
+  return kind != TSessionLineKind::None ? kind : ClassifyOther(line);
 }
 
 // The first 19 characters of a line, copied in place, a whole stamp in one
@@ -391,18 +396,10 @@ class TReader {
   // Returns the bytes taken, or 0 for any other line.
   std::size_t TakeWhole(const char* p, std::size_t size) {
     if (size < 36 || !stamps_.SeparatorsAreNotBreaks()) return 0;
-    std::size_t length;
-    TSessionLineKind kind;
-    if (p[31] == '\r' && p[32] == '\n' && std::memcmp(p + 19, " - Conectado", 12) == 0) {
-      length = 31;
-      kind = TSessionLineKind::Connect;
-    } else if (p[34] == '\r' && p[35] == '\n' && std::memcmp(p + 19, " - Desconectado", 15) == 0) {
-      length = 34;
-      kind = TSessionLineKind::Disconnect;
-    } else {
-      return 0;
-    }
-    if (!stamps_.Shaped(p)) return 0;
+    // Where a CR LF would end a line of either length.
+    const std::size_t length = p[31] == '\r' && p[32] == '\n' ? 31 : p[34] == '\r' && p[35] == '\n' ? 34 : 0;
+    const TSessionLineKind kind = WrittenKind(p, length);
+    if (kind == TSessionLineKind::None || !stamps_.Shaped(p)) return 0;
     Line(std::string_view(p, length), kind, true);
     return length + 2;
   }
