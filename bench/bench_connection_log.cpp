@@ -8,8 +8,8 @@
 #include "app/LinkhoraU.h"
 #include "dialup/DialUp.h"
 #include "vcl/Forms.h"
-#include "vcl/headless/Headless.h"
-#include "winapi/fakes/InstalledFakes.h"
+#include "support/headless/Headless.h"
+#include "support/fakes/InstalledFakes.h"
 
 namespace {
 

@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Limit.h"
+#include "log/Allowance.h"
 #include "app/LinkhoraU.h"
-#include "app/MonthLog.h"
+#include "log/MonthLog.h"
 #include "vcl/Forms.h"
-#include "vcl/headless/Headless.h"
-#include "winapi/fakes/InstalledFakes.h"
+#include "support/headless/Headless.h"
+#include "support/fakes/InstalledFakes.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks, in an optimised build without sanitizers (build/bench).
 set -euo pipefail
-source "$(dirname "$0")/env.sh"
+source "$(dirname "$0")/lib/env.sh"
 "$ROOT/scripts/setup.sh" bench
 "$ROOT/scripts/check-tools.sh" bench
 gen=()

@@ -3,7 +3,7 @@
 # win32, win64 (default: all). native32: the unit tests as static 32-bit
 # Linux code, run natively or under qemu (scripts/setup.sh).
 set -euo pipefail
-source "$(dirname "$0")/env.sh"
+source "$(dirname "$0")/lib/env.sh"
 
 gen=()
 command -v ninja >/dev/null && gen=(-G Ninja)

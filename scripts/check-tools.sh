@@ -8,8 +8,8 @@
 #   scripts/check-tools.sh i686     that, and 32-bit Wine for the shipped program's runs
 #   scripts/check-tools.sh bench    only what the native build of the benchmarks needs
 set -uo pipefail
-source "$(dirname "$0")/env.sh"
-source "$ROOT/scripts/toolchains.sh"
+source "$(dirname "$0")/lib/env.sh"
+source "$ROOT/scripts/lib/toolchains.sh"
 
 bench=0
 i686=0

@@ -10,7 +10,7 @@
 # --install first installs clang and its libFuzzer runtime (Debian packages
 # clang and libclang-rt-dev), which scripts/setup.sh leaves out.
 set -uo pipefail
-source "$(dirname "$0")/env.sh"
+source "$(dirname "$0")/lib/env.sh"
 
 if [ "${1:-}" = "--install" ]; then
   shift

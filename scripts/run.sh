@@ -12,8 +12,8 @@
 #                           main window is shown, its month totals refreshed
 #                           and saved as run/linkhora-main.png. Ends by itself.
 set -uo pipefail
-source "$(dirname "$0")/env.sh"
-source "$ROOT/scripts/wine-lib.sh"
+source "$(dirname "$0")/lib/env.sh"
+source "$ROOT/scripts/lib/wine-lib.sh"
 
 demo=0
 case "${1:-}" in

@@ -4,7 +4,7 @@
 # runs the demo (a scripted session under Wine) and copies its screenshots
 # to docs/.
 set -euo pipefail
-source "$(dirname "$0")/env.sh"
+source "$(dirname "$0")/lib/env.sh"
 "$ROOT/scripts/run.sh" --demo
 mkdir -p "$ROOT/docs"
 cp "$ROOT/run/linkhora-main.png" "$ROOT/docs/main-window.png"

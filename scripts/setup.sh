@@ -17,8 +17,8 @@
 # 32-bit Wine only for the i686 part: installed, it makes every 64-bit
 # prefix set up its 32-bit half too, minutes under the emulator.
 set -euo pipefail
-source "$(dirname "$0")/env.sh"
-source "$ROOT/scripts/toolchains.sh"
+source "$(dirname "$0")/lib/env.sh"
+source "$ROOT/scripts/lib/toolchains.sh"
 
 # The native build (its configuring asks for GoogleTest too) and the benchmarks.
 bench_packages=(build-essential cmake ninja-build libgtest-dev libbenchmark-dev)

@@ -16,8 +16,8 @@
 #             (tests/e2e/run.sh --i686); not in the default run, for its
 #             time under an emulator
 set -uo pipefail
-source "$(dirname "$0")/env.sh"
-source "$ROOT/scripts/wine-lib.sh"
+source "$(dirname "$0")/lib/env.sh"
+source "$ROOT/scripts/lib/wine-lib.sh"
 
 parts=("$@")
 ((${#parts[@]})) || parts=(native native32 wine e2e)

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/SessionsCsv.h"
+#include "log/SessionsCsv.h"
 #include "vcl/Backend.h"
 #include "vcl/SysUtils.h"
 

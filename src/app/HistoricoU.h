@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ConnectionLog.h"
-#include "app/Cycle.h"
-#include "app/MonthLog.h"
+#include "log/ConnectionLog.h"
+#include "log/Cycle.h"
+#include "log/MonthLog.h"
 #include "vcl/Chart.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/Cycle.h"
+#include "log/Cycle.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/HistoricoU.h"
 #include "app/LimiteU.h"
-#include "app/MonthLog.h"
+#include "log/MonthLog.h"
 #include "app/RunKey.h"
 #include "app/SobreU.h"
 #include "res/resource.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ConnectionLog.h"
-#include "app/Limit.h"
-#include "app/MonthNames.h"
+#include "log/ConnectionLog.h"
+#include "log/Allowance.h"
+#include "log/MonthNames.h"
 #include "dialup/DialUp.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"

@@ -42,8 +42,8 @@
 # go to build/e2e/artefacts/.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/../../scripts/env.sh"
-source "$ROOT/scripts/wine-lib.sh"
+source "$HERE/../../scripts/lib/env.sh"
+source "$ROOT/scripts/lib/wine-lib.sh"
 source "$HERE/lib.sh"
 
 # The build under test and the kind of prefix it runs in. The 32-bit program

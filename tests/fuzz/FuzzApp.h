@@ -4,9 +4,9 @@
 // would otherwise grow across millions of inputs) and a fresh log.
 #pragma once
 
-#include "app/ConnectionLog.h"
-#include "vcl/headless/Headless.h"
-#include "winapi/fakes/InstalledFakes.h"
+#include "log/ConnectionLog.h"
+#include "support/headless/Headless.h"
+#include "support/fakes/InstalledFakes.h"
 
 namespace fuzz {
 

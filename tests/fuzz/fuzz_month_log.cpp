@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FuzzApp.h"
-#include "app/MonthLog.h"
+#include "log/MonthLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   winapi::fakes::InstalledFakes& fakes = fuzz::TFuzzWorld::NextInput();

@@ -20,9 +20,9 @@
 
 #include "dialup/DialUp.h"
 #include "vcl/Forms.h"
-#include "vcl/headless/Headless.h"
-#include "winapi/fakes/InstalledFakes.h"
-#include "winapi/fakes/PerfDataBuilder.h"
+#include "support/headless/Headless.h"
+#include "support/fakes/InstalledFakes.h"
+#include "support/fakes/PerfDataBuilder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 # without them. Nothing is uninstalled.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/../../scripts/env.sh"
-source "$ROOT/scripts/toolchains.sh"
+source "$HERE/../../scripts/lib/env.sh"
+source "$ROOT/scripts/lib/toolchains.sh"
 
 shadow=$(mktemp -d)
 trap 'rm -rf "$shadow"' EXIT

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "vcl/SysUtils.h"
-#include "vcl/headless/Headless.h"
-#include "winapi/fakes/InstalledFakes.h"
+#include "support/headless/Headless.h"
+#include "support/fakes/InstalledFakes.h"
 
 namespace apptest {
 

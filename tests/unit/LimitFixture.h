@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AppFixture.h"
-#include "app/Cycle.h"
+#include "log/Cycle.h"
 
 namespace apptest {
 

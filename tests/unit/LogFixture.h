@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "DiskFixture.h"
-#include "app/ConnectionLog.h"
-#include "app/MonthLog.h"
-#include "app/StepErrors.h"
+#include "log/ConnectionLog.h"
+#include "log/MonthLog.h"
+#include "log/StepErrors.h"
 
 namespace apptest {
 

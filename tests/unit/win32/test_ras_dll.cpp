@@ -13,7 +13,7 @@
 
 #include "dialup/DialUp.h"
 #include "vcl/Forms.h"
-#include "vcl/headless/Headless.h"
+#include "support/headless/Headless.h"
 #include "winapi/WinApi.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "winapi/WinApi.h"
-#include "winapi/fakes/FakeFiles.h"
+#include "support/fakes/FakeFiles.h"
 #include "winapi/win32/Win32Api.h"
 
 namespace {

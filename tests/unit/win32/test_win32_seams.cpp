@@ -15,8 +15,8 @@
 
 #include "vcl/SysUtils.h"
 #include "winapi/WinApi.h"
-#include "winapi/fakes/FakeFiles.h"
-#include "winapi/fakes/FakeRegistry.h"
+#include "support/fakes/FakeFiles.h"
+#include "support/fakes/FakeRegistry.h"
 #include "winapi/win32/Win32Api.h"
 
 using winapi::FileOpen;

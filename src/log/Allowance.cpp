@@ -1,0 +1,128 @@
+#include "log/Allowance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "log/MonthLog.h"
+#include "vcl/Registry.h"
+
+namespace {
+const char* const kShareValue = "AvisoCiclo";
+const char* const kWholeValue = "LimiteCiclo";
+
+std::int64_t LimitSeconds(int hours) { return static_cast<std::int64_t>(hours) * 3600; }
+
+// Whole seconds: the reader's minutes carry the log's own rounding.
+std::int64_t SecondsOf(double minutes) { return std::llround(minutes * 60); }
+}  // namespace
+
+std::string UsageCaption(std::int64_t seconds, int limitHours) {
+  seconds = std::max<std::int64_t>(seconds, 0);
+  const std::int64_t minutes = seconds / 60;
+  const std::int64_t percent = limitHours > 0 ? seconds * 100 / LimitSeconds(limitHours) : 0;
+  const std::string figure = Format("%lld h %lld min de %d h (%lld%%)", static_cast<long long>(minutes / 60),
+                                    static_cast<long long>(minutes % 60), limitHours, static_cast<long long>(percent));
+  // The oldest trays show 63 characters: the state line's 35, a break and
+  // 27. Only a use of 100 h or more, past the limit, is longer; its minutes
+  // go.
+  if (figure.size() <= kMaxUsageCaption) return figure;
+  return Format("%lld h de %d h (%lld%%)", static_cast<long long>(minutes / 60), limitHours,
+                static_cast<long long>(percent));
+}
+
+TWarning WarningReached(std::int64_t seconds, const TLimitSettings& settings) {
+  if (settings.Hours <= 0) return TWarning::None;
+  const std::int64_t limit = LimitSeconds(settings.Hours);
+  if (seconds >= limit) return TWarning::Whole;
+  if (seconds * 100 >= limit * settings.WarnPercent) return TWarning::Share;
+  return TWarning::None;
+}
+
+std::string WarningText(TWarning warning, std::int64_t seconds, const TLimitSettings& settings,
+                        const TCycle& cycle) {
+  const std::string use = UsageCaption(seconds, settings.Hours) + " usados no ciclo de " + CycleCaption(cycle) + ".";
+  if (warning == TWarning::Whole)
+    return "Limite mensal atingido: " + use + " As horas al\xE9m do limite s\xE3o cobradas \xE0 parte.";
+  return "Aviso do limite mensal: " + use;
+}
+
+std::uint32_t CycleTag(const TCycle& cycle) {
+  const TDateTimeParts d = DecodeDateTime(cycle.Start);
+  return static_cast<std::uint32_t>(d.Year * 10000 + d.Month * 100 + d.Day);
+}
+
+std::uint32_t WarnedCycle(TWarning warning) {
+  TRegistry registry(winapi::kKeyQueryValue);
+  registry.RootKey = winapi::kHkeyCurrentUser;
+  std::uint32_t tag = 0;
+  if (!registry.OpenKey(kSettingsKey, false) ||
+      !registry.ReadDword(warning == TWarning::Whole ? kWholeValue : kShareValue, tag))
+    return 0;
+  return tag;
+}
+
+void RememberWarning(TWarning warning, std::uint32_t cycleTag) {
+  const char* name = warning == TWarning::Whole ? kWholeValue : kShareValue;
+  TRegistry registry;
+  registry.RootKey = winapi::kHkeyCurrentUser;
+  if (!registry.OpenKey(kSettingsKey, true)) throw ERegistryException("Failed to set data for '" + std::string(name) + "'");
+  registry.WriteDword(name, cycleTag);
+}
+
+// ---------------------------------------------------------------- TCycleUse
+
+void TCycleUse::Recount(TDateTime now) {
+  counted_ = false;
+  cycle_ = CycleOf(now, Settings.StartDay);
+  closedMinutes_ = CycleMinutes(cycle_);
+  counted_ = true;
+}
+
+void TCycleUse::AddClosed(TDateTime start, TDateTime end) {
+  if (counted_) closedMinutes_ += MinutesWithin(cycle_, start, end);
+}
+
+std::int64_t TCycleUse::Seconds(bool running, TDateTime sessionStart, TDateTime lastPoll) const {
+  double minutes = closedMinutes_;
+  if (running) minutes += MinutesWithin(cycle_, sessionStart, lastPoll);
+  return SecondsOf(minutes);
+}
+
+TWarning TCycleUse::WarningDue(std::int64_t seconds) {
+  const TWarning reached = WarningReached(seconds, Settings);
+  if (reached == TWarning::None) return TWarning::None;
+  if (!givenRead_) {
+    givenRead_ = true;
+    shareGiven_ = WarnedCycle(TWarning::Share);
+    wholeGiven_ = WarnedCycle(TWarning::Whole);
+  }
+  const std::uint32_t tag = CycleTag(cycle_);
+  TWarning due = TWarning::None;
+  // Tags grow with the cycles: one at or before the latest warned was told.
+  if (reached == TWarning::Whole && wholeGiven_ < tag) due = TWarning::Whole;
+  if (reached == TWarning::Share && shareGiven_ < tag) due = TWarning::Share;
+  if (due == TWarning::None) return due;
+  // Kept in memory first: a registry that refuses it must not bring the
+  // warning back at every poll, nor an error box with it.
+  for (TWarning w : {TWarning::Share, TWarning::Whole}) {
+    std::uint32_t& given = w == TWarning::Share ? shareGiven_ : wholeGiven_;
+    if (w > due || given >= tag) continue;
+    given = tag;
+    try {
+      RememberWarning(w, tag);
+    } catch (const ERegistryException&) {
+    }
+  }
+  return due;
+}
+
+void TCycleUse::ForgetWarnings() {
+  givenRead_ = true;
+  shareGiven_ = wholeGiven_ = 0;
+  for (TWarning w : {TWarning::Share, TWarning::Whole}) {
+    try {
+      RememberWarning(w, 0);
+    } catch (const ERegistryException&) {
+    }
+  }
+}

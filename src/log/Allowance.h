@@ -1,0 +1,76 @@
+// The allowance at work: the time the current billing cycle has used (the
+// closed sessions of its month logs, read when something changed, plus the
+// running session up to the last poll), its figure for the tray tip, and the
+// two warnings, each given once per cycle and remembered in the registry.
+// No window code: the main window asks and shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "log/Cycle.h"
+#include "vcl/SysUtils.h"
+
+// The warnings, in the order the use reaches them.
+enum class TWarning { None, Share, Whole };
+
+// "36 h 12 min de 40 h (90%)": whole minutes and whole percent, both cut
+// down, so the figure never claims more than was used.
+// Past the limit at 100 h or more it drops the minutes, to stay within
+// kMaxUsageCaption characters.
+std::string UsageCaption(std::int64_t seconds, int limitHours);
+inline constexpr std::size_t kMaxUsageCaption = 27;
+// The highest warning `seconds` has reached; None without a limit.
+TWarning WarningReached(std::int64_t seconds, const TLimitSettings& settings);
+// What the warning says, in a balloon or a box.
+std::string WarningText(TWarning warning, std::int64_t seconds, const TLimitSettings& settings,
+                        const TCycle& cycle);
+
+// A cycle as the registry remembers it: its start as YYYYMMDD.
+std::uint32_t CycleTag(const TCycle& cycle);
+// The cycle each warning was last given in, from the settings' key: DWORDs
+// "AvisoCiclo" (the share) and "LimiteCiclo" (the whole limit). A missing or
+// wrong-typed value reads as 0, no cycle.
+std::uint32_t WarnedCycle(TWarning warning);
+// Raises ERegistryException when it cannot be written.
+void RememberWarning(TWarning warning, std::uint32_t cycleTag);
+
+class TCycleUse {
+ public:
+  TLimitSettings Settings;
+
+  // The closed sessions of the cycle `now` falls in, read from its month
+  // logs. Raises EInOutError (the figure then stays unknown).
+  void Recount(TDateTime now);
+  // The figure needs the logs read again: never read, told so, or `now`
+  // falls in another cycle than the one read.
+  bool NeedsRecount(TDateTime now) const { return !counted_ || CycleOf(now, Settings.StartDay) != cycle_; }
+  void Invalidate() { counted_ = false; }
+  // A session closed whose lines are not all on file yet: it counts from
+  // what is known until a recount finds it in the logs.
+  void AddClosed(TDateTime start, TDateTime end);
+  const TCycle& Cycle() const { return cycle_; }
+
+  // Seconds used in the cycle: the closed sessions, and the running one
+  // (`running`) from its start to the last poll, cut at the cycle's start.
+  std::int64_t Seconds(bool running, TDateTime sessionStart, TDateTime lastPoll) const;
+
+  // The warning that falls due at this use, or None: each is given once a
+  // cycle, also across restarts, and never for a cycle before the latest one
+  // warned (a clock set back and forward again); when both are reached at
+  // once only the whole limit is told, and the share counts as told too. What it answers
+  // counts as given: it is remembered (a registry that cannot keep it only
+  // loses it at the next start).
+  TWarning WarningDue(std::int64_t seconds);
+  // The settings changed: the warnings of this cycle may come again.
+  void ForgetWarnings();
+
+ private:
+  TCycle cycle_;
+  bool counted_ = false;
+  double closedMinutes_ = 0;
+  // The cycle tag each warning was given in, as far as this run knows.
+  std::uint32_t shareGiven_ = 0;
+  std::uint32_t wholeGiven_ = 0;
+  bool givenRead_ = false;
+};

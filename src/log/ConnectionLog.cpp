@@ -1,0 +1,615 @@
+#include "log/ConnectionLog.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "log/MonthLog.h"
+#include "winapi/WinApi.h"
+
+namespace {
+// A marker that cannot be read for this many polls is given up, so the lines
+// behind it get their turn.
+constexpr int kMarkerReadTries = 8;
+// The exit's last reads of a marker still unread.
+constexpr int kExitMarkerReads = 3;
+const char* const kConnectSuffix = " - Conectado";
+const char* const kDisconnectSuffix = " - Desconectado";
+
+// Closes the file on the way out, whatever happens.
+struct TFileGuard {
+  TTextFile& file;
+  ~TFileGuard() {
+    if (!file.IsOpen()) return;
+    try {
+      file.CloseFile();
+    } catch (const EInOutError&) {
+      // an error is already on its way out, or the data was read in full
+    }
+  }
+};
+
+// The last bytes of a file: enough to see its last line and its ending.
+struct TFileEnd {
+  std::string tail;
+  bool whole = true;  // the tail is the whole file
+  std::uint64_t size = 0;
+};
+
+// False for a file that is not there; any other failure raises, so a file
+// that cannot be looked at now is never taken for a missing one.
+bool ReadFileEnd(const std::string& fileName, TFileEnd& end) {
+  constexpr std::size_t kKeep = 512;
+  struct Handle {
+    winapi::HFile h = 0;
+    ~Handle() {
+      if (h != 0) winapi::Files().Close(h);
+    }
+  } file;
+  winapi::HFile h = 0;
+  long rc = winapi::Files().Open(fileName, winapi::FileOpen::Read, &h);
+  if (rc == winapi::kErrorFileNotFound || rc == winapi::kErrorPathNotFound) return false;
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  file.h = h;
+  end = TFileEnd{};
+  char chunk[4096];
+  for (;;) {
+    std::size_t got = 0;
+    rc = winapi::Files().Read(h, chunk, sizeof chunk, &got);
+    if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+    if (got == 0) break;
+    end.size += got;
+    end.tail.append(chunk, got);
+    if (end.tail.size() > 2 * kKeep) {
+      end.tail.erase(0, end.tail.size() - kKeep);
+      end.whole = false;
+    }
+  }
+  file.h = 0;
+  rc = winapi::Files().Close(h);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  return true;
+}
+
+// What a file holds goes to the disk itself: a line found there may be one
+// whose flush failed. A file that may not be written (set read-only) is
+// left as it is: nothing of ours waits in it.
+void FlushFile(TTextFile& file, const std::string& fileName) {
+  TFileGuard guard{file};
+  file.AssignFile(fileName);
+  try {
+    file.Append();
+  } catch (const EInOutError& e) {
+    if (e.ErrorCode == winapi::kErrorAccessDenied && winapi::Files().ReadOnly(fileName)) return;
+    throw;
+  }
+  file.Flush();
+  file.CloseFile();
+}
+
+// The file's last line, whole or broken off, without its line break.
+std::string LastLine(const TFileEnd& end) {
+  std::string text = end.tail;
+  if (end.whole && StartsWithByteOrderMark(text)) text.erase(0, kByteOrderMark.size());
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
+  else if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();  // a lone LF, or a CR whose LF was never written
+  const std::size_t lf = text.rfind('\n');
+  if (lf == std::string::npos && !end.whole) return std::string(1, '\0');  // longer than the tail: no line of ours
+  return lf == std::string::npos ? text : text.substr(lf + 1);
+}
+
+// What goes before a new line so that it starts a line of its own.
+std::string LineBreakFirst(const TFileEnd& end) {
+  if (end.tail.empty() || end.tail.back() == '\n') return "";
+  if (end.tail.back() == '\r') return "\n";
+  return "\r\n";
+}
+
+// The whole of a small file; the system's error code when it cannot be read.
+long ReadWholeFile(const std::string& fileName, std::string& text) {
+  winapi::HFile file = 0;
+  long rc = winapi::Files().Open(fileName, winapi::FileOpen::Read, &file);
+  if (rc != winapi::kErrorSuccess) return rc;
+  text.clear();
+  char chunk[4096];
+  for (;;) {
+    std::size_t got = 0;
+    rc = winapi::Files().Read(file, chunk, sizeof chunk, &got);
+    if (rc != winapi::kErrorSuccess || got == 0) break;
+    text.append(chunk, got);
+  }
+  const long closed = winapi::Files().Close(file);
+  return rc != winapi::kErrorSuccess ? rc : closed;
+}
+
+// The log's lines as they stand in its text: where each begins, and its
+// text up to its CR or LF.
+struct TTextLine {
+  std::size_t start;
+  std::string_view text;
+};
+
+std::vector<TTextLine> CutLines(const std::string& text) {
+  std::vector<TTextLine> lines;
+  std::size_t at = StartsWithByteOrderMark(text) ? kByteOrderMark.size() : 0;
+  while (at < text.size()) {
+    const std::size_t lf = std::min(text.find('\n', at), text.size());
+    const std::size_t end = std::min(text.find('\r', at), lf);
+    lines.push_back({at, std::string_view(text).substr(at, end - at)});
+    at = lf + 1;
+  }
+  return lines;
+}
+
+// A session line whose stamp reads later than `when`.
+bool LaterThan(std::string_view line, TDateTime when) {
+  TDateTime stamp = 0;
+  return SessionLineKind(line) != TSessionLineKind::None && TryReadStamp(line.data(), line.size(), stamp) && stamp > when;
+}
+
+// The log with `line` on a line of its own where `at` begins, every other
+// byte kept; replaced in one step, so a power cut leaves the old log or the
+// new one whole.
+void InsertLine(const std::string& fileName, const std::string& text, std::size_t at, const std::string& line) {
+  ReplaceFileText(fileName, text.substr(0, at) + line + "\r\n" + text.substr(at));
+}
+
+// A marker that tells no time to close its session at is deleted, and the
+// user told of the session it leaves open in the log.
+std::string DamagedMarkerText(const std::string& connectStamp) {
+  return std::string("O arquivo ") + kMarkerFileName +
+         " estava danificado e foi apagado; a sess\xE3o conectada em " + connectStamp +
+         " ficou sem hor\xE1rio de desconex\xE3o no registro";
+}
+
+TMonth MonthOfKey(const std::string& key) {
+  TMonth month;
+  ReadMonthKey(key, month);
+  return month;
+}
+}  // namespace
+
+void AppendLineOnce(TTextFile& file, const std::string& fileName, const std::string& line, bool anywhere) {
+  TFileEnd end;
+  bool exists = ReadFileEnd(fileName, end);
+  // A log replaced by delete and move (Windows 9x) whose move failed, a
+  // scanner holding the replacement: that holds the log whole, and goes
+  // back in its place before anything is written there.
+  const std::string replacement = ReplacementOf(fileName);
+  if (!exists && winapi::Files().Exists(replacement)) {
+    const long rc = winapi::Files().Rename(replacement, fileName);
+    if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+    exists = ReadFileEnd(fileName, end);
+  }
+  if (exists && LastLine(end) == line) {
+    // Written before, and its flush or close failed (or its line break was
+    // cut short): end it and make sure it is on the disk.
+    const std::string ending = LineBreakFirst(end);
+    if (ending.empty()) {
+      FlushFile(file, fileName);
+      return;
+    }
+    TFileGuard guard{file};
+    file.AssignFile(fileName);
+    file.Append();
+    file.Write(ending);
+    file.Flush();
+    file.CloseFile();
+    return;
+  }
+  if (exists && anywhere && SummarizeLog(fileName, {}, line).HoldsLine) {
+    FlushFile(file, fileName);
+    return;
+  }
+  TFileGuard guard{file};
+  file.AssignFile(fileName);
+  // A new file only where none was found: one that is there after all
+  // raises, and the line waits for the next try.
+  if (exists)
+    file.Append();
+  else
+    file.Create();
+  // One write: a fault leaves the line whole, or a fragment that is cut away
+  // again where the system lets us, or else stands on a line of its own.
+  try {
+    file.WriteLn(LineBreakFirst(end) + line);
+  } catch (const EInOutError&) {
+    file.Truncate(end.size);
+    throw;
+  }
+  file.Flush();
+  file.CloseFile();
+}
+
+void TConnectionLog::FlushToDisk(const std::string& fileName) { FlushFile(LogFile, fileName); }
+
+void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& line, TDateTime when) {
+  // Most often the log ends before it: no need to read it whole.
+  const TLogSummary log = SummarizeLog(fileName, {}, line);
+  if (!log.Exists || log.HoldsLine || !LaterThan(log.LastStamp + kConnectSuffix, when)) {
+    // A log read just now without the line need not be searched again; a
+    // missing one may come back from its replacement, which may hold it.
+    AppendLineOnce(LogFile, fileName, line, !log.Exists || log.HoldsLine);
+    return;
+  }
+  std::string text;
+  const long rc = ReadWholeFile(fileName, text);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  for (const TTextLine& l : CutLines(text))
+    if (LaterThan(l.text, when)) {
+      InsertLine(fileName, text, l.start, line);
+      return;
+    }
+  AppendLineOnce(LogFile, fileName, line, true);
+}
+
+// ---------------------------------------------------------------- closing a marker's session
+
+// A session's drop first seen after the turn of the month closed it in a
+// later month's log (from the month after `from` to the one after `until`),
+// before any connect line there.
+bool TConnectionLog::ClosedInLaterMonth(TMonth from, TMonth until) {
+  const TMonth last = NextMonth(until);
+  TMonth month = from;
+  for (int i = 0; i < 13 && month < last; ++i) {
+    month = NextMonth(month);
+    std::string stamp;
+    if (FirstSessionLine(MonthLogName(month), stamp) == TSessionLineKind::Disconnect) {
+      FlushToDisk(MonthLogName(month));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TConnectionLog::CloseBeforeLaterSession(const std::string& fileName, const std::string& connectStamp,
+                                             TDateTime beat, const std::string& closingLine) {
+  std::string text;
+  const long rc = ReadWholeFile(fileName, text);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  const std::string connectLine = connectStamp + kConnectSuffix;
+  const std::vector<TTextLine> lines = CutLines(text);
+  std::size_t connect = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // Without its stamp (a marker of one line): the last connect line at or
+    // before the heartbeat.
+    const bool ours = connectStamp.empty()
+                          ? SessionLineKind(lines[i].text) == TSessionLineKind::Connect && !LaterThan(lines[i].text, beat)
+                          : lines[i].text == connectLine;
+    if (ours) connect = i;
+  }
+  if (connect == lines.size()) return false;
+  for (std::size_t i = connect + 1; i < lines.size(); ++i) {
+    const TSessionLineKind kind = SessionLineKind(lines[i].text);
+    if (kind == TSessionLineKind::None) continue;
+    if (kind == TSessionLineKind::Disconnect || !LaterThan(lines[i].text, beat)) return false;
+    InsertLine(fileName, text, lines[i].start, closingLine);
+    return true;
+  }
+  return false;
+}
+
+// Closes the session a marker left open, at its last heartbeat. With the
+// marker's second line the connect line is written too where it is missing.
+// Only the marker's own session is closed: a close run again (its marker
+// left behind by a crash or an exit) finds it closed, and leaves the lines
+// after it alone.
+void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
+  const TMarkerLine& start = close.Start;
+  std::string beatStamp = close.Beat.Stamp;
+  TDateTime beat = 0;
+  const bool beatReads = TryReadStamp(beatStamp.data(), beatStamp.size(), beat);
+  // A clock that ran ahead: a heartbeat more than a day later than now is
+  // taken as now (an hour ahead is only the summer time going back).
+  if (beatReads && beat > Now() + 1) {
+    beat = Now();
+    beatStamp = TimeStamp(beat);
+  }
+  // The close goes to its own stamp's month; a marker of one line whose
+  // stamp does not read can only name it by its key.
+  const TMonth month = beatReads ? MonthOf(beat) : MonthOfKey(start.Valid ? start.Key : close.Beat.Key);
+
+  if (!start.Valid) {
+    // A marker of one line tells nothing of the connect line: close the
+    // session only when the log still ends with a connect line from before
+    // the heartbeat, as a log that ends otherwise already holds the
+    // disconnect (or never got the connect line), and a second one would
+    // count twice.
+    const std::string logName = MonthLogName(month);
+    const TLogSummary log = SummarizeLog(logName);
+    TDateTime connected = 0;
+    const bool connectReads = TryReadStamp(log.LastStamp.data(), log.LastStamp.size(), connected);
+    // Not ours to close: closed already, or a later session's connect line.
+    // A heartbeat stamp that does not read, with no connect stamp to close
+    // at, would stop every later count.
+    const bool atItsEnd = log.Last == TSessionLineKind::Connect && !(beatReads && connectReads && connected > beat);
+    if (!atItsEnd || (!beatReads && !connectReads) || ClosedInLaterMonth(month, month)) {
+      // A later session's lines went on file while the marker could not be
+      // read: the close goes before them, after the last connect line at or
+      // before the heartbeat, where nothing closed that one.
+      if (!atItsEnd && beatReads && log.Exists &&
+          CloseBeforeLaterSession(logName, {}, beat, beatStamp + kDisconnectSuffix))
+        return;
+      if (log.Exists) FlushToDisk(logName);
+      return;
+    }
+    AppendLineOnce(LogFile, logName, (beatReads ? beatStamp : log.LastStamp) + kDisconnectSuffix);
+    return;
+  }
+
+  // A heartbeat stamp that does not read: the session closes at its
+  // connect line's time.
+  const std::string closingLine = (beatReads ? beatStamp : start.Stamp) + kDisconnectSuffix;
+  const TMonth startMonth = MonthOfKey(start.Key);
+  const std::string startLog = MonthLogName(startMonth);
+  const TLogSummary log = SummarizeLog(startLog, start.Stamp);
+  if (!log.HoldsConnect) {
+    // The connect line was still owed: lines go out in order, so its
+    // disconnect line is not on file either. Both looked for first all the
+    // same, in case the log could not be found a moment ago.
+    AppendLineOnce(LogFile, startLog, start.Stamp + kConnectSuffix, true);
+    AppendLineOnce(LogFile, MonthLogName(month), closingLine, true);
+    return;
+  }
+  if (log.Last != TSessionLineKind::Connect || log.LastStamp != start.Stamp) {
+    // A disconnect line after its connect line closed it. A later session's
+    // connect line there instead went on file while the marker could not
+    // be read: the close goes in its place, before it.
+    if (!(beatReads && month == startMonth && CloseBeforeLaterSession(startLog, start.Stamp, beat, closingLine)))
+      FlushToDisk(startLog);
+    return;
+  }
+  if (ClosedInLaterMonth(startMonth, std::max(month, startMonth))) return;
+  if (beatReads)
+    PutInPlace(MonthLogName(month), closingLine, beat);
+  else
+    AppendLineOnce(LogFile, MonthLogName(month), closingLine);
+}
+
+// ---------------------------------------------------------------- what is owed
+
+void TConnectionLog::Owe(const std::string& fileName, const std::string& line) {
+  TOwed owed;
+  owed.Item.FileName = fileName;
+  owed.Item.Line = line;
+  owed_.push_back(owed);
+  WriteOwedLines();
+}
+
+void TConnectionLog::WriteOwedLines() {
+  if (markerUnread_ && markerBlocks_) ReadLateMarker();  // raises while it still cannot be read
+  while (!owed_.empty()) {
+    const TOwed& owed = owed_.front();
+    const TMarkerItem& item = owed.Item;
+    const bool close = item.Kind == TMarkerItem::TKind::Close;
+    TDateTime when = 0;
+    if (close)
+      CloseMarkedSession(item);
+    else if (owed.Restored && TryReadStamp(item.Line.data(), 19, when))
+      PutInPlace(item.FileName, item.Line, when);
+    else
+      AppendLineOnce(LogFile, item.FileName, item.Line, owed.Restored);
+    if (close || item.Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
+    owed_.erase(owed_.begin());
+  }
+  // A delete that fails is tried again at the next chance; a marker not
+  // read yet is another session's.
+  if (markerDeleteOwed_ && !SessionOpen && !markerUnread_ &&
+      (DeleteFile(kMarkerFileName) || !FileExists(kMarkerFileName)))
+    markerDeleteOwed_ = false;
+}
+
+void TConnectionLog::ReadLateMarker() {
+  TakeMarker();
+  markerUnread_ = markerBlocks_ = false;
+  // The sessions of this run go into the marker before their lines go on file.
+  if (!beatLine_.Text.empty()) WriteMarker();
+}
+
+// ---------------------------------------------------------------- the marker
+
+void TConnectionLog::WriteMarker() {
+  // A marker not read yet is another session's: it stays until it is.
+  if (markerUnread_) return;
+  TMarker marker;
+  marker.Beat = beatLine_;
+  marker.Start = sessionStart_;
+  for (const TOwed& owed : owed_) marker.Items.push_back(owed.Item);
+  ReplaceFileAtomically(kMarkerFileName, marker.Lines());
+  markerBehind_ = false;
+}
+
+void TConnectionLog::WriteMarkerIfBehind() {
+  if (SessionOpen && markerBehind_ && !beatLine_.Text.empty()) WriteMarker();
+}
+
+void TConnectionLog::TakeMarker() {
+  const std::string replacement = ReplacementOf(kMarkerFileName);
+  std::string text;
+  for (bool retried = false;;) {
+    const long rc = ReadWholeFile(kMarkerFileName, text);
+    if (rc == winapi::kErrorSuccess) break;
+    if (rc != winapi::kErrorFileNotFound && rc != winapi::kErrorPathNotFound) throw EInOutError(rc, kMarkerFileName);
+    // Windows 9x replaces the marker by delete and move: a crash between
+    // the two leaves only its replacement, written and flushed in full.
+    if (retried) return;
+    const long renamed = winapi::Files().Rename(replacement, kMarkerFileName);
+    if (renamed == winapi::kErrorFileNotFound || renamed == winapi::kErrorPathNotFound) return;
+    if (renamed != winapi::kErrorSuccess) throw EInOutError(renamed, kMarkerFileName);
+    retried = true;
+  }
+  // Beside a marker, a replacement is one a crash cut short: never to be
+  // taken for the marker later.
+  DeleteFile(replacement);
+  TMarker marker;
+  if (!TMarker::Parse(text, marker)) {
+    DeleteFile(kMarkerFileName);  // it names no log: nothing to close
+    const TLogSummary log = SummarizeLog(MonthLogName(Now()));
+    if (log.Last == TSessionLineKind::Connect) damaged_ = DamagedMarkerText(log.LastStamp);
+    return;
+  }
+  // A heartbeat before its own connect line: no time to close the session at.
+  TDateTime beat = 0, connected = 0;
+  const bool damaged = marker.Start.Valid && TryReadStamp(marker.Beat.Stamp.data(), marker.Beat.Stamp.size(), beat) &&
+                       TryReadStamp(marker.Start.Stamp.data(), marker.Start.Stamp.size(), connected) &&
+                       beat < connected;
+  if (damaged) damaged_ = DamagedMarkerText(marker.Start.Stamp);
+  // What the marker's session still owed comes first, then its own close.
+  std::vector<TOwed> owed;
+  for (const TMarkerItem& item : marker.Items) {
+    TOwed o;
+    o.Item = item;
+    o.Restored = item.Kind == TMarkerItem::TKind::LogLine;
+    owed.push_back(o);
+  }
+  if (!damaged) {
+    TOwed close;
+    close.Item.Kind = TMarkerItem::TKind::Close;
+    close.Item.Beat = marker.Beat;
+    close.Item.Start = marker.Start;
+    owed.push_back(close);
+  }
+  owed_.insert(owed_.begin(), owed.begin(), owed.end());
+  // The marker stays until all of it is on file; a session that opens
+  // before then carries it in its own marker.
+  markerDeleteOwed_ = true;
+}
+
+// ---------------------------------------------------------------- start, poll, exit
+
+void TConnectionLog::RestoreLogReplacements() {
+  // Windows 9x replaces a log by delete and move: a power cut between the
+  // two leaves only its replacement, written and flushed in full. Beside
+  // its log, a replacement is one cut short.
+  for (const std::string& replacement : winapi::Files().FindFiles("Linkhora ??????.tvx.tmp")) {
+    const std::string log = replacement.substr(0, replacement.size() - 4);
+    if (!FileExists(log))
+      winapi::Files().Rename(replacement, log);
+    else
+      DeleteFile(replacement);
+  }
+}
+
+void TConnectionLog::RecoverOpenSession() {
+  RestoreLogReplacements();
+  // A marker that cannot be read now is read at a later poll.
+  try {
+    TakeMarker();
+  } catch (const EInOutError&) {
+    markerUnread_ = markerBlocks_ = true;
+    markerTries_ = 0;
+    throw;
+  }
+  // The month figures were read before the recovery, as always.
+  const bool late = closeWrittenLate_;
+  WriteOwedLines();
+  closeWrittenLate_ = late;
+  RaiseDamagedMarker();
+}
+
+void TConnectionLog::RaiseDamagedMarker() {
+  if (damaged_.empty()) return;
+  const std::string text = damaged_;
+  damaged_.clear();
+  throw Exception(text);
+}
+
+void TConnectionLog::CatchUp() {
+  TStepErrors errors;
+  // After a few polls the lines behind an unread marker get their turn; it
+  // is still read at every poll, and its fault was shown at start.
+  if (markerUnread_ && markerBlocks_ && ++markerTries_ > kMarkerReadTries) markerBlocks_ = false;
+  if (markerUnread_ && !markerBlocks_) {
+    try {
+      ReadLateMarker();
+    } catch (const EInOutError&) {
+    }
+  }
+  // An open session the last heartbeat could not write into the marker goes
+  // there before its owed lines go on file.
+  errors.Run([this] { WriteMarkerIfBehind(); });
+  errors.Run([this] { WriteOwedLines(); });
+  errors.Run([this] { RaiseDamagedMarker(); });
+  errors.Raise();
+}
+
+TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErrors& errors) {
+  const std::string logName = MonthLogName(now);
+  if (ConnectionSeen) {
+    const bool opening = !SessionOpen;
+    if (opening) {
+      SessionOpen = true;
+      markerDeleteOwed_ = false;  // the marker stands for this session now
+      sessionStart_ = TMarkerLine::At(now);
+      sessionStartTime_ = now;
+    }
+    // The marker first: a crash right after it leaves the connect stamp on
+    // disk, and what is owed from before.
+    beatLine_ = TMarkerLine::At(now);
+    beatTime_ = now;
+    markerBehind_ = true;
+    errors.Run([this] { WriteMarker(); });
+    if (!opening) return TChange::None;
+    errors.Run([&] { Owe(logName, sessionStart_.Stamp + kConnectSuffix); });
+    return TChange::Opened;
+  }
+  if (!SessionOpen) return TChange::None;
+  SessionOpen = false;
+  closedOne_ = true;
+  closedStart_ = sessionStartTime_;
+  closedEnd_ = now;
+  // The marker stands for an open session until its lines are on file.
+  markerDeleteOwed_ = true;
+  // Stamped with the instant that named the file, so the two agree.
+  errors.Run([&] { Owe(logName, TimeStamp(now) + kDisconnectSuffix); });
+  // What is still owed goes into the marker, which no heartbeat rewrites now.
+  if (!owed_.empty() && !beatLine_.Text.empty()) errors.Run([this] { WriteMarker(); });
+  return TChange::Closed;
+}
+
+void TConnectionLog::Exit() {
+  // Owed lines get a last try; what still fails, the marker brings to the
+  // next start. So it is written once more where it does not hold all of
+  // that, or the open session. A marker still unread is read again (a
+  // scanner may hold it for a moment) and never written over.
+  TStepErrors ignored;
+  ignored.Run([this] { WriteMarkerIfBehind(); });
+  ignored.Run([this] { WriteOwedLines(); });
+  if (markerUnread_) {
+    for (int i = 0; i < kExitMarkerReads && markerUnread_; ++i) ignored.Run([this] { ReadLateMarker(); });
+    // Still unread: this run's lines go on file all the same, and the marker
+    // stays as it is for the next start (what it carries is unknown; this
+    // run's own session costs at most its disconnect line).
+    markerBlocks_ = false;
+    ignored.Run([this] { WriteOwedLines(); });
+  }
+  if (!beatLine_.Text.empty() && (!owed_.empty() || (SessionOpen && markerBehind_))) ignored.Run([this] { WriteMarker(); });
+}
+
+// ---------------------------------------------------------------- queries
+
+bool TConnectionLog::ClosedSinceAsked() {
+  const bool closed = (sessionWasOpen_ && !SessionOpen) || closeWrittenLate_;
+  sessionWasOpen_ = SessionOpen;
+  closeWrittenLate_ = false;
+  return closed;
+}
+
+bool TConnectionLog::RunningSession(TDateTime& start, TDateTime& lastPoll) const {
+  if (!SessionOpen) return false;
+  start = sessionStartTime_;
+  lastPoll = beatTime_;
+  return true;
+}
+
+bool TConnectionLog::LastClosedSession(TDateTime& start, TDateTime& end) const {
+  if (!closedOne_) return false;
+  start = closedStart_;
+  end = closedEnd_;
+  return true;
+}
+
+bool TConnectionLog::RunningSessionMonth(TMonth& month) const {
+  return SessionOpen && ReadMonthKey(sessionStart_.Key, month);
+}

@@ -1,0 +1,133 @@
+// The connection log: the session state, the lines each month log is owed,
+// the marker that carries them across a crash, the recovery at start, the
+// poll's file steps and the last tries at exit. No window code: the main
+// window calls it and shows what it answers.
+//
+// Lines go out in the order they happened, every file alike: a line that
+// cannot be written now is owed, the ones after it wait behind it, and every
+// poll tries them again. While a session is open the marker carries what is
+// owed, so a crash loses none of it; a marker stands for an open session
+// until its disconnect line is on file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "log/Marker.h"
+#include "log/MonthNames.h"
+#include "log/StepErrors.h"
+#include "vcl/SysUtils.h"
+
+class TConnectionLog {
+ public:
+  // The current poll has been told of at least one active connection.
+  bool ConnectionSeen = false;
+  // A connect line was made by this run and its disconnect line not yet.
+  bool SessionOpen = false;
+  // Every read and write of a log or the marker goes through it, opened
+  // and closed within one call.
+  TTextFile LogFile;
+
+  enum class TChange { None, Opened, Closed };
+
+  // At start: the session a marker left open is closed at its last
+  // heartbeat. What cannot be written (or a marker that cannot be read) is
+  // owed to the polls; the first error is raised.
+  void RecoverOpenSession();
+  // The poll, before the connections are listed: gives up a marker unread
+  // for too long, writes a marker the last heartbeat could not, then what
+  // is owed. Raises the first error once all have run.
+  void CatchUp();
+  // The poll, after the listing: a heartbeat and the session opened or
+  // closed by ConnectionSeen at `now`. The change is made whatever the
+  // disk does; file errors go to `errors`.
+  TChange UpdateSessionLog(TDateTime now, TStepErrors& errors);
+  // The program closes: what is owed gets a last try, and what still fails
+  // goes into the marker for the next start. Raises nothing.
+  void Exit();
+
+  // A session closed, or an owed disconnect line went on file, since the
+  // last call (the month figures need reading again).
+  bool ClosedSinceAsked();
+  // The open session's month: the one its connect line went to.
+  bool RunningSessionMonth(TMonth& month) const;
+  // The open session's connect time and the last poll that saw it.
+  bool RunningSession(TDateTime& start, TDateTime& lastPoll) const;
+  // The last session this run closed: its connect and disconnect times.
+  bool LastClosedSession(TDateTime& start, TDateTime& end) const;
+  // Something is owed to the logs or the marker.
+  bool Owes() const { return !owed_.empty() || markerDeleteOwed_ || markerUnread_; }
+
+ private:
+  // A log line not on file yet, or the close of a marker's session.
+  struct TOwed {
+    TMarkerItem Item;
+    // Read back from a marker: it may have gone on file after the marker
+    // was written, and may stand anywhere in the log since; one read late
+    // goes before the later lines in its log.
+    bool Restored = false;
+  };
+
+  void Owe(const std::string& fileName, const std::string& line);
+  void WriteOwedLines();
+  // Reads the marker into what is owed: its carried items, then the close
+  // of its own session. Raises when it cannot be read.
+  void TakeMarker();
+  void WriteMarker();
+  // Again, where the last heartbeat could not write it for an open session.
+  void WriteMarkerIfBehind();
+  // The marker that could not be read at start, read now; raises while it
+  // still cannot be.
+  void ReadLateMarker();
+  void CloseMarkedSession(const TMarkerItem& close);
+  void RestoreLogReplacements();
+  // A damaged marker was deleted, leaving a session open in the log: the
+  // user is told once, by the error raised here.
+  void RaiseDamagedMarker();
+  std::string damaged_;
+  // The session of `connectStamp` (empty: the last connect line at or before
+  // the heartbeat) left open in the log, with a later session's connect
+  // line after it: `closingLine` goes before that one.
+  // False, with nothing written, for a session a disconnect line closed.
+  bool CloseBeforeLaterSession(const std::string& fileName, const std::string& connectStamp, TDateTime beat,
+                               const std::string& closingLine);
+  bool ClosedInLaterMonth(TMonth from, TMonth until);
+  void FlushToDisk(const std::string& fileName);
+  // Writes `line`, stamped `when`, where it belongs in its log: before the
+  // first session line stamped later, or at the end.
+  void PutInPlace(const std::string& fileName, const std::string& line, TDateTime when);
+
+  std::vector<TOwed> owed_;
+  // The marker could not be read at start. It is read before anything else
+  // goes on file, and not replaced until then; after a few polls the lines
+  // behind it get their turn, and it is read at every poll still, its
+  // session's close then going in its place before them.
+  bool markerUnread_ = false;
+  bool markerBlocks_ = false;
+  int markerTries_ = 0;
+  // The marker's session is closed but something is still owed: the marker
+  // goes once all of it is on file.
+  bool markerDeleteOwed_ = false;
+  // The open session's connect stamp and month key ("stamp - key"), kept as
+  // the marker's second line so a connect line owed at a crash is written
+  // by the next start.
+  TMarkerLine sessionStart_;
+  // The last heartbeat line, and whether the marker holds it.
+  TMarkerLine beatLine_;
+  // The same two moments as times, for the cycle's running figure.
+  TDateTime sessionStartTime_ = 0;
+  TDateTime closedStart_ = 0, closedEnd_ = 0;  // the last session closed, if any
+  bool closedOne_ = false;
+  TDateTime beatTime_ = 0;
+  bool markerBehind_ = false;
+  bool sessionWasOpen_ = false;
+  bool closeWrittenLate_ = false;
+};
+
+// Appends a line on a line of its own, creating the file when it is missing:
+// when the file's last line is already this line it is not written again
+// (only flushed); when the file does not end with a line break one is put
+// first. With `anywhere`, neither is a line the file holds at any place. A
+// file that is not there is created; one that is there is never cut, even
+// when it could not be looked up a moment before. Raises EInOutError.
+void AppendLineOnce(TTextFile& file, const std::string& fileName, const std::string& line, bool anywhere = false);

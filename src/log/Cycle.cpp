@@ -1,0 +1,163 @@
+#include "log/Cycle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "log/MonthLog.h"
+#include "vcl/Registry.h"
+
+namespace {
+const char* const kHoursValue = "LimiteHoras";
+const char* const kStartDayValue = "DiaInicio";
+const char* const kWarnValue = "AvisoPorcento";
+
+int ReadValue(TRegistry& registry, const char* name, int low, int high, int fallback) {
+  std::uint32_t value = 0;
+  if (!registry.ReadDword(name, value) || value < static_cast<std::uint32_t>(low) ||
+      value > static_cast<std::uint32_t>(high))
+    return fallback;
+  return static_cast<int>(value);
+}
+
+TDateTime DayOf(TMonth month, int day) { return EncodeDate(month.Year, month.Month, day); }
+int DayOfMonth(TDateTime when) { return DecodeDateTime(when).Day; }
+}  // namespace
+
+TLimitSettings ReadLimitSettings() {
+  TLimitSettings settings;
+  TRegistry registry(winapi::kKeyQueryValue);
+  registry.RootKey = winapi::kHkeyCurrentUser;
+  if (!registry.OpenKey(kSettingsKey, false)) return settings;
+  settings.Hours = ReadValue(registry, kHoursValue, 0, kMaxLimitHours, settings.Hours);
+  settings.StartDay = ReadValue(registry, kStartDayValue, 1, kMaxStartDay, settings.StartDay);
+  settings.WarnPercent = ReadValue(registry, kWarnValue, 1, 100, settings.WarnPercent);
+  return settings;
+}
+
+void WriteLimitSettings(const TLimitSettings& settings) {
+  TRegistry registry;
+  registry.RootKey = winapi::kHkeyCurrentUser;
+  if (!registry.OpenKey(kSettingsKey, true)) throw ERegistryException("Failed to set data for '" + std::string(kHoursValue) + "'");
+  registry.WriteDword(kHoursValue, static_cast<std::uint32_t>(settings.Hours));
+  registry.WriteDword(kStartDayValue, static_cast<std::uint32_t>(settings.StartDay));
+  registry.WriteDword(kWarnValue, static_cast<std::uint32_t>(settings.WarnPercent));
+}
+
+TCycle CycleOf(TDateTime when, int startDay) {
+  startDay = std::clamp(startDay, 1, kMaxStartDay);
+  const TMonth month = MonthOf(when);
+  const TMonth first = std::floor(when) >= DayOf(month, startDay) ? month : PreviousMonth(month);
+  return TCycle{DayOf(first, startDay), DayOf(NextMonth(first), startDay)};
+}
+
+TCycle PreviousCycle(const TCycle& cycle) {
+  const TMonth month = PreviousMonth(FirstMonthOf(cycle));
+  return TCycle{DayOf(month, DayOfMonth(cycle.Start)), cycle.Start};
+}
+
+TCycle NextCycle(const TCycle& cycle) {
+  const TMonth month = NextMonth(MonthOf(cycle.End));
+  return TCycle{cycle.End, DayOf(month, DayOfMonth(cycle.End))};
+}
+
+std::string CycleCaption(const TCycle& cycle) {
+  return FormatDateTime("dd/mm", cycle.Start) + " a " + FormatDateTime("dd/mm", cycle.End - 1);
+}
+
+TMonth FirstMonthOf(const TCycle& cycle) { return MonthOf(cycle.Start); }
+TMonth LastMonthOf(const TCycle& cycle) { return MonthOf(cycle.End - 1); }
+
+double MinutesWithin(const TCycle& cycle, TDateTime from, TDateTime to) {
+  const TDateTime a = std::max(from, cycle.Start), b = std::min(to, cycle.End);
+  return b > a ? (b - a) / kDaysPerMinute : 0;
+}
+
+namespace {
+class TCycleSum final : public TSessionSink {
+ public:
+  explicit TCycleSum(const TCycle& cycle) : cycle_(cycle) {}
+  void Counted(const TLogSession& s) override { minutes += MinutesWithin(cycle_, s.Start, s.End); }
+  double minutes = 0;
+
+ private:
+  TCycle cycle_;
+};
+}  // namespace
+
+double CycleMinutes(const TCycle& cycle) {
+  TCycleSum sum(cycle);
+  for (TMonth m = FirstMonthOf(cycle);; m = NextMonth(m)) {
+    const std::string name = MonthLogName(m);
+    if (FileExists(name)) ReadSessions(name, m, TReadMode::Lenient, sum);
+    if (m == LastMonthOf(cycle)) break;
+  }
+  return sum.minutes;
+}
+
+namespace {
+// Hands each session's figures to the cycles it touches.
+class TCycleTable final : public TSessionSink {
+ public:
+  TCycleTable(std::map<TDateTime, TCycleSummary>& table, int startDay) : table_(table), startDay_(startDay) {}
+
+  void Counted(const TLogSession& s) override {
+    AddMinutes(s.Start, s.End);
+    if (s.FromMonthStart) {
+      // Counted where its connect line is; whole, it may be the longest.
+      if (carried_) Longest(carriedStart_, s.End - carriedStart_);
+      carried_ = false;
+      return;
+    }
+    Count(s.Start);
+    Longest(s.Start, s.End - s.Start);
+    carried_ = s.ToMonthEnd;
+    carriedStart_ = s.Start;
+  }
+  void Unclosed(const TLogSession& s) override {
+    if (s.HasStart) Count(s.Start);
+  }
+
+ private:
+  TCycleSummary* Find(const TCycle& cycle) {
+    auto it = table_.find(cycle.Start);
+    return it != table_.end() ? &it->second : nullptr;
+  }
+  void Count(TDateTime when) {
+    if (TCycleSummary* c = Find(CycleOf(when, startDay_))) ++c->Summary.Sessions;
+  }
+  void Longest(TDateTime start, TDateTime span) {
+    if (TCycleSummary* c = Find(CycleOf(start, startDay_))) c->Summary.Longest = std::max(c->Summary.Longest, span);
+  }
+  void AddMinutes(TDateTime from, TDateTime to) {
+    for (TCycle cycle = CycleOf(from, startDay_); cycle.Start < to; cycle = NextCycle(cycle))
+      if (TCycleSummary* c = Find(cycle)) c->Summary.Minutes += MinutesWithin(cycle, from, to);
+  }
+
+  std::map<TDateTime, TCycleSummary>& table_;
+  int startDay_;
+  bool carried_ = false;  // the last session runs into the next month's log
+  TDateTime carriedStart_ = 0;
+};
+}  // namespace
+
+std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay) {
+  std::sort(months.begin(), months.end());
+  std::map<TDateTime, TCycleSummary> table;
+  auto cyclesOf = [startDay](TMonth m) {
+    return std::vector<TCycle>{CycleOf(DayOf(m, 1), startDay), CycleOf(DayOf(m, DaysIn(m)), startDay)};
+  };
+  for (const TMonth& m : months)
+    for (const TCycle& c : cyclesOf(m)) table.emplace(c.Start, TCycleSummary{c, {}, {}});
+  TCycleTable sink(table, startDay);
+  for (const TMonth& m : months) {
+    try {
+      ReadSessions(MonthLogName(m), m, TReadMode::Lenient, sink);
+    } catch (const Exception& e) {
+      for (const TCycle& c : cyclesOf(m)) table[c.Start].Error = e.Message();
+    }
+  }
+  std::vector<TCycleSummary> result;
+  for (auto& [start, summary] : table) result.push_back(std::move(summary));
+  return result;
+}

@@ -1,0 +1,98 @@
+#include "log/Marker.h"
+
+#include <algorithm>
+
+#include "log/MonthLog.h"
+#include "log/MonthNames.h"
+
+const char* const kMarkerFileName = "Linkhora Conectado.tvx";
+
+namespace {
+const char* const kConnectSuffix = " - Conectado";
+const char* const kDisconnectSuffix = " - Desconectado";
+constexpr std::size_t kLineSize = 28;
+// A close's two lines side by side.
+constexpr std::size_t kCloseSize = 2 * kLineSize + 1;
+}  // namespace
+
+TMarkerLine TMarkerLine::Read(const std::string& text) {
+  TMarkerLine m;
+  m.Text = text;
+  m.Stamp = text.substr(0, 19);
+  m.Key = text.size() > 22 ? text.substr(22, 6) : "";
+  m.Valid = text.size() == kLineSize && text.compare(19, 3, " - ") == 0 && IsMonthKey(m.Key);
+  // A stamp that does not read, or a key of another month, is no line of ours.
+  TDateTime when = 0;
+  if (m.Valid) m.Valid = TryReadStamp(m.Stamp.data(), m.Stamp.size(), when) && MonthKey(when) == m.Key;
+  return m;
+}
+
+TMarkerLine TMarkerLine::At(TDateTime when) { return Read(TimeStamp(when) + " - " + MonthKey(when)); }
+
+std::string TMarkerItem::Text() const {
+  if (Kind == TKind::LogLine) return Line;
+  return Beat.Text + (Start.Text.empty() ? "" : " " + Start.Text);
+}
+
+bool TMarkerItem::Read(const std::string& text, TMarkerItem& item) {
+  TDateTime when = 0;
+  const bool closeShape = text.size() == kLineSize || (text.size() == kCloseSize && text[kLineSize] == ' ');
+  if (closeShape && IsMonthKey(TMarkerLine::Read(text).Key)) {
+    item = TMarkerItem{};
+    item.Kind = TKind::Close;
+    item.Beat = TMarkerLine::Read(text.substr(0, kLineSize));
+    if (text.size() == kCloseSize) {
+      const TMarkerLine start = TMarkerLine::Read(text.substr(kLineSize + 1));
+      if (start.Valid) item.Start = start;
+    }
+    // A close with no time it could write is no line of ours.
+    return item.Start.Valid || TryReadStamp(text.data(), 19, when);
+  }
+  const bool connect = text.size() == 31 && text.compare(19, std::string::npos, kConnectSuffix) == 0;
+  const bool disconnect = text.size() == 34 && text.compare(19, std::string::npos, kDisconnectSuffix) == 0;
+  if (!(connect || disconnect) || !TryReadStamp(text.data(), 19, when)) return false;
+  item = TMarkerItem{};
+  item.Kind = TKind::LogLine;
+  item.Line = text;
+  item.FileName = MonthLogName(when);
+  return true;
+}
+
+bool TMarker::Parse(std::vector<std::string> lines, TMarker& marker) {
+  lines.resize(std::max<std::size_t>(lines.size(), 2));
+  // An editor may have put a byte-order mark in front.
+  if (StartsWithByteOrderMark(lines[0])) lines[0].erase(0, kByteOrderMark.size());
+  TMarkerLine beat = TMarkerLine::Read(lines[0].substr(0, kLineSize));
+  const TMarkerLine start = TMarkerLine::Read(lines[1]);
+  if (!IsMonthKey(beat.Key)) {
+    // A marker of no month names no log, unless its second line still
+    // names the session, which then closes at its connect line's time.
+    if (!start.Valid) return false;
+    beat = start;
+  }
+  marker = TMarker{};
+  marker.Beat = beat;
+  if (start.Valid) marker.Start = start;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    TMarkerItem item;
+    if (TMarkerItem::Read(lines[i], item)) marker.Items.push_back(item);
+  }
+  return true;
+}
+
+bool TMarker::Parse(const std::string& text, TMarker& marker) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return Parse(std::move(lines), marker);
+}
+
+std::vector<std::string> TMarker::Lines() const {
+  std::vector<std::string> lines{Beat.Text, Start.Text};
+  for (const TMarkerItem& item : Items) lines.push_back(item.Text());
+  return lines;
+}

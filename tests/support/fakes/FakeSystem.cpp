@@ -1,0 +1,99 @@
+#include "support/fakes/FakeSystem.h"
+
+#include <cstring>
+
+#include "support/fakes/FakeModules.h"
+
+namespace winapi::fakes {
+
+// As Windows XP (and Wine) do: a buffer too small gets the first size
+// characters and no terminating zero, and the answer is size.
+std::uint32_t FakeSystem::GetModuleFileNameA(HModule module, char* buffer, std::uint32_t size) {
+  if (module != nullptr && module != ProgramModule()) return 0;
+  if (buffer == nullptr || size == 0) return 0;
+  const auto length = static_cast<std::uint32_t>(moduleFileName_.size());
+  if (length >= size) {
+    std::memcpy(buffer, moduleFileName_.data(), size);
+    return size;
+  }
+  std::memcpy(buffer, moduleFileName_.c_str(), length + 1);
+  return length;
+}
+
+std::uint32_t FakeSystem::WinExec(const char* cmdLine, int show) {
+  launches_.push_back({cmdLine ? cmdLine : "", show});
+  return winExecResult_;
+}
+
+namespace {
+// A buffer too small gets nothing; the answer is the size needed, zero included.
+std::uint32_t CopyOut(const std::string& text, char* buffer, std::uint32_t size) {
+  const auto length = static_cast<std::uint32_t>(text.size());
+  if (buffer == nullptr || size <= length) return length + 1;
+  std::memcpy(buffer, text.c_str(), length + 1);
+  return length;
+}
+}  // namespace
+
+std::uint32_t FakeSystem::GetWindowsDirectoryA(char* buffer, std::uint32_t size) {
+  return CopyOut(windowsDirectory_, buffer, size);
+}
+
+std::uint32_t FakeSystem::GetSystemDirectoryA(char* buffer, std::uint32_t size) {
+  return CopyOut(systemDirectory_, buffer, size);
+}
+
+std::uint32_t FakeSystem::GetSystemWow64DirectoryA(char* buffer, std::uint32_t size) {
+  return systemWow64Directory_.empty() ? 0 : CopyOut(systemWow64Directory_, buffer, size);
+}
+
+std::uint32_t FakeSystem::GetLongPathNameA(const char* path, char* buffer, std::uint32_t size) {
+  if (withoutLongPaths_ || path == nullptr) return 0;
+  const auto found = longPaths_.find(path);
+  return CopyOut(found != longPaths_.end() ? found->second : std::string(path), buffer, size);
+}
+
+std::uint32_t FakeSystem::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
+  return CopyOut(currentDirectory_, buffer, size);
+}
+
+bool FakeSystem::SetCurrentDirectoryA(const char* path) {
+  directoryChanges_.push_back(path != nullptr ? path : "");
+  if (refuseDirectoryChange_ || path == nullptr || *path == '\0') return false;
+  currentDirectory_ = path;
+  return true;
+}
+
+}  // namespace winapi::fakes
+
+namespace winapi::fakes {
+
+std::uint32_t FakeSystem::FormatMessageA(std::uint32_t code, char* buffer, std::uint32_t size) {
+  const char* text = nullptr;
+  switch (code) {
+    case kErrorFileNotFound: text = "The system cannot find the file specified.\r\n"; break;
+    case kErrorAccessDenied: text = "Access is denied.\r\n"; break;
+    case kErrorSharingViolation:
+      text = "The process cannot access the file because it is being used by another process.\r\n";
+      break;
+    case kErrorHandleDiskFull: text = "The disk is full.\r\n"; break;
+    case kErrorDiskFull: text = "There is not enough space on the disk.\r\n"; break;
+    default: return 0;
+  }
+  const auto length = static_cast<std::uint32_t>(std::strlen(text));
+  if (buffer == nullptr || size <= length) return 0;
+  std::memcpy(buffer, text, length + 1);
+  return length;
+}
+
+// Mutexes made here are held for the rest of the test, as a process holds
+// its mutex until it ends.
+long FakeSystem::CreateMutexA(const std::string& name) {
+  mutexRequests_.push_back(name);
+  if (mutexes_.count(name) != 0) return kErrorAlreadyExists;
+  if (createMutexResult_ != kErrorSuccess) return createMutexResult_;
+  mutexes_.insert(name);
+  return kErrorSuccess;
+}
+
+}  // namespace winapi::fakes

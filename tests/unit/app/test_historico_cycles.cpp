@@ -1,0 +1,181 @@
+// The history with an allowance: billing cycles in place of months, the
+// share of the limit, and the export button.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "AppFixture.h"
+#include "log/Cycle.h"
+#include "app/HistoricoU.h"
+#include "app/LimiteU.h"
+
+namespace {
+
+using namespace apptest;
+using Rows = std::vector<std::vector<std::string>>;
+using winapi::kHkeyCurrentUser;
+
+class HistoricoCycles : public AppFixture {
+ protected:
+  void SetUp() override {
+    // One session across the cycles' start day (the 15th), two across
+    // midnight, one across the turn of the month.
+    fakes.files.SetFile(LogOf("200311"), C("14/11/2003 23:00:00") + D("15/11/2003 01:00:00"));
+    fakes.files.SetFile(LogOf("200312"), C("10/12/2003 10:00:00") + D("10/12/2003 11:30:00") +
+                                             C("14/12/2003 23:30:00") + D("15/12/2003 00:30:00") +
+                                             C("20/12/2003 22:00:00") + D("21/12/2003 02:30:00") +
+                                             C("31/12/2003 23:00:00"));
+    fakes.files.SetFile(kLog, D("01/01/2004 01:00:00") + C("05/01/2004 10:00:00") + D("05/01/2004 12:00:00"));
+    CreateMainWindow();
+    CreateHistory();
+  }
+  void TearDown() override { FHistorico = nullptr; }
+
+  void Settings(std::uint32_t hours, std::uint32_t day) {
+    fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "LimiteHoras", hours);
+    fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "DiaInicio", day);
+  }
+  void Open() { FLinkhora->RxSpeedButton7->Click(); }
+  std::vector<std::string> Column(std::size_t index) {
+    std::vector<std::string> column;
+    for (const auto& c : FHistorico->ListView1->Columns()) column.push_back(c.Caption);
+    return column.size() > index ? std::vector<std::string>(column.begin() + static_cast<long>(index), column.end())
+                                 : std::vector<std::string>{};
+  }
+  // The user picks a file name and, with 2, "all sessions".
+  void AnswerSave(const std::string& name, int filterIndex = 1) {
+    backend.SaveDialogAnswer = [name, filterIndex](TSaveDialog& d) {
+      d.FileName = name;
+      d.FilterIndex = filterIndex;
+      return true;
+    };
+  }
+};
+
+// Cycles from the 15th: the current one first. A cycle sums the part of
+// each session that lies in it, from both logs it spans; a session counts
+// in the cycle it began in, the one across the turn of the month once.
+TEST_F(HistoricoCycles, CyclesTakeThePlaceOfMonthsWithTheShareOfTheLimit) {
+  Settings(20, 15);
+  Open();
+  EXPECT_TRUE(FHistorico->ShowsCycles());
+  EXPECT_EQ(FHistorico->Label1->Caption(), "Ciclos:");
+  EXPECT_EQ(FHistorico->ListView1->Columns().front().Caption, "Ciclo");
+  EXPECT_EQ(FHistorico->ListView1->Columns().back().Caption, "% do limite");
+  // 15/12 a 14/01: 30 + 270 + 120 + 120 minutes; 15/11 a 14/12: 60 + 90 + 30.
+  EXPECT_EQ(FHistorico->ListView1->Items(), (Rows{{"15/12 a 14/01", "3", "540", "9", "0", "4:30:00", "45%"},
+                                                   {"15/11 a 14/12", "2", "180", "3", "0", "1:30:00", "15%"},
+                                                   {"15/10 a 14/11", "1", "60", "1", "0", "2:00:00", "5%"}}));
+  EXPECT_EQ(FHistorico->Label2->Caption(), "Sess\xF5" "es de 15/12 a 14/01:");
+  EXPECT_EQ(FHistorico->ListView2->Items(), (Rows{{"14/12/2003 23:30:00", "15/12/2003 00:30:00", "1:00:00"},
+                                                   {"20/12/2003 22:00:00", "21/12/2003 02:30:00", "4:30:00"},
+                                                   {"31/12/2003 23:00:00", "01/01/2004 01:00:00", "2:00:00"},
+                                                   {"05/01/2004 10:00:00", "05/01/2004 12:00:00", "2:00:00"}}));
+  // The cycle's days, each under its day of the month.
+  const auto& labels = FHistorico->Chart1->Labels();
+  ASSERT_EQ(labels.size(), 31u);
+  EXPECT_EQ(labels.front(), "15");
+  EXPECT_EQ(labels[16], "31");
+  EXPECT_EQ(labels[17], "1");
+  EXPECT_EQ(labels.back(), "14");
+  const auto& hours = FHistorico->Chart1->Values();
+  EXPECT_NEAR(hours[0], 0.5, 1e-3);   // the 15th
+  EXPECT_NEAR(hours[5], 2.0, 1e-3);   // the 20th, before midnight
+  EXPECT_NEAR(hours[6], 2.5, 1e-3);   // the 21st
+  EXPECT_NEAR(hours[16], 1.0, 1e-3);  // the 31st
+  EXPECT_NEAR(hours[17], 1.0, 1e-3);  // 1 January
+  EXPECT_NEAR(hours[21], 2.0, 1e-3);  // 5 January
+  // What the warnings count is what the list shows.
+  EXPECT_NEAR(CycleMinutes(FHistorico->Periods()[0]), 540, 0.1);
+  EXPECT_NEAR(CycleMinutes(FHistorico->Periods()[1]), 180, 0.1);
+
+  FHistorico->ListView1->Select(1);
+  EXPECT_EQ(FHistorico->Label3->Caption(), "Horas por dia de 15/11 a 14/12:");
+  EXPECT_EQ(FHistorico->ListView2->Items(), (Rows{{"14/11/2003 23:00:00", "15/11/2003 01:00:00", "2:00:00"},
+                                                   {"10/12/2003 10:00:00", "10/12/2003 11:30:00", "1:30:00"},
+                                                   {"14/12/2003 23:30:00", "15/12/2003 00:30:00", "1:00:00"}}));
+}
+
+TEST_F(HistoricoCycles, FromTheFirstItIsTheListOfMonthsWithTheShareOnlyWhenALimitIsSet) {
+  Open();
+  const std::vector<std::string> months{"M\xEAs", "Sess\xF5" "es", "Minuto(s)", "Hora(s)", "Dia(s)", "Maior sess\xE3o"};
+  EXPECT_FALSE(FHistorico->ShowsCycles());
+  EXPECT_EQ(Column(0), months);
+  EXPECT_EQ(FHistorico->ListView1->Items()[0], (std::vector<std::string>{"01/2004", "2", "180", "3", "0", "2:00:00"}));
+  FHistorico->Hide();
+  Settings(10, 1);
+  Open();
+  EXPECT_EQ(Column(6), std::vector<std::string>{"% do limite"});
+  EXPECT_EQ(FHistorico->ListView1->Items()[0],
+            (std::vector<std::string>{"01/2004", "2", "180", "3", "0", "2:00:00", "30%"}));
+  // The columns still fill the list.
+  int width = 0;
+  for (const auto& c : FHistorico->ListView1->Columns()) width += c.Width;
+  EXPECT_EQ(width, 442);
+}
+
+// New settings saved from the tray menu while the history is open.
+TEST_F(HistoricoCycles, AnOpenHistoryFollowsTheSettingsSaved) {
+  Open();
+  EXPECT_FALSE(FHistorico->ShowsCycles());
+  FLinkhora->LimiteMensal->Click();
+  ASSERT_NE(FLimite, nullptr);
+  FLimite->Edit1->UserTyped("10");
+  FLimite->Edit2->UserTyped("15");
+  FLimite->Edit3->UserTyped("80");
+  FLimite->BitBtn1->Click();
+  backend.AdvanceTime(100);
+  EXPECT_TRUE(FHistorico->ShowsCycles());
+  EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "15/12 a 14/01");
+}
+
+TEST_F(HistoricoCycles, ExportingTheSelectedCycleOrEverySession) {
+  Settings(20, 15);
+  Open();
+  FHistorico->ListView1->Select(1);
+  AnswerSave("ciclo.csv");
+  FHistorico->BitBtn1->Click();
+  ASSERT_EQ(backend.SaveDialogs.size(), 1u);
+  const TSaveDialog& asked = backend.SaveDialogs[0];
+  EXPECT_EQ(asked.FileName, "Linkhora 20031115 a 20031214.csv");
+  ASSERT_EQ(asked.Filters.size(), 2u);
+  EXPECT_EQ(asked.Filters[0].first, "Sess\xF5" "es de 15/11 a 14/12 (*.csv)");
+  EXPECT_EQ(asked.Filters[1].first, "Todas as sess\xF5" "es (*.csv)");
+  EXPECT_EQ(File("ciclo.csv"), "In\xED" "cio,Fim,Minutos\r\n"
+                               "14/11/2003 23:00:00,15/11/2003 01:00:00,60.00\r\n"
+                               "10/12/2003 10:00:00,10/12/2003 11:30:00,90.00\r\n"
+                               "14/12/2003 23:30:00,15/12/2003 00:30:00,30.00\r\n");
+  AnswerSave("tudo.csv", 2);
+  FHistorico->BitBtn1->Click();
+  const std::string all = File("tudo.csv");
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 7);  // the header and 6 sessions
+  EXPECT_TRUE(Boxes().empty());
+  // Cancelled, nothing is written.
+  backend.SaveDialogAnswer = nullptr;
+  const auto names = fakes.files.FileNames();
+  FHistorico->BitBtn1->Click();
+  EXPECT_EQ(fakes.files.FileNames(), names);
+}
+
+// One box, naming the file; the file there keeps what it held, and a month
+// log is never taken for an export's file.
+TEST_F(HistoricoCycles, AFileThatCannotBeWrittenGetsOneBoxNamingIt) {
+  Open();
+  fakes.files.SetFile("C:\\dados\\sessoes.csv", "antigo\r\n");
+  fakes.files.SetReadOnlyFile("C:\\dados\\sessoes.csv");
+  AnswerSave("C:\\dados\\sessoes.csv");
+  FHistorico->BitBtn1->Click();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].find("N\xE3o foi poss\xEDvel gravar C:\\dados\\sessoes.csv."), 0u) << Boxes()[0];
+  EXPECT_EQ(backend.MessageBoxes[0].Caption, "Linkhora");
+  EXPECT_EQ(File("C:\\dados\\sessoes.csv"), "antigo\r\n");
+
+  const std::string log = File(kLog);
+  AnswerSave("C:\\Linkhora\\" + std::string(kLog));
+  FHistorico->BitBtn1->Click();
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_NE(Boxes()[1].find("escolha outro nome"), std::string::npos);
+  EXPECT_EQ(File(kLog), log);
+}
+
+}  // namespace

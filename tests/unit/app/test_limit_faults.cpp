@@ -1,0 +1,149 @@
+// The allowance, its figure, its warnings and the export against what an
+// unlucky disk, a clock set back or a name spelled another way does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LimitFixture.h"
+#include "log/Cycle.h"
+#include "app/HistoricoU.h"
+#include "log/Allowance.h"
+
+namespace {
+
+using namespace apptest;
+using winapi::kHkeyCurrentUser;
+
+// ---------------------------------------------------------------- the tip
+
+// A figure at or past the limit, with a few minutes more, is longer than the
+// longest one within it: the state line and the figure must still fit the
+// 63 characters every tray shows, or the old shells cut its end off.
+TEST(LimitFigures, AFigurePastTheLimitStillFitsTheShortestTip) {
+  struct Case {
+    std::int64_t seconds;
+    int hours;
+  } cases[] = {
+      {100 * kHour + 10 * kMinute, 100},  // "100 h 10 min de 100 h (100%)"
+      {450 * kHour + 30 * kMinute, 400},  // "450 h 30 min de 400 h (112%)"
+      {743 * kHour + 59 * kMinute, 1},    // "743 h 59 min de 1 h (74398%)"
+  };
+  for (const Case& c : cases) {
+    const std::string tip = "Desconectado em 05/01/2004 21:00:00\n" + UsageCaption(c.seconds, c.hours);
+    EXPECT_LE(tip.size(), TRxTrayIcon::kMaxTipShown) << tip;
+    EXPECT_EQ(tip.back(), ')') << tip;
+  }
+}
+
+// ---------------------------------------------------------------- the program
+
+class FigureInTheTray : public LimitFixture {};
+
+// A log held by another program from the start: one box for the fault, with
+// a limit set as without one, however many polls it lasts.
+TEST_F(FigureInTheTray, ALogHeldFromTheStartGetsOneBoxWithALimitToo) {
+  for (std::uint32_t hours : {0u, 1u}) {
+    SCOPED_TRACE(hours);
+    Fresh();
+    Limit(hours, 4);
+    fakes.files.SetFile(kLog, C("04/01/2004 10:00:00") + D("04/01/2004 10:50:00"));
+    fakes.files.LockFile(kLog);
+    CreateMainWindow();
+    for (int i = 0; i < 4; ++i) Poll();
+    EXPECT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+    Exit();
+  }
+}
+
+// The disconnect line cannot be written (a full disk): the session just
+// closed is still known, so the cycle's figure must not fall back by it.
+TEST_F(FigureInTheTray, TheFigureKeepsASessionWhoseDisconnectLineIsOwed) {
+  Limit(1, 4);
+  fakes.files.SetFile(kLog, C("04/01/2004 10:00:00") + D("04/01/2004 10:30:00"));
+  CreateMainWindow();
+  Connect();
+  Poll();  // 21:00:15, the session opens
+  for (int i = 0; i < 20; ++i) Poll();  // 21:05:15
+  ASSERT_EQ(SecondLine(), "0 h 35 min de 1 h (58%)");
+  fakes.files.SetDiskCapacity(fakes.files.UsedBytes());
+  Disconnect();
+  Poll();  // 21:05:30: the disconnect line is owed
+  EXPECT_EQ(SecondLine(), "0 h 35 min de 1 h (58%)");
+  Poll();
+  EXPECT_EQ(SecondLine(), "0 h 35 min de 1 h (58%)");
+  fakes.files.SetDiskCapacity(std::nullopt);
+  Poll();  // written late
+  EXPECT_EQ(SecondLine(), "0 h 35 min de 1 h (58%)");
+}
+
+// ---------------------------------------------------------------- the warnings
+
+class WarningsAcrossTheClock : public FakeDisk {};
+
+// The clock set back across the cycle's start and forward again: the cycle
+// it comes back to was warned already and is not warned a second time.
+TEST_F(WarningsAcrossTheClock, AClockSetBackAndForwardDoesNotWarnACycleTwice) {
+  fakes.files.SetFile(LogOf("200312"), C("10/12/2003 10:00:00") + D("10/12/2003 12:00:00"));
+  fakes.files.SetFile(kLog, C("02/01/2004 10:00:00") + D("02/01/2004 12:00:00"));
+  TCycleUse use;
+  use.Settings = TLimitSettings{1, 1, 80};
+  const TDateTime january = kStart, december = EncodeDateTime(2003, 12, 31, 23, 0, 0, 0);
+  use.Recount(january);
+  EXPECT_EQ(use.WarningDue(use.Seconds(false, 0, 0)), TWarning::Whole);
+  use.Recount(december);  // the clock set back an hour past the turn
+  use.WarningDue(use.Seconds(false, 0, 0));
+  use.Recount(january);  // and put right
+  EXPECT_EQ(use.WarningDue(use.Seconds(false, 0, 0)), TWarning::None);
+  // Nor after a restart.
+  TCycleUse again;
+  again.Settings = use.Settings;
+  again.Recount(january);
+  EXPECT_EQ(again.WarningDue(again.Seconds(false, 0, 0)), TWarning::None);
+}
+
+// ---------------------------------------------------------------- the export
+
+class ExportTarget : public AppFixture {
+ protected:
+  void SetUp() override {
+    fakes.files.SetFile(kLog, C("05/01/2004 10:00:00") + D("05/01/2004 12:00:00"));
+    CreateMainWindow();
+    CreateHistory();
+  }
+  void TearDown() override { FHistorico = nullptr; }
+};
+
+// Windows drops a name's trailing dots and blanks, and a short name is the
+// same file: these all name the month log itself, and the export must refuse
+// them as it refuses its plain name.
+TEST_F(ExportTarget, AMonthLogSpelledWithATrailingDotOrBlankIsRefused) {
+  FLinkhora->RxSpeedButton7->Click();
+  const std::string log = File(kLog);
+  const std::string names[] = {
+      std::string(kLog) + ".",
+      std::string(kLog) + " ",
+      std::string(kLog) + ". .",
+      "C:\\Linkhora\\" + std::string(kLog) + ".",
+      "LINKHO~1.TVX",  // its short name
+  };
+  fakes.system.SetLongPath("LINKHO~1.TVX", kLog);
+  for (const std::string& name : names) {
+    SCOPED_TRACE("[" + name + "]");
+    backend.MessageBoxes.clear();
+    backend.SaveDialogAnswer = [name](TSaveDialog& d) {
+      d.FileName = name;
+      d.FilterIndex = 1;
+      return true;
+    };
+    FHistorico->BitBtn1->Click();
+    EXPECT_EQ(Boxes().size(), 1u);
+    if (!Boxes().empty()) {
+      EXPECT_NE(Boxes()[0].find("escolha outro nome"), std::string::npos) << Boxes()[0];
+    }
+    EXPECT_FALSE(fakes.files.HasFile(name));
+    EXPECT_EQ(File(kLog), log);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The folder a program started at logon works in, and one copy of the
+// program per folder.
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "app/WorkingFolder.h"
+#include "support/headless/Headless.h"
+#include "support/fakes/InstalledFakes.h"
+
+namespace {
+
+TEST(WorkingFolder, StartedInASystemFolderMovesToTheProgramFolder) {
+  struct Case {
+    const char* name;
+    const char* current;
+    const char* module;
+    const char* expected;  // current directory afterwards
+  } cases[] = {
+      {"system folder as the NT family starts Run keys", "C:\\WINDOWS\\system32", "C:\\Tools\\linkhora.exe",
+       "C:\\Tools"},
+      {"other case, trailing backslash", "c:\\windows\\SYSTEM32\\", "C:\\Tools\\linkhora.exe", "C:\\Tools"},
+      {"forward slashes", "C:/Windows/System32", "C:\\Tools\\linkhora.exe", "C:\\Tools"},
+      {"the Windows folder itself (9x)", "C:\\WINDOWS", "D:\\Linkhora\\LINKHORA.EXE", "D:\\Linkhora"},
+      {"program in a drive's root", "C:\\WINDOWS", "C:\\linkhora.exe", "C:\\"},
+      {"Portuguese letters in the path", "C:\\WINDOWS", "C:\\Programas\\Conex\xE3o\\linkhora.exe",
+       "C:\\Programas\\Conex\xE3o"},
+      // Anywhere else the user chose stays.
+      {"the program's own folder", "C:\\Tools", "C:\\Tools\\linkhora.exe", "C:\\Tools"},
+      {"another folder", "D:\\Logs", "C:\\Tools\\linkhora.exe", "D:\\Logs"},
+      {"below the system folder", "C:\\WINDOWS\\system32\\drivers", "C:\\Tools\\linkhora.exe",
+       "C:\\WINDOWS\\system32\\drivers"},
+      {"a folder whose name only begins alike", "C:\\WINDOWS2", "C:\\Tools\\linkhora.exe", "C:\\WINDOWS2"},
+      {"the root", "C:\\", "C:\\Tools\\linkhora.exe", "C:\\"},
+      {"the 32-bit system folder of 64-bit Windows", "C:\\Windows\\SysWOW64", "C:\\Tools\\linkhora.exe",
+       "C:\\Tools"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::THeadlessBackend backend(0.0);
+    winapi::fakes::InstalledFakes fakes;
+    fakes.system.SetWindowsDirectory("C:\\WINDOWS");
+    fakes.system.SetSystemDirectory("C:\\WINDOWS\\system32");
+    fakes.system.SetSystemWow64Directory("C:\\WINDOWS\\SysWOW64");
+    fakes.system.SetCurrentDirectory(c.current);
+    fakes.system.SetModuleFileName(c.module);
+    EXPECT_EQ(ChooseWorkingFolder(), c.expected);
+    EXPECT_EQ(fakes.system.CurrentDirectory(), c.expected);
+    // A folder that is kept is not set again.
+    EXPECT_EQ(fakes.system.DirectoryChanges().empty(), std::string(c.current) == c.expected);
+  }
+}
+
+TEST(WorkingFolder, KeptWhenTheChangeOrAQueryFails) {
+  headless::THeadlessBackend backend(0.0);
+  winapi::fakes::InstalledFakes fakes;
+  fakes.system.SetCurrentDirectory("C:\\WINDOWS\\system32");
+  fakes.system.RefuseDirectoryChange(true);
+  EXPECT_EQ(ChooseWorkingFolder(), "C:\\WINDOWS\\system32");
+  EXPECT_EQ(fakes.system.DirectoryChanges(), std::vector<std::string>{"C:\\Program Files\\Linkhora"});
+
+  // A module name that does not fit the buffer names no folder.
+  fakes.system.RefuseDirectoryChange(false);
+  fakes.system.SetModuleFileName("C:\\" + std::string(300, 'x') + "\\linkhora.exe");
+  EXPECT_EQ(ChooseWorkingFolder(), "C:\\WINDOWS\\system32");
+  EXPECT_EQ(fakes.system.DirectoryChanges().size(), 1u);
+
+  // Nor does an unknown system folder match anything.
+  fakes.system.SetSystemDirectory("");
+  fakes.system.SetWindowsDirectory("");
+  fakes.system.SetModuleFileName("C:\\Tools\\linkhora.exe");
+  EXPECT_EQ(ChooseWorkingFolder(), "C:\\WINDOWS\\system32");
+}
+
+class OneCopyPerFolder : public apptest::AppFixture {
+ protected:
+  void SetUp() override { CreateMainWindow(); }
+};
+
+// Two copies in one folder: the second finds the first by the folder's
+// name, whatever its letter case, slashes or short form, asks it to show
+// its window and does not run; a copy in another folder runs.
+TEST_F(OneCopyPerFolder, TheSecondCopyShowsTheFirstsWindowAndDoesNotRun) {
+  EXPECT_TRUE(ClaimFolder("C:\\Logs\\Linkhora"));
+  const std::string name = backend.ShowRequestName;
+  EXPECT_EQ(name, "Linkhora:C:/LOGS/LINKHORA");
+  EXPECT_EQ(name.find('\\'), std::string::npos);
+  EXPECT_FALSE(FLinkhora->Visible());
+  EXPECT_FALSE(ClaimFolder("c:/logs/linkhora\\"));
+  EXPECT_EQ(backend.ShowRequestsPosted, std::vector<std::string>{name});
+  backend.PumpMessages();
+  EXPECT_TRUE(FLinkhora->Visible());  // shown as from the tray
+  EXPECT_TRUE(FLinkhora->Timer2->Enabled());
+  FLinkhora->Hide();
+  FLinkhora->Show();
+  EXPECT_FALSE(ClaimFolder("C:\\LOGS\\LINKHORA"));
+  backend.PumpMessages();
+  EXPECT_TRUE(FLinkhora->Visible());  // a shown window stays shown
+  EXPECT_TRUE(ClaimFolder("C:\\Other"));
+  EXPECT_EQ(InstanceName("C:\\Acentua\xE7\xE3o"), InstanceName("c:\\ACENTUA\xC7\xC3O"));
+  const std::string longName = InstanceName("C:\\" + std::string(300, 'a'));
+  EXPECT_LE(longName.size(), 64u);
+  EXPECT_NE(longName, InstanceName("C:\\" + std::string(301, 'a')));
+  // The same folder by its short name; the name as given where the system
+  // cannot say (95, NT 4).
+  fakes.system.SetLongPath("C:\\PROGRA~1\\LINKHORA", "C:\\Program Files\\Linkhora");
+  EXPECT_TRUE(ClaimFolder("C:\\Program Files\\Linkhora"));
+  EXPECT_FALSE(ClaimFolder("C:\\PROGRA~1\\LINKHORA"));
+  fakes.system.WithoutLongPaths(true);
+  EXPECT_FALSE(ClaimFolder("C:\\Program Files\\Linkhora"));
+  EXPECT_TRUE(ClaimFolder("C:\\PROGRA~2\\LINKHORA"));
+  // Made by another user's copy: not ours to open, but taken all the same.
+  fakes.system.SetCreateMutexResult(winapi::kErrorAccessDenied);
+  EXPECT_FALSE(ClaimFolder("C:\\Shared"));
+}
+
+}  // namespace
+
+namespace {
+
+// One folder reached by paths whose names differ: the lock in the folder
+// keeps the second copy out and names the first for its show request.
+TEST(FolderLock, TheSameFolderByAnyPathRunsOneCopy) {
+  headless::THeadlessBackend backend(37991.0);
+  winapi::fakes::InstalledFakes fakes;
+  fakes.files.SameFolder("R:\\Pasta", "C:\\Dados\\Pasta");
+  fakes.files.SameFolder("\\\\servidor\\dados\\Pasta", "C:\\Dados\\Pasta");
+  ASSERT_TRUE(ClaimFolder("C:\\Dados\\Pasta"));
+  const std::string first = backend.ShowRequestName;
+  for (const char* other : {"R:\\Pasta", "\\\\servidor\\dados\\Pasta"}) {
+    SCOPED_TRACE(other);
+    backend.ShowRequestsPosted.clear();
+    EXPECT_FALSE(ClaimFolder(other));
+    EXPECT_EQ(backend.ShowRequestsPosted, std::vector<std::string>{first});
+  }
+  // Another folder has a lock of its own; a root folder's lock is in the root.
+  EXPECT_TRUE(ClaimFolder("C:\\Outra"));
+  EXPECT_TRUE(ClaimFolder("D:\\"));
+  EXPECT_TRUE(fakes.files.HasFile("D:\\Linkhora.lck"));
+}
+
+// The lock is left by a copy that ended (a crash, a power cut): it holds
+// nothing, and the next copy takes it. A folder where no lock can be made
+// runs a copy all the same.
+TEST(FolderLock, ALockLeftBehindOrNoneAtAll) {
+  headless::THeadlessBackend backend(37991.0);
+  winapi::fakes::InstalledFakes fakes;
+  fakes.files.SetFile("C:\\Dados\\Linkhora.lck", "Linkhora:C:/OUTRA");
+  EXPECT_TRUE(ClaimFolder("C:\\Dados"));
+  EXPECT_EQ(fakes.files.Contents("C:\\Dados\\Linkhora.lck"), backend.ShowRequestName);
+  fakes.files.SetReadOnlyDirectory(true);
+  EXPECT_TRUE(ClaimFolder("C:\\Somente leitura"));
+}
+
+}  // namespace
+
+namespace {
+
+// A lock that cannot be opened for writing, though the folder can be written
+// (a directory of that name, a lock set read-only by a copy from a CD or a
+// backup): the first copy runs without it, and a second copy through another
+// path to the folder must still be kept out.
+TEST(FolderLock, ALockThatCannotBeWrittenStillKeepsASecondCopyOut) {
+  enum class Lock { Directory, ReadOnly };
+  for (const Lock lock : {Lock::Directory, Lock::ReadOnly}) {
+    SCOPED_TRACE(lock == Lock::Directory ? "a directory" : "read-only");
+    headless::THeadlessBackend backend(37991.0);
+    winapi::fakes::InstalledFakes fakes;
+    fakes.files.SameFolder("R:\\Pasta", "C:\\Dados\\Pasta");
+    if (lock == Lock::Directory) {
+      fakes.files.MakeDirectory("C:\\Dados\\Pasta\\Linkhora.lck");
+    } else {
+      fakes.files.SetFile("C:\\Dados\\Pasta\\Linkhora.lck", "Linkhora:C:/DADOS/PASTA");
+      fakes.files.SetReadOnlyFile("C:\\Dados\\Pasta\\Linkhora.lck");
+    }
+    ASSERT_TRUE(ClaimFolder("C:\\Dados\\Pasta"));
+    EXPECT_FALSE(ClaimFolder("R:\\Pasta"));
+  }
+}
+
+// The lock left by a copy that ended, held for a moment by another program
+// (a backup or a scanner that shares nothing): no copy of ours holds it, as
+// none would leave its name unreadable, and the copy that starts runs.
+TEST(FolderLock, ALockHeldByAnotherProgramKeepsNoCopyOut) {
+  headless::THeadlessBackend backend(37991.0);
+  winapi::fakes::InstalledFakes fakes;
+  fakes.files.SetFile("C:\\Dados\\Linkhora.lck", "Linkhora:C:/DADOS");
+  fakes.files.LockFile("C:\\Dados\\Linkhora.lck");
+  fakes.files.SameFolder("R:\\Dados", "C:\\Dados");
+  EXPECT_TRUE(ClaimFolder("C:\\Dados"));
+  // The copy holds the next lock, which keeps a second one out all the same.
+  EXPECT_FALSE(ClaimFolder("R:\\Dados"));
+}
+
+}  // namespace
