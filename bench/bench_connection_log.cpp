@@ -72,9 +72,10 @@ void BM_Poll(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    connections = kind == 0 ? 0 : 1;
-    FLinkhora->Log.SessionOpen = kind >= 2;
-    if (kind == 3) connections = 0;
+    // The state the measured poll starts from, made by a poll of its own.
+    connections = kind >= 2 ? 1 : 0;
+    if (kind != 0) FLinkhora->Timer1Timer(nullptr);
+    connections = kind == 1 || kind == 2 ? 1 : 0;
     state.ResumeTiming();
     FLinkhora->Timer1Timer(nullptr);
   }

@@ -75,7 +75,6 @@ class TFLinkhora : public TForm {
   void LimitSaved(TObject* Sender);
 
   // Operations.
-  void UpdateSessionLog();
   void RecoverOpenSession();
   // Both month boxes, "M\xEAs Atual" and "M\xEAs Anterior".
   void ShowMonthTotals();
@@ -105,6 +104,8 @@ class TFLinkhora : public TForm {
   // The tip's first line (and the status line) and its second.
   std::string stateText_ = "Linkhora";
   std::string usageText_;
+  // The status text and the tray after a poll that opened or closed a session.
+  void ShowSessionChange(const TConnectionLog::TPollResult& poll);
   void SetStateText(const std::string& text);
   void SetUsageText(const std::string& text);
   void Warn(const std::string& text);

@@ -222,7 +222,7 @@ void AppendLineOnce(TTextFile& file, const std::string& fileName, const std::str
   file.CloseFile();
 }
 
-void TConnectionLog::FlushToDisk(const std::string& fileName) { FlushFile(LogFile, fileName); }
+void TConnectionLog::FlushToDisk(const std::string& fileName) { FlushFile(logFile_, fileName); }
 
 void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& line, TDateTime when) {
   // Most often the log ends before it: no need to read it whole.
@@ -230,7 +230,7 @@ void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& 
   if (!log.Exists || log.HoldsLine || !LaterThan(log.LastStamp + kConnectSuffix, when)) {
     // A log read just now without the line need not be searched again; a
     // missing one may come back from its replacement, which may hold it.
-    AppendLineOnce(LogFile, fileName, line, !log.Exists || log.HoldsLine);
+    AppendLineOnce(logFile_, fileName, line, !log.Exists || log.HoldsLine);
     return;
   }
   std::string text;
@@ -241,7 +241,7 @@ void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& 
       InsertLine(fileName, text, l.start, line);
       return;
     }
-  AppendLineOnce(LogFile, fileName, line, true);
+  AppendLineOnce(logFile_, fileName, line, true);
 }
 
 // ---------------------------------------------------------------- closing a marker's session
@@ -334,7 +334,7 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
       if (log.Exists) FlushToDisk(logName);
       return;
     }
-    AppendLineOnce(LogFile, logName, (beatReads ? beatStamp : log.LastStamp) + kDisconnectSuffix);
+    AppendLineOnce(logFile_, logName, (beatReads ? beatStamp : log.LastStamp) + kDisconnectSuffix);
     return;
   }
 
@@ -348,8 +348,8 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
     // The connect line was still owed: lines go out in order, so its
     // disconnect line is not on file either. Both looked for first all the
     // same, in case the log could not be found a moment ago.
-    AppendLineOnce(LogFile, startLog, start.Stamp + kConnectSuffix, true);
-    AppendLineOnce(LogFile, MonthLogName(month), closingLine, true);
+    AppendLineOnce(logFile_, startLog, start.Stamp + kConnectSuffix, true);
+    AppendLineOnce(logFile_, MonthLogName(month), closingLine, true);
     return;
   }
   if (log.Last != TSessionLineKind::Connect || log.LastStamp != start.Stamp) {
@@ -364,7 +364,7 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
   if (beatReads)
     PutInPlace(MonthLogName(month), closingLine, beat);
   else
-    AppendLineOnce(LogFile, MonthLogName(month), closingLine);
+    AppendLineOnce(logFile_, MonthLogName(month), closingLine);
 }
 
 // ---------------------------------------------------------------- what is owed
@@ -389,13 +389,13 @@ void TConnectionLog::WriteOwedLines() {
     else if (owed.Restored && TryReadStamp(item.Line.data(), 19, when))
       PutInPlace(item.FileName, item.Line, when);
     else
-      AppendLineOnce(LogFile, item.FileName, item.Line, owed.Restored);
+      AppendLineOnce(logFile_, item.FileName, item.Line, owed.Restored);
     if (close || item.Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
     owed_.erase(owed_.begin());
   }
   // A delete that fails is tried again at the next chance; a marker not
   // read yet is another session's.
-  if (markerDeleteOwed_ && !SessionOpen && !markerUnread_ &&
+  if (markerDeleteOwed_ && !sessionOpen_ && !markerUnread_ &&
       (DeleteFile(kMarkerFileName) || !FileExists(kMarkerFileName)))
     markerDeleteOwed_ = false;
 }
@@ -421,7 +421,7 @@ void TConnectionLog::WriteMarker() {
 }
 
 void TConnectionLog::WriteMarkerIfBehind() {
-  if (SessionOpen && markerBehind_ && !beatLine_.Text.empty()) WriteMarker();
+  if (sessionOpen_ && markerBehind_ && !beatLine_.Text.empty()) WriteMarker();
 }
 
 void TConnectionLog::TakeMarker() {
@@ -491,21 +491,19 @@ void TConnectionLog::RestoreLogReplacements() {
   }
 }
 
-void TConnectionLog::RecoverOpenSession() {
+void TConnectionLog::RecoverOpenSession(TStepErrors& errors) {
   RestoreLogReplacements();
   // A marker that cannot be read now is read at a later poll.
-  try {
-    TakeMarker();
-  } catch (const EInOutError&) {
+  if (!errors.Run([this] { TakeMarker(); })) {
     markerUnread_ = markerBlocks_ = true;
     markerTries_ = 0;
-    throw;
+    return;
   }
   // The month figures were read before the recovery, as always.
   const bool late = closeWrittenLate_;
-  WriteOwedLines();
+  errors.Run([this] { WriteOwedLines(); });
   closeWrittenLate_ = late;
-  RaiseDamagedMarker();
+  errors.Run([this] { RaiseDamagedMarker(); });
 }
 
 void TConnectionLog::RaiseDamagedMarker() {
@@ -515,8 +513,7 @@ void TConnectionLog::RaiseDamagedMarker() {
   throw Exception(text);
 }
 
-void TConnectionLog::CatchUp() {
-  TStepErrors errors;
+void TConnectionLog::CatchUp(TStepErrors& errors) {
   // After a few polls the lines behind an unread marker get their turn; it
   // is still read at every poll, and its fault was shown at start.
   if (markerUnread_ && markerBlocks_ && ++markerTries_ > kMarkerReadTries) markerBlocks_ = false;
@@ -531,15 +528,14 @@ void TConnectionLog::CatchUp() {
   errors.Run([this] { WriteMarkerIfBehind(); });
   errors.Run([this] { WriteOwedLines(); });
   errors.Run([this] { RaiseDamagedMarker(); });
-  errors.Raise();
 }
 
 TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErrors& errors) {
   const std::string logName = MonthLogName(now);
-  if (ConnectionSeen) {
-    const bool opening = !SessionOpen;
+  if (connectionSeen_) {
+    const bool opening = !sessionOpen_;
     if (opening) {
-      SessionOpen = true;
+      sessionOpen_ = true;
       markerDeleteOwed_ = false;  // the marker stands for this session now
       sessionStart_ = TMarkerLine::At(now);
       sessionStartTime_ = now;
@@ -554,8 +550,8 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
     errors.Run([&] { Owe(logName, sessionStart_.Stamp + kConnectSuffix); });
     return TChange::Opened;
   }
-  if (!SessionOpen) return TChange::None;
-  SessionOpen = false;
+  if (!sessionOpen_) return TChange::None;
+  sessionOpen_ = false;
   closedOne_ = true;
   closedStart_ = sessionStartTime_;
   closedEnd_ = now;
@@ -568,36 +564,49 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
   return TChange::Closed;
 }
 
-void TConnectionLog::Exit() {
+TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErrors& errors) {
+  // Every step runs whatever the disk does, so the link is watched and the
+  // heartbeat goes on while a line cannot be written.
+  CatchUp(errors);
+  connectionSeen_ = false;
+  TPollResult result;
+  // A listing that raises tells nothing about the link: the state stays.
+  if (!errors.Run(list)) return result;
+  // One instant for the poll's lines and what the window shows of them.
+  result.At = Now();
+  result.Change = UpdateSessionLog(result.At, errors);
+  return result;
+}
+
+void TConnectionLog::Exit(TStepErrors& errors) {
   // Owed lines get a last try; what still fails, the marker brings to the
   // next start. So it is written once more where it does not hold all of
   // that, or the open session. A marker still unread is read again (a
   // scanner may hold it for a moment) and never written over.
-  TStepErrors ignored;
-  ignored.Run([this] { WriteMarkerIfBehind(); });
-  ignored.Run([this] { WriteOwedLines(); });
+  errors.Run([this] { WriteMarkerIfBehind(); });
+  errors.Run([this] { WriteOwedLines(); });
   if (markerUnread_) {
-    for (int i = 0; i < kExitMarkerReads && markerUnread_; ++i) ignored.Run([this] { ReadLateMarker(); });
+    for (int i = 0; i < kExitMarkerReads && markerUnread_; ++i) errors.Run([this] { ReadLateMarker(); });
     // Still unread: this run's lines go on file all the same, and the marker
     // stays as it is for the next start (what it carries is unknown; this
     // run's own session costs at most its disconnect line).
     markerBlocks_ = false;
-    ignored.Run([this] { WriteOwedLines(); });
+    errors.Run([this] { WriteOwedLines(); });
   }
-  if (!beatLine_.Text.empty() && (!owed_.empty() || (SessionOpen && markerBehind_))) ignored.Run([this] { WriteMarker(); });
+  if (!beatLine_.Text.empty() && (!owed_.empty() || (sessionOpen_ && markerBehind_))) errors.Run([this] { WriteMarker(); });
 }
 
 // ---------------------------------------------------------------- queries
 
 bool TConnectionLog::ClosedSinceAsked() {
-  const bool closed = (sessionWasOpen_ && !SessionOpen) || closeWrittenLate_;
-  sessionWasOpen_ = SessionOpen;
+  const bool closed = (sessionWasOpen_ && !sessionOpen_) || closeWrittenLate_;
+  sessionWasOpen_ = sessionOpen_;
   closeWrittenLate_ = false;
   return closed;
 }
 
 bool TConnectionLog::RunningSession(TDateTime& start, TDateTime& lastPoll) const {
-  if (!SessionOpen) return false;
+  if (!sessionOpen_) return false;
   start = sessionStartTime_;
   lastPoll = beatTime_;
   return true;
@@ -610,6 +619,8 @@ bool TConnectionLog::LastClosedSession(TDateTime& start, TDateTime& end) const {
   return true;
 }
 
+bool TConnectionLog::Owes() const { return !owed_.empty() || markerDeleteOwed_ || markerUnread_; }
+
 bool TConnectionLog::RunningSessionMonth(TMonth& month) const {
-  return SessionOpen && ReadMonthKey(sessionStart_.Key, month);
+  return sessionOpen_ && ReadMonthKey(sessionStart_.Key, month);
 }
