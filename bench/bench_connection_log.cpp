@@ -35,6 +35,7 @@ std::uint32_t RASAPI ErrorString(std::uint32_t, char* buffer, std::uint32_t) {
 struct Program {
   headless::THeadlessBackend backend{37991.0 + 21.0 / 24.0};
   winapi::fakes::InstalledFakes fakes;
+  TConnectionLog log;  // outlives the windows
   TApplication app;
   Program() {
     ResetDialUpModuleState();
@@ -43,7 +44,7 @@ struct Program {
         .Export("RasEnumConnectionsA", &Enum)
         .Export("RasGetConnectStatusA", &Status)
         .Export("RasGetErrorStringA", &ErrorString);
-    app.CreateForm(&FLinkhora);
+    app.CreateForm(&FLinkhora, log);
   }
   ~Program() { FLinkhora = nullptr; }
 };

@@ -47,7 +47,7 @@ const TLetterLayout kLetters[30] = {
 
 // ---------------------------------------------------------------- the window
 
-TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
+TFLinkhora::TFLinkhora(TComponent* AOwner, TConnectionLog& log) : TForm(AOwner), Log(log) {
   Name = "FLinkhora";
   SetCaption("FLinkhora");
   BorderStyle = bsNone;
@@ -331,7 +331,7 @@ void TFLinkhora::MonthBoxesAfterPoll() {
   else if (closed)
     Use.Invalidate();
   if (!closed && MonthOf(Now()) == boxesMonth_) return;
-  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
+  if (OnLogsChanged) OnLogsChanged(this);
   ShowMonthTotals();
 }
 
@@ -386,7 +386,7 @@ void TFLinkhora::LimitSaved(TObject*) {
   Use.Invalidate();
   ShowCycleUse();
   // An open history turns from months to cycles, or back, and its shares.
-  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
+  if (OnLogsChanged) OnLogsChanged(this);
 }
 
 void TFLinkhora::RxSpeedButton7Click(TObject*) {

@@ -16,7 +16,8 @@
 
 class TFLinkhora : public TForm {
  public:
-  explicit TFLinkhora(TComponent* AOwner);
+  // `log` is the program's connection log, which outlives the window.
+  TFLinkhora(TComponent* AOwner, TConnectionLog& log);
 
   // Components, in creation order (the marquee addresses the letters by index).
   TPanel* Panel1;
@@ -86,8 +87,11 @@ class TFLinkhora : public TForm {
   // once a threshold is reached.
   void ShowCycleUse();
 
- // The connection log: the session state and every file it writes.
-  TConnectionLog Log;
+  // The connection log: the session state and every file it writes.
+  TConnectionLog& Log;
+  // A session closed, the month turned or the allowance's settings changed:
+  // what the logs show is to be read again.
+  TNotifyEvent OnLogsChanged;
   // The allowance: its settings and the current cycle's use.
   TCycleUse Use;
 
