@@ -283,7 +283,7 @@ bool TConnectionLog::CloseBeforeLaterSession(const std::string& fileName, const 
   for (std::size_t i = connect + 1; i < lines.size(); ++i) {
     const TSessionLineKind kind = SessionLineKind(lines[i].text);
     if (kind == TSessionLineKind::None) continue;
-    if (kind == TSessionLineKind::Disconnect || !LaterThan(lines[i].text, beat)) return false;
+    if (kind == TSessionLineKind::Disconnect) return false;
     InsertLine(fileName, text, lines[i].start, closingLine);
     return true;
   }
@@ -343,28 +343,51 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
   const std::string closingLine = (beatReads ? beatStamp : start.Stamp) + kDisconnectSuffix;
   const TMonth startMonth = MonthOfKey(start.Key);
   const std::string startLog = MonthLogName(startMonth);
+  // A heartbeat earlier than its own connect line is a clock set back during
+  // the session: the close still goes after the connect line, in its log.
+  TDateTime connected = 0;
+  const bool setBack = beatReads && TryReadStamp(start.Stamp.data(), start.Stamp.size(), connected) && beat < connected;
+  const TMonth closeMonth = setBack ? startMonth : month;
   const TLogSummary log = SummarizeLog(startLog, start.Stamp);
   if (!log.HoldsConnect) {
     // The connect line was still owed: lines go out in order, so its
     // disconnect line is not on file either. Both looked for first all the
     // same, in case the log could not be found a moment ago.
     AppendLineOnce(logFile_, startLog, start.Stamp + kConnectSuffix, true);
-    AppendLineOnce(logFile_, MonthLogName(month), closingLine, true);
+    AppendLineOnce(logFile_, MonthLogName(closeMonth), closingLine, true);
     return;
   }
   if (log.Last != TSessionLineKind::Connect || log.LastStamp != start.Stamp) {
     // A disconnect line after its connect line closed it. A later session's
     // connect line there instead went on file while the marker could not
-    // be read: the close goes in its place, before it.
-    if (!(beatReads && month == startMonth && CloseBeforeLaterSession(startLog, start.Stamp, beat, closingLine)))
-      FlushToDisk(startLog);
+    // be read: the close goes in its place, before it, whatever its stamp.
+    if (startMonth < closeMonth && ClosedInLaterMonth(startMonth, closeMonth)) return;
+    if (!CloseBeforeLaterSession(startLog, start.Stamp, beat, closingLine)) FlushToDisk(startLog);
     return;
   }
-  if (ClosedInLaterMonth(startMonth, std::max(month, startMonth))) return;
-  if (beatReads)
-    PutInPlace(MonthLogName(month), closingLine, beat);
+  if (ClosedInLaterMonth(startMonth, std::max(closeMonth, startMonth))) return;
+  if (startMonth < closeMonth)
+    CloseFirstInLog(MonthLogName(closeMonth), closingLine);
   else
-    AppendLineOnce(logFile_, MonthLogName(month), closingLine);
+    AppendLineOnce(logFile_, startLog, closingLine);
+}
+
+void TConnectionLog::CloseFirstInLog(const std::string& fileName, const std::string& closingLine) {
+  // Anything the log holds came after the session whose close this is.
+  std::string stamp;
+  if (FirstSessionLine(fileName, stamp) == TSessionLineKind::None) {
+    AppendLineOnce(logFile_, fileName, closingLine, true);
+    return;
+  }
+  std::string text;
+  const long rc = ReadWholeFile(fileName, text);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  for (const TTextLine& l : CutLines(text))
+    if (SessionLineKind(l.text) != TSessionLineKind::None) {
+      InsertLine(fileName, text, l.start, closingLine);
+      return;
+    }
+  AppendLineOnce(logFile_, fileName, closingLine, true);
 }
 
 // ---------------------------------------------------------------- what is owed
@@ -449,12 +472,6 @@ void TConnectionLog::TakeMarker() {
     if (log.Last == TSessionLineKind::Connect) damaged_ = DamagedMarkerText(log.LastStamp);
     return;
   }
-  // A heartbeat before its own connect line: no time to close the session at.
-  TDateTime beat = 0, connected = 0;
-  const bool damaged = marker.Start.Valid && TryReadStamp(marker.Beat.Stamp.data(), marker.Beat.Stamp.size(), beat) &&
-                       TryReadStamp(marker.Start.Stamp.data(), marker.Start.Stamp.size(), connected) &&
-                       beat < connected;
-  if (damaged) damaged_ = DamagedMarkerText(marker.Start.Stamp);
   // What the marker's session still owed comes first, then its own close.
   std::vector<TOwed> owed;
   for (const TMarkerItem& item : marker.Items) {
@@ -463,13 +480,11 @@ void TConnectionLog::TakeMarker() {
     o.Restored = item.Kind == TMarkerItem::TKind::LogLine;
     owed.push_back(o);
   }
-  if (!damaged) {
-    TOwed close;
-    close.Item.Kind = TMarkerItem::TKind::Close;
-    close.Item.Beat = marker.Beat;
-    close.Item.Start = marker.Start;
-    owed.push_back(close);
-  }
+  TOwed close;
+  close.Item.Kind = TMarkerItem::TKind::Close;
+  close.Item.Beat = marker.Beat;
+  close.Item.Start = marker.Start;
+  owed.push_back(close);
   owed_.insert(owed_.begin(), owed.begin(), owed.end());
   // The marker stays until all of it is on file; a session that opens
   // before then carries it in its own marker.

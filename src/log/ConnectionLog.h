@@ -117,11 +117,14 @@ class TConnectionLog : public IRunningSession {
   std::string damaged_;
   // The session of `connectStamp` (empty: the last connect line at or before
   // the heartbeat) left open in the log, with a later session's connect
-  // line after it: `closingLine` goes before that one.
+  // line after it: `closingLine` goes before that one, whatever its stamp.
   // False, with nothing written, for a session a disconnect line closed.
   bool CloseBeforeLaterSession(const std::string& fileName, const std::string& connectStamp, TDateTime beat,
                                const std::string& closingLine);
   bool ClosedInLaterMonth(TMonth from, TMonth until);
+  // The close of a session from an earlier month's log goes before the
+  // first session line of this one, or at its end.
+  void CloseFirstInLog(const std::string& fileName, const std::string& closingLine);
   void FlushToDisk(const std::string& fileName);
   // Writes `line`, stamped `when`, where it belongs in its log: before the
   // first session line stamped later, or at the end.

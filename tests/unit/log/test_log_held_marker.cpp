@@ -76,7 +76,7 @@ TEST_F(HeldMarker, ACloseInItsPlaceIsWrittenOnce) {
       {"closed earlier by its own line", C("20:00:00") + D("20:20:00") + C("21:00:30") + D("21:01:15"),
        C("20:00:00") + D("20:20:00") + C("21:00:30") + D("21:01:15")},
       {"a later connect line stamped before the heartbeat (the clock set back)",
-       C("20:00:00") + C("20:10:00") + D("20:20:00"), C("20:00:00") + C("20:10:00") + D("20:20:00")},
+       C("20:00:00") + C("20:10:00") + D("20:20:00"), C("20:00:00") + D("20:30:15") + C("20:10:00") + D("20:20:00")},
       {"lines of other shapes kept, byte-order mark in front", "\xEF\xBB\xBF" + C("20:00:00") + "nota\n" + C("21:00:30"),
        "\xEF\xBB\xBF" + C("20:00:00") + "nota\n" + D("20:30:15") + C("21:00:30")},
   };
