@@ -157,8 +157,8 @@ void InsertLine(const std::string& fileName, const std::string& text, std::size_
 
 // A marker that tells no time to close its session at is deleted, and the
 // user told of the session it leaves open in the log.
-std::string DamagedMarkerText(const std::string& connectStamp) {
-  return std::string("O arquivo ") + kMarkerFileName +
+std::string DamagedMarkerText(const char* markerName, const std::string& connectStamp) {
+  return std::string("O arquivo ") + markerName +
          " estava danificado e foi apagado; a sess\xE3o conectada em " + connectStamp +
          " ficou sem hor\xE1rio de desconex\xE3o no registro";
 }
@@ -401,7 +401,7 @@ void TConnectionLog::Owe(const std::string& fileName, const std::string& line) {
 }
 
 void TConnectionLog::WriteOwedLines() {
-  if (markerUnread_ && markerBlocks_) ReadLateMarker();  // raises while it still cannot be read
+  if (MarkerUnread() && markerBlocks_) ReadLateMarkers();  // raises while one still cannot be read
   while (!owed_.empty()) {
     const TOwed& owed = owed_.front();
     const TMarkerItem& item = owed.Item;
@@ -421,45 +421,66 @@ void TConnectionLog::WriteOwedLines() {
   if (markerDeleteOwed_ && !sessionOpen_ && !markerUnread_ &&
       (DeleteFile(kMarkerFileName) || !FileExists(kMarkerFileName)))
     markerDeleteOwed_ = false;
+  if (spareOnDisk_ && !sessionOpen_ && !spareUnread_) DeleteSpare();
 }
 
-void TConnectionLog::ReadLateMarker() {
-  TakeMarker();
-  markerUnread_ = markerBlocks_ = false;
+void TConnectionLog::ReadLateMarkers() {
+  TStepErrors errors;
+  bool read = false;
+  if (markerUnread_ && errors.Run([this] { TakeMarker(kMarkerFileName); })) {
+    markerUnread_ = false;
+    read = true;
+  }
+  if (spareUnread_ && errors.Run([this] { TakeMarker(kSpareMarkerFileName); })) {
+    spareUnread_ = false;
+    read = true;
+  }
+  if (!MarkerUnread()) markerBlocks_ = false;
   // The sessions of this run go into the marker before their lines go on file.
-  if (!beatLine_.Text.empty()) WriteMarker();
+  if (read && !beatLine_.Text.empty()) WriteMarker();
+  errors.Raise();
+}
+
+void TConnectionLog::DeleteSpare() {
+  if (DeleteFile(kSpareMarkerFileName) || !FileExists(kSpareMarkerFileName)) spareOnDisk_ = false;
 }
 
 // ---------------------------------------------------------------- the marker
 
 void TConnectionLog::WriteMarker() {
-  // A marker not read yet is another session's: it stays until it is.
-  if (markerUnread_) return;
+  // A marker not read yet is another session's: it stays until it is, and
+  // this run's goes into the spare meanwhile (nowhere while both are held).
+  const char* const name = !markerUnread_ ? kMarkerFileName : !spareUnread_ ? kSpareMarkerFileName : nullptr;
+  if (name == nullptr) return;
   TMarker marker;
   marker.Beat = beatLine_;
   marker.Start = sessionStart_;
   for (const TOwed& owed : owed_) marker.Items.push_back(owed.Item);
-  ReplaceFileAtomically(kMarkerFileName, marker.Lines());
+  if (name == kSpareMarkerFileName) spareOnDisk_ = true;
+  ReplaceFileAtomically(name, marker.Lines());
   markerBehind_ = false;
+  // What the spare held, the marker holds now.
+  if (name == kMarkerFileName && spareOnDisk_ && !spareUnread_) DeleteSpare();
 }
 
 void TConnectionLog::WriteMarkerIfBehind() {
   if (sessionOpen_ && markerBehind_ && !beatLine_.Text.empty()) WriteMarker();
 }
 
-void TConnectionLog::TakeMarker() {
-  const std::string replacement = ReplacementOf(kMarkerFileName);
+void TConnectionLog::TakeMarker(const char* name) {
+  const bool spare = name == kSpareMarkerFileName;
+  const std::string replacement = ReplacementOf(name);
   std::string text;
   for (bool retried = false;;) {
-    const long rc = ReadWholeFile(kMarkerFileName, text);
+    const long rc = ReadWholeFile(name, text);
     if (rc == winapi::kErrorSuccess) break;
-    if (rc != winapi::kErrorFileNotFound && rc != winapi::kErrorPathNotFound) throw EInOutError(rc, kMarkerFileName);
+    if (rc != winapi::kErrorFileNotFound && rc != winapi::kErrorPathNotFound) throw EInOutError(rc, name);
     // Windows 9x replaces the marker by delete and move: a crash between
     // the two leaves only its replacement, written and flushed in full.
     if (retried) return;
-    const long renamed = winapi::Files().Rename(replacement, kMarkerFileName);
+    const long renamed = winapi::Files().Rename(replacement, name);
     if (renamed == winapi::kErrorFileNotFound || renamed == winapi::kErrorPathNotFound) return;
-    if (renamed != winapi::kErrorSuccess) throw EInOutError(renamed, kMarkerFileName);
+    if (renamed != winapi::kErrorSuccess) throw EInOutError(renamed, name);
     retried = true;
   }
   // Beside a marker, a replacement is one a crash cut short: never to be
@@ -467,9 +488,9 @@ void TConnectionLog::TakeMarker() {
   DeleteFile(replacement);
   TMarker marker;
   if (!TMarker::Parse(text, marker)) {
-    DeleteFile(kMarkerFileName);  // it names no log: nothing to close
+    DeleteFile(name);  // it names no log: nothing to close
     const TLogSummary log = SummarizeLog(MonthLogName(Now()));
-    if (log.Last == TSessionLineKind::Connect) damaged_ = DamagedMarkerText(log.LastStamp);
+    if (log.Last == TSessionLineKind::Connect) damaged_ = DamagedMarkerText(name, log.LastStamp);
     return;
   }
   // What the marker's session still owed comes first, then its own close.
@@ -485,10 +506,18 @@ void TConnectionLog::TakeMarker() {
   close.Item.Beat = marker.Beat;
   close.Item.Start = marker.Start;
   owed.push_back(close);
-  owed_.insert(owed_.begin(), owed.begin(), owed.end());
+  // The spare's sessions came after the marker's, whose lines read back go
+  // first.
+  auto at = owed_.begin();
+  if (spare)
+    while (at != owed_.end() && (at->Restored || at->Item.Kind == TMarkerItem::TKind::Close)) ++at;
+  owed_.insert(at, owed.begin(), owed.end());
   // The marker stays until all of it is on file; a session that opens
   // before then carries it in its own marker.
-  markerDeleteOwed_ = true;
+  if (spare)
+    spareOnDisk_ = true;
+  else
+    markerDeleteOwed_ = true;
 }
 
 // ---------------------------------------------------------------- start, poll, exit
@@ -508,9 +537,12 @@ void TConnectionLog::RestoreLogReplacements() {
 
 void TConnectionLog::RecoverOpenSession(TStepErrors& errors) {
   RestoreLogReplacements();
-  // A marker that cannot be read now is read at a later poll.
-  if (!errors.Run([this] { TakeMarker(); })) {
-    markerUnread_ = markerBlocks_ = true;
+  // A marker that cannot be read now is read at a later poll, and the lines
+  // wait behind it. The spare's session came after the marker's.
+  if (!errors.Run([this] { TakeMarker(kMarkerFileName); })) markerUnread_ = true;
+  if (!errors.Run([this] { TakeMarker(kSpareMarkerFileName); })) spareUnread_ = true;
+  if (MarkerUnread()) {
+    markerBlocks_ = true;
     markerTries_ = 0;
     return;
   }
@@ -531,10 +563,10 @@ void TConnectionLog::RaiseDamagedMarker() {
 void TConnectionLog::CatchUp(TStepErrors& errors) {
   // After a few polls the lines behind an unread marker get their turn; it
   // is still read at every poll, and its fault was shown at start.
-  if (markerUnread_ && markerBlocks_ && ++markerTries_ > kMarkerReadTries) markerBlocks_ = false;
-  if (markerUnread_ && !markerBlocks_) {
+  if (MarkerUnread() && markerBlocks_ && ++markerTries_ > kMarkerReadTries) markerBlocks_ = false;
+  if (MarkerUnread() && !markerBlocks_) {
     try {
-      ReadLateMarker();
+      ReadLateMarkers();
     } catch (const EInOutError&) {
     }
   }
@@ -600,11 +632,11 @@ void TConnectionLog::Exit(TStepErrors& errors) {
   // scanner may hold it for a moment) and never written over.
   errors.Run([this] { WriteMarkerIfBehind(); });
   errors.Run([this] { WriteOwedLines(); });
-  if (markerUnread_) {
-    for (int i = 0; i < kExitMarkerReads && markerUnread_; ++i) errors.Run([this] { ReadLateMarker(); });
+  if (MarkerUnread()) {
+    for (int i = 0; i < kExitMarkerReads && MarkerUnread(); ++i) errors.Run([this] { ReadLateMarkers(); });
     // Still unread: this run's lines go on file all the same, and the marker
-    // stays as it is for the next start (what it carries is unknown; this
-    // run's own session costs at most its disconnect line).
+    // stays as it is for the next start (what it carries is unknown); what
+    // this run still owes goes into the spare.
     markerBlocks_ = false;
     errors.Run([this] { WriteOwedLines(); });
   }
@@ -634,7 +666,9 @@ bool TConnectionLog::LastClosedSession(TDateTime& start, TDateTime& end) const {
   return true;
 }
 
-bool TConnectionLog::Owes() const { return !owed_.empty() || markerDeleteOwed_ || markerUnread_; }
+bool TConnectionLog::Owes() const {
+  return !owed_.empty() || markerDeleteOwed_ || MarkerUnread() || (spareOnDisk_ && !sessionOpen_);
+}
 
 bool TConnectionLog::RunningSessionMonth(TMonth& month) const {
   return sessionOpen_ && ReadMonthKey(sessionStart_.Key, month);

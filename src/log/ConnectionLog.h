@@ -100,15 +100,17 @@ class TConnectionLog : public IRunningSession {
 
   void Owe(const std::string& fileName, const std::string& line);
   void WriteOwedLines();
-  // Reads the marker into what is owed: its carried items, then the close
-  // of its own session. Raises when it cannot be read.
-  void TakeMarker();
+  // Reads a marker (or the spare) into what is owed: its carried items,
+  // then the close of its own session. Raises when it cannot be read.
+  void TakeMarker(const char* name);
   void WriteMarker();
   // Again, where the last heartbeat could not write it for an open session.
   void WriteMarkerIfBehind();
-  // The marker that could not be read at start, read now; raises while it
-  // still cannot be.
-  void ReadLateMarker();
+  // The markers that could not be read at start, read now; raises while
+  // one still cannot be.
+  void ReadLateMarkers();
+  bool MarkerUnread() const { return markerUnread_ || spareUnread_; }
+  void DeleteSpare();
   void CloseMarkedSession(const TMarkerItem& close);
   void RestoreLogReplacements();
   // A damaged marker was deleted, leaving a session open in the log: the
@@ -136,6 +138,12 @@ class TConnectionLog : public IRunningSession {
   // behind it get their turn, and it is read at every poll still, its
   // session's close then going in its place before them.
   bool markerUnread_ = false;
+  // The same for the spare marker, which this run writes in place of the
+  // marker while that is unread; read at start after the marker, as its
+  // session came later. It goes once this run's marker holds what it did,
+  // or all of it is on file.
+  bool spareUnread_ = false;
+  bool spareOnDisk_ = false;
   bool markerBlocks_ = false;
   int markerTries_ = 0;
   // The marker's session is closed but something is still owed: the marker

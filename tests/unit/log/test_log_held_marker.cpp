@@ -65,6 +65,39 @@ TEST_F(HeldMarker, AnEndWhileHeldLeavesTheMarkerForTheNextStart) {
   }
 }
 
+// This run's session while the crashed session's marker is held: its
+// heartbeats go into the spare marker, so a crash then loses nothing, its
+// lines waiting behind the held marker or on file already; at the next
+// start the held marker may still be held.
+TEST_F(HeldMarker, ASessionKilledWhileTheMarkerIsHeldClosesAtItsLastHeartbeat) {
+  const std::string kSpare = "Linkhora Conectado 2.tvx";
+  for (const int polls : {4, 12}) {
+    for (const bool stillHeld : {false, true}) {
+      SCOPED_TRACE(std::to_string(polls) + " polls held" + (stillHeld ? ", held at the next start" : ""));
+      Fresh();
+      CrashedSessionHeld();
+      EXPECT_NE(Start(), "");
+      Poll(false);         // 21:00:15
+      Polls(polls, true);  // 21:00:30: connect
+      const std::string last = At(15 + 15 * polls);
+      EXPECT_EQ(File(kSpare).substr(0, 60), M(last) + "\r\n" + M("21:00:30") + "\r\n");
+      Kill();
+      EXPECT_EQ(File(kMarker), M("20:30:15") + "\r\n" + M("20:00:00") + "\r\n");
+      if (!stillHeld) fakes.files.LockFile(kMarker, false);
+      EXPECT_EQ(Start() == "", !stillHeld);
+      if (stillHeld) {
+        Polls(9, false);
+        fakes.files.LockFile(kMarker, false);
+        EXPECT_EQ(Poll(false), "");
+      }
+      EXPECT_EQ(File(kLog), C("20:00:00") + D("20:30:15") + C("21:00:30") + D(last));
+      EXPECT_FALSE(fakes.files.HasFile(kMarker));
+      EXPECT_FALSE(fakes.files.HasFile(kSpare)) << File(kSpare);
+      Exit();
+    }
+  }
+}
+
 // The same close run again (its marker left by a crash after the insert)
 // writes nothing more; a session a disconnect line closed stays as it is.
 TEST_F(HeldMarker, ACloseInItsPlaceIsWrittenOnce) {
