@@ -98,6 +98,25 @@ TEST_F(HeldMarker, ASessionKilledWhileTheMarkerIsHeldClosesAtItsLastHeartbeat) {
   }
 }
 
+// A spare left by a run that crashed while the marker was held, itself held
+// at the next start: the lines wait for it as for the marker, and its
+// session closes after the marker's.
+TEST_F(HeldMarker, ASpareHeldAtStartIsReadLaterAndClosesAfterTheMarkersSession) {
+  const std::string kSpare = "Linkhora Conectado 2.tvx";
+  SetCrashedSession(fakes.files);
+  fakes.files.SetFile(kLog, C("20:00:00") + C("20:20:00"));
+  fakes.files.SetFile(kSpare, M("20:30:00") + "\r\n" + M("20:20:00") + "\r\n");
+  fakes.files.LockFile(kSpare);
+  EXPECT_NE(Start(), "");
+  Polls(2, false);
+  EXPECT_EQ(File(kLog), C("20:00:00") + C("20:20:00"));
+  fakes.files.LockFile(kSpare, false);
+  EXPECT_EQ(Poll(false), "");
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("20:20:00") + D("20:30:00"));
+  EXPECT_FALSE(fakes.files.HasFile(kMarker));
+  EXPECT_FALSE(fakes.files.HasFile(kSpare));
+}
+
 // The same close run again (its marker left by a crash after the insert)
 // writes nothing more; a session a disconnect line closed stays as it is.
 TEST_F(HeldMarker, ACloseInItsPlaceIsWrittenOnce) {
