@@ -51,6 +51,12 @@ for field in FILEVERSION PRODUCTVERSION FileVersion ProductVersion; do
   fi
 done
 
+# The user's text quotes this program's texts, and names this version.
+python3 "$work/src/tests/tools/check-leiame.py" "$work/src/LEIAME.txt" "$work/src/VERSION" "$exe" || {
+  echo "release: LEIAME.txt does not match the program" >&2
+  exit 1
+}
+
 cp "$exe" "$work/zip/linkhora.exe"
 cp "$work/src/LEIAME.txt" "$work/zip/LEIAME.txt"
 # CR LF, so that Notepad shows one file a line; sha256sum -c reads it too.
