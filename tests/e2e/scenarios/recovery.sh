@@ -1,6 +1,8 @@
 # What a start does with what an earlier run left: the marker of a killed
 # session, a marker with garbage or of a closed session, a log saved without
-# its last line break, a crashed session's marker with the log held.
+# its last line break, a crashed session's marker with the log held; a
+# session killed after its clock went back (libfaketime for the program
+# alone), and a held marker's close under a clock set back.
 
 SCENARIOS+=(
   "killed_session_closed_at_start|killed during a session: the next start closes it|75"
