@@ -44,6 +44,7 @@ set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/../../scripts/lib/env.sh"
 source "$ROOT/scripts/lib/wine-lib.sh"
+source "$ROOT/scripts/lib/drive-lib.sh"
 source "$HERE/lib.sh"
 
 # The build under test and the kind of prefix it runs in. The 32-bit program
