@@ -26,8 +26,9 @@
 # The scenarios are in scenarios/*.sh, one file per behaviour; each file
 # defines a function per scenario and adds "name|title|estimated seconds" to
 # SCENARIOS ("name|title|estimated seconds", and "|i686" for one that only
-# the 32-bit build can run). The helpers they call are in lib.sh; probe.exe
-# comes with each Windows build.
+# the 32-bit build can run). The helpers they call are in lib.sh and, shared
+# with scripts/run.sh's demo, scripts/lib/drive-lib.sh; probe.exe comes with
+# each Windows build.
 #
 # Each scenario has its own scratch directory build/e2e/<scenario>/ (log/ is
 # the program's current directory, bin/ holds the program and the test RAS
