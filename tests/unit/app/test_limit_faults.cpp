@@ -82,8 +82,10 @@ TEST_F(FigureInTheTray, TheFigureKeepsASessionWhoseDisconnectLineIsOwed) {
 class WarningsAcrossTheClock : public FakeDisk {};
 
 // The clock set back across the cycle's start and forward again: the cycle
-// it comes back to was warned already and is not warned a second time.
-TEST_F(WarningsAcrossTheClock, AClockSetBackAndForwardDoesNotWarnACycleTwice) {
+// it comes back to was warned already in this run and is not warned a second
+// time. The registry remembers the last cycle warned, December: a restart in
+// January may tell January once more, but no value keeps a warning away.
+TEST_F(WarningsAcrossTheClock, AClockSetBackAndForwardDoesNotWarnACycleTwiceInARun) {
   fakes.files.SetFile(LogOf("200312"), C("10/12/2003 10:00:00") + D("10/12/2003 12:00:00"));
   fakes.files.SetFile(kLog, C("02/01/2004 10:00:00") + D("02/01/2004 12:00:00"));
   TCycleUse use;
@@ -92,14 +94,71 @@ TEST_F(WarningsAcrossTheClock, AClockSetBackAndForwardDoesNotWarnACycleTwice) {
   use.Recount(january);
   EXPECT_EQ(use.WarningDue(use.Seconds(false, 0, 0)), TWarning::Whole);
   use.Recount(december);  // the clock set back an hour past the turn
-  use.WarningDue(use.Seconds(false, 0, 0));
+  EXPECT_EQ(use.WarningDue(use.Seconds(false, 0, 0)), TWarning::Whole);
+  EXPECT_EQ(WarnedCycle(TWarning::Whole), 20031201u);
   use.Recount(january);  // and put right
   EXPECT_EQ(use.WarningDue(use.Seconds(false, 0, 0)), TWarning::None);
-  // Nor after a restart.
-  TCycleUse again;
-  again.Settings = use.Settings;
-  again.Recount(january);
-  EXPECT_EQ(again.WarningDue(again.Seconds(false, 0, 0)), TWarning::None);
+  use.Recount(december);
+  EXPECT_EQ(use.WarningDue(use.Seconds(false, 0, 0)), TWarning::None);
+}
+
+// What the registry remembers counts only as the tag of the cycle now: a
+// later cycle (the clock was ahead), a day that starts no cycle, no date at
+// all would keep the warnings away for good.
+TEST_F(WarningsAcrossTheClock, ARememberedCycleCountsOnlyForItself) {
+  fakes.files.SetFile(kLog, C("02/01/2004 10:00:00") + D("02/01/2004 10:50:00"));
+  struct Case {
+    std::uint32_t remembered;
+    int startDay;
+    bool warned;
+  } cases[] = {
+      {20040101, 1, false},   // this cycle: told
+      {0, 1, true},
+      {20031201, 1, true},    // an earlier cycle
+      {20040201, 1, true},    // a later one
+      {20991201, 1, true},
+      {0xFFFFFFFF, 1, true},
+      {20040102, 1, true},    // no cycle starts on the 2nd
+      {20040100, 1, true},    // no date
+      {20041301, 1, true},
+      {20031215, 15, false},  // cycles from the 15th: this one
+      {20040115, 15, true},   // the next
+      {20031201, 15, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.remembered) + " from the " + std::to_string(c.startDay));
+    fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "AvisoCiclo", c.remembered);
+    TCycleUse use;
+    use.Settings = TLimitSettings{1, c.startDay, 80};
+    use.Recount(kStart);
+    EXPECT_EQ(use.WarningDue(50 * kMinute), c.warned ? TWarning::Share : TWarning::None);
+    if (c.warned) {
+      EXPECT_EQ(WarnedCycle(TWarning::Share), CycleTag(use.Cycle()));
+    }
+  }
+}
+
+// One poll with the clock 45 days ahead gives February's warning; once the
+// clock is put right, January's whole limit is still told when its use gets
+// there.
+class WarningsInTheTray : public LimitFixture {};
+
+TEST_F(WarningsInTheTray, AClockAheadForAPollDoesNotTakeThisCyclesWarning) {
+  Limit(1, 1);
+  fakes.files.SetFile(kLog, C("04/01/2004 10:00:00") + D("04/01/2004 10:50:00"));
+  CreateMainWindow();
+  ASSERT_EQ(backend.Balloons.size(), 1u);  // the share, at start
+  Connect();
+  Poll();  // 21:00:15, the session opens
+  backend.SetDateTime(kStart + 45);
+  Poll();
+  ASSERT_EQ(backend.Balloons.size(), 2u);
+  EXPECT_NE(backend.Balloons[1].Text.find("ciclo de 01/02 a 29/02"), std::string::npos) << backend.Balloons[1].Text;
+  backend.SetDateTime(kStart + 30.0 / 86400);
+  for (int i = 0; i < 48 && backend.Balloons.size() < 3; ++i) Poll();
+  ASSERT_EQ(backend.Balloons.size(), 3u);
+  EXPECT_EQ(backend.Balloons[2].Text.rfind("Limite mensal atingido", 0), 0u) << backend.Balloons[2].Text;
+  EXPECT_NE(backend.Balloons[2].Text.find("ciclo de 01/01 a 31/01"), std::string::npos) << backend.Balloons[2].Text;
 }
 
 // ---------------------------------------------------------------- the export
