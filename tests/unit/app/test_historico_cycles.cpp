@@ -120,10 +120,10 @@ TEST_F(HistoricoCycles, AnOpenHistoryFollowsTheSettingsSaved) {
   EXPECT_FALSE(FHistorico->ShowsCycles());
   FLinkhora->LimiteMensal->Click();
   ASSERT_NE(FLimite, nullptr);
-  FLimite->Edit1->UserTyped("10");
-  FLimite->Edit2->UserTyped("15");
-  FLimite->Edit3->UserTyped("80");
-  FLimite->BitBtn1->Click();
+  FLimite->EditHoras->UserTyped("10");
+  FLimite->EditDia->UserTyped("15");
+  FLimite->EditAviso->UserTyped("80");
+  FLimite->BotaoOK->Click();
   backend.AdvanceTime(100);
   EXPECT_TRUE(FHistorico->ShowsCycles());
   EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "15/12 a 14/01");
