@@ -205,4 +205,72 @@ TEST_F(ExportTarget, AMonthLogSpelledWithATrailingDotOrBlankIsRefused) {
   }
 }
 
+// Every name the program keeps a file under: the temporaries its
+// replacements write (the next replacement deletes them; a log's becomes the
+// log at start) and the folder's lock, in any case, by any spelling. Names
+// that only look alike are exports like any other.
+TEST_F(ExportTarget, TheProgramsOwnFilesAreRefusedAsTheLogsAre) {
+  FLinkhora->RxSpeedButton7->Click();
+  fakes.files.SetFile("Linkhora.lck", "Linkhora:C:/LINKHORA");
+  struct Case {
+    std::string name;
+    bool refused;
+  } cases[] = {
+      {"Linkhora 200401.tvx.tmp", true},
+      {"Linkhora 200605.tvx.tmp", true},  // no May log: it would become one
+      {"Linkhora Conectado.tvx.tmp", true},
+      {"C:\\dados\\sessoes.csv.tmp", true},  // an export's own
+      {"Linkhora.lck", true},
+      {"LINKHORA.LCK.", true},
+      {"Linkhora 2.lck", true},
+      {"C:\\Linkhora\\linkhora conectado.TVX.TMP", true},
+      {"Linkhora 200401.csv", false},
+      {"Linkhora.lck.csv", false},
+      {"tmp.csv", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.name + "]");
+    backend.MessageBoxes.clear();
+    const std::string before = File(c.name);
+    backend.SaveDialogAnswer = [&c](TSaveDialog& d) {
+      d.FileName = c.name;
+      d.FilterIndex = 1;
+      return true;
+    };
+    FHistorico->BitBtn1->Click();
+    if (c.refused) {
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(Boxes()[0], c.name + " \xE9 um arquivo do Linkhora; escolha outro nome.");
+      EXPECT_EQ(File(c.name), before);
+    } else {
+      EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+      EXPECT_EQ(File(c.name).rfind("In\xED" "cio", 0), 0u);
+      fakes.files.RemoveFile(c.name);
+    }
+  }
+  EXPECT_EQ(File("Linkhora.lck"), "Linkhora:C:/LINKHORA");
+}
+
+// A read-only file chosen as the target is told as a file that cannot be
+// written, and kept, also where a rename would replace it (Wine's
+// MoveFileEx).
+TEST_F(ExportTarget, AReadOnlyFileIsKeptWhereARenameWouldReplaceIt) {
+  FLinkhora->RxSpeedButton7->Click();
+  for (bool renameReplaces : {false, true}) {
+    SCOPED_TRACE(renameReplaces ? "Wine" : "Windows");
+    backend.MessageBoxes.clear();
+    fakes.files.RenameOverReadOnly = renameReplaces;
+    fakes.files.SetFile("C:\\dados\\sessoes.csv", "antigo\r\n");
+    fakes.files.SetReadOnlyFile("C:\\dados\\sessoes.csv");
+    backend.SaveDialogAnswer = [](TSaveDialog& d) {
+      d.FileName = "C:\\dados\\sessoes.csv";
+      return true;
+    };
+    FHistorico->BitBtn1->Click();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"N\xE3o foi poss\xEDvel gravar C:\\dados\\sessoes.csv.\nAccess is denied."});
+    EXPECT_EQ(File("C:\\dados\\sessoes.csv"), "antigo\r\n");
+    EXPECT_FALSE(fakes.files.HasFile("C:\\dados\\sessoes.csv.tmp"));
+  }
+}
+
 }  // namespace
