@@ -359,9 +359,22 @@ void TFLinkhora::MonthBoxesAfterPoll() {
     Use.AddClosed(start, end);
   else if (closed)
     Use.Invalidate();
-  if (!closed && MonthOf(Now()) == boxesMonth_) return;
+  const bool cycleTurned = CycleTurned();
+  if (!closed && MonthOf(Now()) == boxesMonth_) {
+    // A cycle that starts on another day than the 1st turns within the
+    // month: the history's rows turn with it.
+    if (cycleTurned && FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
+    return;
+  }
   if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
   ShowMonthTotals();
+}
+
+bool TFLinkhora::CycleTurned() {
+  const TCycle cycle = CycleOf(Now(), Use.Settings.StartDay);
+  const bool turned = cycle_.End != 0 && !(cycle == cycle_);
+  cycle_ = cycle;
+  return turned;
 }
 
 void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }

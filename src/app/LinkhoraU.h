@@ -99,6 +99,9 @@ class TFLinkhora : public TForm {
   TMonth boxesMonth_;
   bool currentShown_ = false;
   bool previousShown_ = false;
+  // The billing cycle of the last poll; whether the poll now is in another.
+  TCycle cycle_;
+  bool CycleTurned();
   // What each fault met since the start has shown: one box per fault.
   TFaultBoxes faults_;
 

@@ -178,4 +178,25 @@ TEST_F(HistoricoCycles, AFileThatCannotBeWrittenGetsOneBoxNamingIt) {
   EXPECT_EQ(File(kLog), log);
 }
 
+// An open history turns to the new cycle at its start, as it turns to the
+// new month at the month's.
+class HistoricoAtACycleStart : public AppFixture {
+ protected:
+  void TearDown() override { FHistorico = nullptr; }
+};
+
+TEST_F(HistoricoAtACycleStart, TheOpenHistoryTurnsToTheNewCycle) {
+  fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "DiaInicio", 6);
+  fakes.files.SetFile(kLog, C("05/01/2004 10:00:00") + D("05/01/2004 12:00:00"));
+  backend.SetDateTime(EncodeDateTime(2004, 1, 5, 23, 59, 0, 0));
+  CreateMainWindow();
+  CreateHistory();
+  FLinkhora->RxSpeedButton7->Click();
+  ASSERT_FALSE(FHistorico->ListView1->Items().empty());
+  EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "06/12 a 05/01");
+  for (int i = 0; i < 5; ++i) Poll();  // 00:00:15 on the 6th
+  ASSERT_FALSE(FHistorico->ListView1->Items().empty());
+  EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "06/01 a 05/02");
+}
+
 }  // namespace
