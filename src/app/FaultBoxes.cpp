@@ -25,12 +25,10 @@ bool TFaultBoxes::Met(TStep step, const std::exception_ptr& error, bool mayShow)
   const std::string fault = FaultText(error);
   if (fault.empty()) return mayShow;
   const bool standing = Standing(fault);
-  bool shown = mayShow && !standing;
-  if (step == TStep::Log) {
-    // While a fault of the log lasts, what else the log meets is told with it.
-    shown = shown && !logTold_;
-    logTold_ = true;
-  }
+  // While a fault of the log lasts, what else a poll meets is told with it:
+  // the file it cannot write is often the one the totals cannot read.
+  const bool shown = mayShow && !standing && !logTold_;
+  if (step == TStep::Log) logTold_ = true;
   std::vector<std::string>& faults = step == TStep::Log ? log_ : totals_;
   if ((standing || shown || step == TStep::Log) && std::find(faults.begin(), faults.end(), fault) == faults.end())
     faults.push_back(fault);

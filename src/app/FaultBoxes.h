@@ -28,9 +28,9 @@ class TFaultBoxes {
   bool Standing(const std::string& fault) const;
   std::vector<std::string> totals_;
   std::vector<std::string> log_;
-  // The log met a fault: nothing more of the log is shown until it goes
-  // through (a fault that lasts meets it at every poll, by more than one
-  // file).
+  // The log met a fault: nothing more is shown until it goes through (a
+  // fault that lasts meets it at every poll, by more than one file, and the
+  // totals with it).
   bool logTold_ = false;
 };
 

@@ -100,7 +100,7 @@ type_into() {  # name text
   xdotool type --delay 30 "$2"
 }
 # A control's rectangle in the box, by its component name: x y w h.
-rect_of() {  # top name
+control_rect() {  # top name
   probe names "$1" | awk -F'\t' -v n="$2" '$1 == n { for (i = 2; i <= NF; i++) if ($i ~ /^rect=/) {
     sub(/^rect=/, "", $i); gsub(/,/, " ", $i); print $i; exit } }'
 }
@@ -122,8 +122,8 @@ limit_box_from_tray_menu() {
   # Laid out from the texts' widths in Wine's font: each label ends before its field.
   local row lx lw fx
   for row in Horas Dia Aviso; do
-    read -r lx _ lw _ <<<"$(rect_of "$LIMIT_BOX" "Label$row")"
-    read -r fx _ _ _ <<<"$(rect_of "$LIMIT_BOX" "Edit$row")"
+    read -r lx _ lw _ <<<"$(control_rect "$LIMIT_BOX" "Label$row")"
+    read -r fx _ _ _ <<<"$(control_rect "$LIMIT_BOX" "Edit$row")"
     if [ -z "$lx" ] || [ -z "$fx" ]; then
       fail "no Label$row or Edit$row in the limit's box"
     elif [ $((lx + lw)) -ge "$fx" ]; then

@@ -172,6 +172,27 @@ TEST_F(ErrorBoxes, TheBoxSaysTheFaultAndTheFile) {
   }
 }
 
+// The log and the marker held during a session: the box for the first
+// fault covers the disconnect line that cannot be written and the totals
+// that cannot be read with it, until the poll goes through.
+TEST_F(ErrorBoxes, OneBoxForTheLogAndMarkerHeldAcrossTheDisconnect) {
+  Connect();
+  Poll();
+  fakes.files.LockFile(kLog);
+  fakes.files.LockFile(kMarker);
+  Poll();
+  ASSERT_EQ(Boxes().size(), 1u);
+  Disconnect();
+  Poll();
+  Poll();
+  EXPECT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+  fakes.files.LockFile(kLog, false);
+  fakes.files.LockFile(kMarker, false);
+  Poll();
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:45"));
+}
+
 // A fault met at start is the same fault when a poll meets it: one box,
 // naming the file (and the line whose stamp does not read), with a limit set
 // or not, until what failed goes through.
