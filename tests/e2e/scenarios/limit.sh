@@ -108,6 +108,26 @@ limit_value() {  # name
   reg query "$LIMIT_KEY" /v "$1" | awk -v n="$1" '$1 == n { printf "%d", $3; f = 1 } END { if (!f) print "<absent>" }'
 }
 
+# The box is laid out from its texts' widths in the face the system gives:
+# each label ends before its field, and every field is inside the box.
+labels_clear_of_fields() {
+  local row lx lw fx fw bw
+  read -r _ _ bw _ <<<"$(probe wait "$LIMIT_BOX" 1 | awk -F'\t' '{ sub(/^rect=/, "", $7); gsub(/,/, " ", $7); print $7 }')"
+  for row in Horas Dia Aviso; do
+    read -r lx _ lw _ <<<"$(control_rect "$LIMIT_BOX" "Label$row")"
+    read -r fx _ fw _ <<<"$(control_rect "$LIMIT_BOX" "Edit$row")"
+    if [ -z "$lx" ] || [ -z "$fx" ]; then
+      fail "no Label$row or Edit$row in the limit's box"
+    elif [ $((lx + lw)) -ge "$fx" ]; then
+      fail "Label$row (x=$lx, width $lw) runs under its field (x=$fx)"
+    elif [ -n "$bw" ] && [ $((fx + fw)) -gt "$bw" ]; then
+      fail "Edit$row (x=$fx, width $fw) leaves the box (width $bw)"
+    else
+      step "Label$row ends at $((lx + lw)), its field starts at $fx and ends at $((fx + fw)) in a box $bw wide"
+    fi
+  done
+}
+
 limit_box_from_tray_menu() {
   start_program || return
   wait_tray_icon || return
@@ -119,19 +139,7 @@ limit_box_from_tray_menu() {
     return
   fi
   expect "the box's fields: the defaults" "0|1|80" "$(labels_of "$LIMIT_BOX" EditHoras EditDia EditAviso)"
-  # Laid out from the texts' widths in Wine's font: each label ends before its field.
-  local row lx lw fx
-  for row in Horas Dia Aviso; do
-    read -r lx _ lw _ <<<"$(control_rect "$LIMIT_BOX" "Label$row")"
-    read -r fx _ _ _ <<<"$(control_rect "$LIMIT_BOX" "Edit$row")"
-    if [ -z "$lx" ] || [ -z "$fx" ]; then
-      fail "no Label$row or Edit$row in the limit's box"
-    elif [ $((lx + lw)) -ge "$fx" ]; then
-      fail "Label$row (x=$lx, width $lw) runs under its field (x=$fx)"
-    else
-      step "Label$row ends at $((lx + lw)), its field starts at $fx"
-    fi
-  done
+  labels_clear_of_fields
   screenshot limit-box "$LIMIT_BOX"
 
   type_into EditHoras "4a"
