@@ -135,8 +135,8 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   RefreshTimer->SetEnabled(false);
   RefreshTimer->SetInterval(1);
   RefreshTimer->SetOnTimer(MakeMethod<&TFHistorico::RefreshTimerTimer>(this));
-  BitBtn1 = Place<TBitBtn>(this, this, "BitBtn1", "Exportar...", 417, 446, 75, 25);
-  BitBtn1->SetOnClick(MakeMethod<&TFHistorico::BitBtn1Click>(this));
+  Exportar = Place<TBitBtn>(this, this, "Exportar", "Exportar...", 417, 446, 75, 25);
+  Exportar->SetOnClick(MakeMethod<&TFHistorico::ExportarClick>(this));
 }
 
 // 0: months; 1: months and the share of the limit; 2: cycles; 3: cycles and
@@ -327,7 +327,7 @@ void TFHistorico::ShowCycle(const TCycle& cycle) {
   Chart1->SetData(std::move(hours), std::move(days));
 }
 
-void TFHistorico::BitBtn1Click(TObject*) {
+void TFHistorico::ExportarClick(TObject*) {
   const int row = ListView1->ItemIndex();
   const bool selected = row >= 0 && row < static_cast<int>(periods_.size());
   TSaveDialog dialog;

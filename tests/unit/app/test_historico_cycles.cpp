@@ -134,7 +134,7 @@ TEST_F(HistoricoCycles, ExportingTheSelectedCycleOrEverySession) {
   Open();
   FHistorico->ListView1->Select(1);
   AnswerSave("ciclo.csv");
-  FHistorico->BitBtn1->Click();
+  FHistorico->Exportar->Click();
   ASSERT_EQ(backend.SaveDialogs.size(), 1u);
   const TSaveDialog& asked = backend.SaveDialogs[0];
   EXPECT_EQ(asked.FileName, "Linkhora 20031115 a 20031214.csv");
@@ -146,14 +146,14 @@ TEST_F(HistoricoCycles, ExportingTheSelectedCycleOrEverySession) {
                                "10/12/2003 10:00:00,10/12/2003 11:30:00,90.00\r\n"
                                "14/12/2003 23:30:00,15/12/2003 00:30:00,30.00\r\n");
   AnswerSave("tudo.csv", 2);
-  FHistorico->BitBtn1->Click();
+  FHistorico->Exportar->Click();
   const std::string all = File("tudo.csv");
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 7);  // the header and 6 sessions
   EXPECT_TRUE(Boxes().empty());
   // Cancelled, nothing is written.
   backend.SaveDialogAnswer = nullptr;
   const auto names = fakes.files.FileNames();
-  FHistorico->BitBtn1->Click();
+  FHistorico->Exportar->Click();
   EXPECT_EQ(fakes.files.FileNames(), names);
 }
 
@@ -164,7 +164,7 @@ TEST_F(HistoricoCycles, AFileThatCannotBeWrittenGetsOneBoxNamingIt) {
   fakes.files.SetFile("C:\\dados\\sessoes.csv", "antigo\r\n");
   fakes.files.SetReadOnlyFile("C:\\dados\\sessoes.csv");
   AnswerSave("C:\\dados\\sessoes.csv");
-  FHistorico->BitBtn1->Click();
+  FHistorico->Exportar->Click();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].find("N\xE3o foi poss\xEDvel gravar C:\\dados\\sessoes.csv."), 0u) << Boxes()[0];
   EXPECT_EQ(backend.MessageBoxes[0].Caption, "Linkhora");
@@ -172,7 +172,7 @@ TEST_F(HistoricoCycles, AFileThatCannotBeWrittenGetsOneBoxNamingIt) {
 
   const std::string log = File(kLog);
   AnswerSave("C:\\Linkhora\\" + std::string(kLog));
-  FHistorico->BitBtn1->Click();
+  FHistorico->Exportar->Click();
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_NE(Boxes()[1].find("escolha outro nome"), std::string::npos);
   EXPECT_EQ(File(kLog), log);

@@ -195,7 +195,7 @@ TEST_F(ExportTarget, AMonthLogSpelledWithATrailingDotOrBlankIsRefused) {
       d.FilterIndex = 1;
       return true;
     };
-    FHistorico->BitBtn1->Click();
+    FHistorico->Exportar->Click();
     EXPECT_EQ(Boxes().size(), 1u);
     if (!Boxes().empty()) {
       EXPECT_NE(Boxes()[0].find("escolha outro nome"), std::string::npos) << Boxes()[0];
@@ -237,7 +237,7 @@ TEST_F(ExportTarget, TheProgramsOwnFilesAreRefusedAsTheLogsAre) {
       d.FilterIndex = 1;
       return true;
     };
-    FHistorico->BitBtn1->Click();
+    FHistorico->Exportar->Click();
     if (c.refused) {
       ASSERT_EQ(Boxes().size(), 1u);
       EXPECT_EQ(Boxes()[0], c.name + " \xE9 um arquivo do Linkhora; escolha outro nome.");
@@ -266,7 +266,7 @@ TEST_F(ExportTarget, AReadOnlyFileIsKeptWhereARenameWouldReplaceIt) {
       d.FileName = "C:\\dados\\sessoes.csv";
       return true;
     };
-    FHistorico->BitBtn1->Click();
+    FHistorico->Exportar->Click();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"N\xE3o foi poss\xEDvel gravar C:\\dados\\sessoes.csv.\nAccess is denied."});
     EXPECT_EQ(File("C:\\dados\\sessoes.csv"), "antigo\r\n");
     EXPECT_FALSE(fakes.files.HasFile("C:\\dados\\sessoes.csv.tmp"));
