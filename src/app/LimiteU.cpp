@@ -71,9 +71,9 @@ TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
                                   "Avisar ao chegar a (% do limite):"};
   // Laid out from the texts' widths in the box's font: a system that puts a
   // wider face in its place moves the fields right and widens the box,
-  // rather than letting a label run under its field.
-  // Measured in the font at the screen's scale, which the box takes when
-  // shown: a font's width does not grow quite as its height is scaled.
+  // rather than letting a label run under its field. Measured at the
+  // screen's scale, which the box takes when shown: a font's width does not
+  // grow just as its height is scaled.
   const int ppi = ScreenPixelsPerInch();
   TFont measured = Font();
   measured.Height = MulDivRound(measured.Height, ppi, kDesignPixelsPerInch);
