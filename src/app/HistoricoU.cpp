@@ -349,6 +349,13 @@ void TFHistorico::ExportarClick(TObject*) {
     ErrorBox(dialog.FileName + " \xE9 um arquivo do Linkhora; escolha outro nome.");
     return;
   }
+  // The file is written under this name first: a file of the user's there
+  // would be lost to it (or one an export cut short left: the user tells).
+  const std::string twin = ReplacementOf(dialog.FileName);
+  if (winapi::Files().Exists(twin)) {
+    ErrorBox(twin + " j\xE1 existe; apague-o ou escolha outro nome.");
+    return;
+  }
   const bool all = !selected || dialog.FilterIndex == 2;
   const TExportPeriod period = all ? WholePeriod(logs_)
                                : cycles_ ? CyclePeriod(periods_[static_cast<std::size_t>(row)])

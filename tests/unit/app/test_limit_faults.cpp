@@ -273,4 +273,19 @@ TEST_F(ExportTarget, AReadOnlyFileIsKeptWhereARenameWouldReplaceIt) {
   }
 }
 
+// The export is written beside its name first: a file already under that
+// name is the user's (or one an export cut short left) and is not taken.
+TEST_F(ExportTarget, AFileWhereTheExportIsWrittenFirstIsKept) {
+  FLinkhora->RxSpeedButton7->Click();
+  fakes.files.SetFile("C:\\dados\\sessoes.csv.tmp", "meu\r\n");
+  backend.SaveDialogAnswer = [](TSaveDialog& d) {
+    d.FileName = "C:\\dados\\sessoes.csv";
+    return true;
+  };
+  FHistorico->Exportar->Click();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"C:\\dados\\sessoes.csv.tmp j\xE1 existe; apague-o ou escolha outro nome."});
+  EXPECT_EQ(File("C:\\dados\\sessoes.csv.tmp"), "meu\r\n");
+  EXPECT_FALSE(fakes.files.HasFile("C:\\dados\\sessoes.csv"));
+}
+
 }  // namespace
