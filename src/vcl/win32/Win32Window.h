@@ -53,7 +53,9 @@ class TControlWindow : public TWindow {
  public:
   TControlWindow(TWin32Backend& backend, TControl& control) : TWindow(backend), control(&control) {}
 
-  TControl* control;  // null once the control is gone
+  // Null once the control is gone. Tools outside read the control's name
+  // through it (tests/e2e/RemoteMemory.h): it stays the first member here.
+  TControl* control;
   void Attach(HWND window) override;
 
   // What the window shows now, so we touch it only when something changes.
