@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FaultBoxes.h"
 #include "log/ConnectionLog.h"
 #include "log/Allowance.h"
 #include "log/MonthNames.h"
@@ -89,8 +90,8 @@ class TFLinkhora : public TForm {
 
   // The connection log: the session state and every file it writes.
   TConnectionLog& Log;
-  // A session closed, the month turned or the allowance's settings changed:
-  // what the logs show is to be read again.
+  // A session closed, the month or the cycle turned, or the allowance's
+  // settings changed: what the logs show is to be read again.
   TNotifyEvent OnLogsChanged;
   // The allowance: its settings and the current cycle's use.
   TCycleUse Use;
@@ -101,9 +102,11 @@ class TFLinkhora : public TForm {
   TMonth boxesMonth_;
   bool currentShown_ = false;
   bool previousShown_ = false;
-  // A failure of the poll has been shown; the next failure shows nothing
-  // until a poll has gone through without one.
-  bool faultReported_ = false;
+  // The billing cycle of the last poll; whether the poll now is in another.
+  TCycle cycle_;
+  bool CycleTurned();
+  // What each fault met since the start has shown: one box per fault.
+  TFaultBoxes faults_;
 
   // The tip's first line (and the status line) and its second.
   std::string stateText_ = "Linkhora";
@@ -114,6 +117,10 @@ class TFLinkhora : public TForm {
   void SetUsageText(const std::string& text);
   void Warn(const std::string& text);
   void SetSwitchCaptions(bool registered);
+  // Runs `work`; a fault it raises is met at `step`, then passed on.
+  template <class F>
+  void MetAt(TFaultBoxes::TStep step, bool mayShow, F&& work);
+  void ShowPollFaults(const TStepErrors& log, const TStepErrors& totals);
 };
 
 extern TFLinkhora* FLinkhora;
