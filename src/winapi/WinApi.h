@@ -146,6 +146,10 @@ class ISystemApi {
   // 0 when it is new, kErrorAlreadyExists when another process made it
   // first, another code when it could not be made.
   virtual long CreateMutexA(const std::string& name) = 0;
+  // GetCurrencyFormatA of the user's locale for a number written as
+  // "-1234.56"; returns the characters stored with the zero, 0 on failure
+  // (a buffer too small among them).
+  virtual std::uint32_t GetCurrencyFormatA(const char* number, char* buffer, std::uint32_t size) = 0;
 };
 
 // Plain files, named relative to the current directory. Every call returns a

@@ -184,6 +184,12 @@ class Win32System final : public ISystemApi {
     if (mutex == nullptr) return rc;
     return rc == ERROR_ALREADY_EXISTS ? kErrorAlreadyExists : kErrorSuccess;
   }
+
+  std::uint32_t GetCurrencyFormatA(const char* number, char* buffer, std::uint32_t size) override {
+    if (buffer == nullptr || size == 0) return 0;
+    const int n = ::GetCurrencyFormatA(LOCALE_USER_DEFAULT, 0, number, nullptr, buffer, static_cast<int>(size));
+    return n > 0 ? static_cast<std::uint32_t>(n) : 0;
+  }
 };
 
 class Win32Files final : public IFileApi {

@@ -64,6 +64,8 @@ class FakeSystem final : public ISystemApi {
   // for the others.
   std::uint32_t FormatMessageA(std::uint32_t code, char* buffer, std::uint32_t size) override;
   long CreateMutexA(const std::string& name) override;
+  // As Brazil's settings format money: "R$ 1.234,56", "-R$ 0,50".
+  std::uint32_t GetCurrencyFormatA(const char* number, char* buffer, std::uint32_t size) override;
 
  private:
   std::uint32_t platformId_ = kVerPlatformWin32Nt;
