@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "log/Periods.h"
 #include "log/SessionsCsv.h"
 #include "vcl/Backend.h"
 #include "vcl/SysUtils.h"
@@ -20,12 +21,13 @@ constexpr int kListWidth = 484;
 // newest first.
 std::vector<TMonth> MonthsInFolder(TMonth current) {
   std::vector<TMonth> months;
-  for (const std::string& name : winapi::Files().FindFiles("Linkhora ??????.tvx")) {
+  for (const std::string& name : winapi::Files().FindFiles(kMonthLogPattern)) {
     TMonth m;
     if (MonthOfLogName(name, m) && std::find(months.begin(), months.end(), m) == months.end()) months.push_back(m);
   }
-  auto key = [current](const TMonth& m) { return m == current ? 1000000 : m.Year * 12 + m.Month; };
-  std::sort(months.begin(), months.end(), [&key](const TMonth& a, const TMonth& b) { return key(a) > key(b); });
+  std::sort(months.begin(), months.end(), [current](const TMonth& a, const TMonth& b) {
+    return (a == current) != (b == current) ? a == current : b < a;
+  });
   return months;
 }
 
@@ -34,18 +36,13 @@ std::string StartText(const TLogSession& s) {
   return s.StartStamp.data();
 }
 
-// A row of the sessions' list. `next` is the first session of the next
-// month's log, where a session across the turn of the month ends.
-std::vector<std::string> SessionRow(const TMonthLog& log, int i, bool logging, const TMonthLog* next) {
-  const TLogSession s = log.Session(i);
-  if (s.Counts) {
-    if (s.ToMonthEnd && next != nullptr && next->SessionCount() > 0) {
-      const TLogSession rest = next->Session(0);
-      if (rest.FromMonthStart) return {StartText(s), rest.EndStamp.data(), DurationText(rest.End - s.Start)};
-    }
-    return {StartText(s), s.EndStamp.data(), DurationText(s.End - s.Start)};
-  }
-  const bool open = logging && i + 1 == log.SessionCount() && log.EndsWithUnclosedConnect();
+// A row of the sessions' list.
+// `running`: the month of the session the program is logging, if any.
+std::vector<std::string> SessionRow(const TPeriodSessions& sessions, int i, const TMonth* running) {
+  const TPeriodSessions::TRow row = sessions.Row(i);
+  const TLogSession& s = row.Session;
+  if (s.Counts) return {StartText(s), s.EndStamp.data(), DurationText(s.End - s.Start)};
+  const bool open = running != nullptr && *running == row.Month && row.LastOfLog;
   return {StartText(s), open ? kOpen : kNoEnd, open && s.HasStart ? DurationText(Now() - s.Start) : ""};
 }
 
@@ -65,7 +62,7 @@ bool IsOwnName(const std::string& path) {
   std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
   // Windows drops a name's trailing dots and blanks: "x.tvx." is "x.tvx".
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  return winapi::MatchesPattern(name, "Linkhora ??????.tvx") || winapi::MatchesPattern(name, "Linkhora Conectado.tvx");
+  return winapi::MatchesPattern(name, kMonthLogPattern) || winapi::MatchesPattern(name, kMarkerName);
 }
 
 // An existing file's short (8.3) name is looked at by its long one too.
@@ -184,16 +181,22 @@ void TFHistorico::Refresh() {
     if (share) row.push_back("?");
   };
   if (!cycles_) {
+    // The month to show: the one selected before, or the one it falls in.
+    TMonth shown = logs_.empty() ? current : logs_.front();
+    for (const TMonth& m : logs_)
+      if (FirstDayOf(m) <= selected && selected < FirstDayOf(NextMonth(m))) shown = m;
+    // One reading of every log: the list of months keeps nothing of a log
+    // but the month shown, so a year of big logs reads in the memory of one.
+    TMonthLog::TRows read = TMonthLog::ReadRows(logs_, shown);
+    shownLog_ = read.Kept;
+    shownMonth_ = shown;
     for (const TMonth& m : logs_) {
-      periods_.push_back(CycleOf(EncodeDate(m.Year, m.Month, 1), 1));
+      periods_.push_back(CycleOf(FirstDayOf(m), 1));
       std::vector<std::string> row{MonthCaption(m)};
-      try {
-        // The list of months keeps nothing of a log: a year of big logs
-        // reads in the memory of one.
-        figures(row, SummarizeMonth(MonthLogName(m), m));
-      } catch (const Exception& e) {
-        unreadable(row, e.Message());
-      }
+      if (const auto error = read.Errors.find(m); error != read.Errors.end())
+        unreadable(row, error->second);
+      else
+        figures(row, read.Summaries[m]);
       rows.push_back(std::move(row));
     }
   } else {
@@ -247,23 +250,11 @@ void TFHistorico::ShowPeriod(int row) {
 void TFHistorico::ShowMonth(TMonth month) {
   Label2->SetCaption("Sess\xF5" "es de " + MonthCaption(month) + ":");
   Label3->SetCaption("Horas por dia em " + MonthCaption(month) + ":");
-  std::vector<double> hours;
-  try {
-    auto log = std::make_shared<const TMonthLog>(TMonthLog::Read(MonthLogName(month), month));
-    // The session the program is logging now has no end yet either.
-    // Its connect line is in the log of the month it began in.
-    TMonth running;
-    const bool logging = Log != nullptr && Log->RunningSessionMonth(running) && running == month;
-    for (double minutes : log->MinutesPerDay()) hours.push_back(minutes / 60);
-    // Each row is made as the list shows it.
-    ListView2->SetRowSource(log->SessionCount(),
-                            [log, logging](int i) { return SessionRow(*log, i, logging, nullptr); });
-  } catch (const Exception& e) {
-    ListView2->SetItems({{e.Message(), "", ""}});
-  }
-  std::vector<std::string> days;
-  for (std::size_t d = 1; d <= hours.size(); ++d) days.push_back(std::to_string(d));
-  Chart1->SetData(std::move(hours), std::move(days));
+  // The month the refresh read already.
+  std::shared_ptr<const TMonthLog> log;
+  if (shownLog_ != nullptr && shownMonth_ == month) log = std::move(shownLog_);
+  shownLog_ = nullptr;
+  ShowSessions([month, log] { return log ? TPeriodSessions::OfLog(log, month) : TPeriodSessions::OfMonth(month); });
 }
 
 // A cycle spans two month logs: its sessions are those of either that lie
@@ -273,47 +264,23 @@ void TFHistorico::ShowCycle(const TCycle& cycle) {
   const std::string caption = CycleCaption(cycle);
   Label2->SetCaption("Sess\xF5" "es de " + caption + ":");
   Label3->SetCaption("Horas por dia de " + caption + ":");
-  const TMonth first = FirstMonthOf(cycle), last = LastMonthOf(cycle);
+  ShowSessions([cycle] { return TPeriodSessions::OfCycle(cycle); });
+}
+
+void TFHistorico::ShowSessions(const std::function<TPeriodSessions()>& read) {
   std::vector<double> hours;
   std::vector<std::string> days;
   try {
-    auto read = [](TMonth m) -> std::shared_ptr<const TMonthLog> {
-      const std::string name = MonthLogName(m);
-      if (!FileExists(name)) return nullptr;
-      return std::make_shared<const TMonthLog>(TMonthLog::Read(name, m));
-    };
-    std::shared_ptr<const TMonthLog> logs[2] = {read(first), read(last)};
-    for (TDateTime day = cycle.Start; day < cycle.End; day += 1) {
-      const TDateTimeParts p = DecodeDateTime(day);
-      const auto& log = logs[TMonth{p.Year, p.Month} == first ? 0 : 1];
-      const double minutes = log ? log->MinutesPerDay()[static_cast<std::size_t>(p.Day - 1)] : 0;
-      hours.push_back(minutes / 60);
-      days.push_back(std::to_string(p.Day));
-    }
-    // Which sessions of which log, by index * 2 + log; the second half of
-    // a session across the turn goes with its first.
-    auto picks = std::make_shared<std::vector<std::uint32_t>>();
-    for (std::uint32_t which = 0; which < 2; ++which) {
-      const TMonthLog* log = logs[which].get();
-      if (log == nullptr) continue;
-      for (int i = 0; i < log->SessionCount(); ++i) {
-        const TLogSession s = log->SessionTimes(i);
-        if (s.FromMonthStart && which == 1 && logs[0] != nullptr && logs[0]->SessionCount() > 0 &&
-            logs[0]->SessionTimes(logs[0]->SessionCount() - 1).ToMonthEnd)
-          continue;
-        const bool in = s.Counts ? InPeriod(s.Start, s.End, cycle.Start, cycle.End)
-                                 : s.HasStart && InPeriod(s.Start, s.Start, cycle.Start, cycle.End);
-        if (in) picks->push_back(static_cast<std::uint32_t>(i) * 2 + which);
-      }
-    }
+    auto sessions = std::make_shared<const TPeriodSessions>(read());
+    for (double minutes : sessions->MinutesPerDay()) hours.push_back(minutes / 60);
+    for (int day : sessions->Days()) days.push_back(std::to_string(day));
+    // The session the program is logging now has no end yet either. Its
+    // connect line is in the log of the month it began in.
     TMonth running;
     const bool hasRunning = Log != nullptr && Log->RunningSessionMonth(running);
-    const bool logging[2] = {hasRunning && running == first, hasRunning && running == last};
-    auto a = logs[0], b = logs[1];
-    ListView2->SetRowSource(static_cast<int>(picks->size()), [picks, a, b, logging](int row) {
-      const std::uint32_t pick = (*picks)[static_cast<std::size_t>(row)];
-      const int i = static_cast<int>(pick / 2);
-      return pick % 2 == 0 ? SessionRow(*a, i, logging[0], b.get()) : SessionRow(*b, i, logging[1], nullptr);
+    // Each row is made as the list shows it.
+    ListView2->SetRowSource(sessions->Count(), [sessions, hasRunning, running](int i) {
+      return SessionRow(*sessions, i, hasRunning ? &running : nullptr);
     });
   } catch (const Exception& e) {
     ListView2->SetItems({{e.Message(), "", ""}});

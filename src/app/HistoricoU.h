@@ -5,12 +5,14 @@
 // it shows comes from the month-log reader.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "log/ConnectionLog.h"
 #include "log/Cycle.h"
 #include "log/MonthLog.h"
+#include "log/Periods.h"
 #include "vcl/Chart.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -54,9 +56,13 @@ class TFHistorico : public TForm {
   void ShowPeriod(int row);
   void ShowMonth(TMonth month);
   void ShowCycle(const TCycle& cycle);
+  void ShowSessions(const std::function<TPeriodSessions()>& read);
   void UseColumns(int kind);
   std::vector<TMonth> logs_;     // the month logs of the folder
   std::vector<TCycle> periods_;  // the rows
+  // The shown month's sessions as the last refresh read them, until shown.
+  std::shared_ptr<const TMonthLog> shownLog_;
+  TMonth shownMonth_{};
   bool cycles_ = false;
   TLimitSettings limit_;
   int columns_ = 0;  // which set of columns the list has

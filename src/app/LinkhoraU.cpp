@@ -304,7 +304,7 @@ void TFLinkhora::ShowMonthTotals() {
     try {
       const std::string logName = MonthLogName(m);
       if (FileExists(logName)) {
-        ShowFigures(minutesLabel, hoursLabel, daysLabel, MonthTotalMinutes(logName, m));
+        ShowFigures(minutesLabel, hoursLabel, daysLabel, MonthTotalMinutes(m));
         shown = true;
       } else if (turned && shown) {
         ShowFigures(minutesLabel, hoursLabel, daysLabel, 0);
@@ -403,7 +403,7 @@ void TFLinkhora::RxSpeedButton3Click(TObject*) {
   if (!FileExists(logName)) return;
   // The system's own Notepad, by its full path.
   const std::string notepad = WindowsProgram("Notepad.exe");
-  winapi::System().WinExec((notepad + " Linkhora " + MonthKey(Now()) + ".tvx").c_str(), winapi::kSwShowNormal);
+  winapi::System().WinExec((notepad + " " + logName).c_str(), winapi::kSwShowNormal);
 }
 
 void TFLinkhora::RxSpeedButton4Click(TObject*) {

@@ -8,7 +8,7 @@
 
 #include "log/ConnectionLog.h"
 #include "log/Allowance.h"
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 #include "dialup/DialUp.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"

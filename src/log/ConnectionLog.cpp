@@ -12,8 +12,6 @@ namespace {
 constexpr int kMarkerReadTries = 8;
 // The exit's last reads of a marker still unread.
 constexpr int kExitMarkerReads = 3;
-const char* const kConnectSuffix = " - Conectado";
-const char* const kDisconnectSuffix = " - Desconectado";
 
 // Closes the file on the way out, whatever happens.
 struct TFileGuard {
@@ -386,7 +384,7 @@ void TConnectionLog::WriteOwedLines() {
     TDateTime when = 0;
     if (close)
       CloseMarkedSession(item);
-    else if (owed.Restored && TryReadStamp(item.Line.data(), 19, when))
+    else if (owed.Restored && TryReadStamp(item.Line.data(), kStampSize, when))
       PutInPlace(item.FileName, item.Line, when);
     else
       AppendLineOnce(LogFile, item.FileName, item.Line, owed.Restored);
@@ -482,7 +480,7 @@ void TConnectionLog::RestoreLogReplacements() {
   // Windows 9x replaces a log by delete and move: a power cut between the
   // two leaves only its replacement, written and flushed in full. Beside
   // its log, a replacement is one cut short.
-  for (const std::string& replacement : winapi::Files().FindFiles("Linkhora ??????.tvx.tmp")) {
+  for (const std::string& replacement : winapi::Files().FindFiles(kMonthLogReplacementPattern)) {
     const std::string log = replacement.substr(0, replacement.size() - 4);
     if (!FileExists(log))
       winapi::Files().Rename(replacement, log);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "log/Marker.h"
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 #include "log/StepErrors.h"
 #include "vcl/SysUtils.h"
 

@@ -87,11 +87,12 @@ class TCycleSum final : public TSessionSink {
 
 double CycleMinutes(const TCycle& cycle) {
   TCycleSum sum(cycle);
+  TLogReading reading(TReadMode::Lenient, sum);
   for (TMonth m = FirstMonthOf(cycle);; m = NextMonth(m)) {
-    const std::string name = MonthLogName(m);
-    if (FileExists(name)) ReadSessions(name, m, TReadMode::Lenient, sum);
+    if (FileExists(MonthLogName(m))) reading.Read(m);
     if (m == LastMonthOf(cycle)) break;
   }
+  reading.Finish();
   return sum.minutes;
 }
 
@@ -105,14 +106,11 @@ class TCycleTable final : public TSessionSink {
     AddMinutes(s.Start, s.End);
     if (s.FromMonthStart) {
       // Counted where its connect line is; whole, it may be the longest.
-      if (carried_) Longest(carriedStart_, s.End - carriedStart_);
-      carried_ = false;
+      if (s.SecondPart) Longest(s.WholeStart(), s.End - s.WholeStart());
       return;
     }
     Count(s.Start);
     Longest(s.Start, s.End - s.Start);
-    carried_ = s.ToMonthEnd;
-    carriedStart_ = s.Start;
   }
   void Unclosed(const TLogSession& s) override {
     if (s.HasStart) Count(s.Start);
@@ -136,8 +134,6 @@ class TCycleTable final : public TSessionSink {
 
   std::map<TDateTime, TCycleSummary>& table_;
   int startDay_;
-  bool carried_ = false;  // the last session runs into the next month's log
-  TDateTime carriedStart_ = 0;
 };
 }  // namespace
 
@@ -150,13 +146,15 @@ std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int start
   for (const TMonth& m : months)
     for (const TCycle& c : cyclesOf(m)) table.emplace(c.Start, TCycleSummary{c, {}, {}});
   TCycleTable sink(table, startDay);
+  TLogReading reading(TReadMode::Lenient, sink);
   for (const TMonth& m : months) {
     try {
-      ReadSessions(MonthLogName(m), m, TReadMode::Lenient, sink);
+      reading.Read(m);
     } catch (const Exception& e) {
       for (const TCycle& c : cyclesOf(m)) table[c.Start].Error = e.Message();
     }
   }
+  reading.Finish();
   std::vector<TCycleSummary> result;
   for (auto& [start, summary] : table) result.push_back(std::move(summary));
   return result;

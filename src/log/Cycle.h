@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "log/MonthLog.h"
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 #include "vcl/SysUtils.h"
 
 struct TLimitSettings {

@@ -9,7 +9,7 @@
 
 #include "log/Cycle.h"
 #include "log/MonthLog.h"
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 #include "vcl/SysUtils.h"
 
 // What an export covers: the span [Start, End) and the month logs it reads,

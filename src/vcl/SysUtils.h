@@ -79,6 +79,10 @@ struct TDateTimeParts {
 };
 TDateTimeParts DecodeDateTime(TDateTime value);
 
+// The Gregorian calendar's: month 1..12.
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
 // ---------------------------------------------------------------- regional settings
 
 struct TFormatSettings {

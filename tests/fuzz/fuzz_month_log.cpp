@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fakes.files.SetFile("Linkhora 200401.tvx", text);
   fakes.files.SetFile("Linkhora Conectado.tvx", text);
   try {
-    (void)MonthTotalMinutes("Linkhora 200401.tvx", TMonth{2004, 1});
+    (void)MonthTotalMinutes(TMonth{2004, 1});
   } catch (const EConvertError&) {
   }
   const TMonth january{2004, 1};
-  const TMonthLog history = TMonthLog::Read("Linkhora 200401.tvx", january);
+  const TMonthLog history = TMonthLog::Read(january);
   // Each kept session gives back its minutes as they were added.
   double sum = 0;
   for (int i = 0; i < history.SessionCount(); ++i) sum += history.Session(i).Minutes;
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (history.MinutesPerDay().size() != 31) std::abort();
   try {
     // Bit for bit: the same pairs in the same order.
-    if (MonthTotalMinutes("Linkhora 200401.tvx", january) != history.Minutes()) std::abort();
+    if (MonthTotalMinutes(january) != history.Minutes()) std::abort();
   } catch (const EConvertError&) {
   }
   fuzz::Start();

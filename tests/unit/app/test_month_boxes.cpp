@@ -204,10 +204,12 @@ TEST_F(MonthTotals, UnreadableStampRaisesAndChangesNoLabel) {
   EXPECT_THROW(FLinkhora->ShowMonthTotals(), EConvertError);
   EXPECT_EQ(FLinkhora->Label1->Caption(), "Minuto(s): 30");
   EXPECT_EQ(fakes.files.OpenHandles(), 0u);
-  // Lines written under other separators do not read either.
+  // Lines written under other separators still count: a stamp reads by its digits.
   FormatSettings.DateSeparator = '-';
-  fakes.files.SetFile(kLog, C("10:00:00") + D("10:30:00"));
-  EXPECT_THROW(FLinkhora->ShowMonthTotals(), EConvertError);
+  FormatSettings.TimeSeparator = '.';
+  fakes.files.SetFile(kLog, C("10:00:00") + D("10:40:00"));
+  EXPECT_NO_THROW(FLinkhora->ShowMonthTotals());
+  EXPECT_EQ(FLinkhora->Label1->Caption(), "Minuto(s): 40");
 }
 
 TEST_F(MonthTotals, UnreadableFileRaisesInputOutputError) {
