@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace {
 // Large enough that a log of millions of sessions goes out in few writes,
 // small enough never to matter.
 constexpr std::size_t kBlock = 64 * 1024;
 
+// An empty regional separator reads as the default.
 char ListSeparator() { return FormatSettings.ListSeparator != '\0' ? FormatSettings.ListSeparator : ','; }
+char DecimalSeparator() { return FormatSettings.DecimalSeparator != '\0' ? FormatSettings.DecimalSeparator : '.'; }
+
+// A field a spreadsheet would take for a formula.
+bool LooksLikeFormula(const std::string& field) {
+  return !field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos;
+}
 
 std::string Text(const TStamp& stamp) { return std::string(stamp.data(), stamp.size); }
 
@@ -93,11 +101,14 @@ std::string CsvRow(const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) row += separator;
     const std::string& f = fields[i];
-    if (f.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) {
+    const bool formula = LooksLikeFormula(f);
+    if (!formula && f.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) {
       row += f;
       continue;
     }
     row += '"';
+    // Quoted and led by an apostrophe, it stays text.
+    if (formula) row += '\'';
     for (char c : f) {
       if (c == '"') row += '"';
       row += c;
@@ -109,7 +120,7 @@ std::string CsvRow(const std::vector<std::string>& fields) {
 
 std::string CsvMinutes(double minutes) {
   std::string text = Format("%.2f", minutes);
-  std::replace(text.begin(), text.end(), '.', FormatSettings.DecimalSeparator);
+  std::replace(text.begin(), text.end(), '.', DecimalSeparator());
   return text;
 }
 
