@@ -120,7 +120,7 @@ class TReader {
       openLine_ = number_;
       // Read now, apart from the pair's sum; a stamp that does not read
       // raises only once its pair counts, from its text.
-      openReads_ = TryReadStamp(line.data(), line.size(), openStart_);
+      openReads_ = stamps_.TryRead(line.data(), line.size(), openStart_);
       if (kText || !openReads_) SetStamp(openStamp_, line);
       if (mode_ == TReadMode::Lenient) openText_.assign(line);
       pending_ = true;
@@ -140,8 +140,8 @@ class TReader {
     }
   }
 
-  static bool ReadsInMonth(std::string_view line, TMonth month, TDateTime& when) {
-    return TryReadStamp(line.data(), line.size(), when) && MonthOf(when) == month;
+  bool ReadsInMonth(std::string_view line, TMonth month, TDateTime& when) {
+    return stamps_.TryRead(line.data(), line.size(), when) && MonthOf(when) == month;
   }
 
   void PassOver(int number, std::string_view line) {
@@ -174,9 +174,9 @@ class TReader {
     s.StartLine = openLine_;
     s.EndLine = number_;
     if (mode_ == TReadMode::Totals) {
-      s.Start = openReads_ ? openStart_ : ReadStamp(openStamp_.data(), openStamp_.size);
-      s.End = ReadStamp(line.data(), line.size());
-    } else if (!openReads_ || !TryReadStamp(line.data(), line.size(), s.End)) {
+      s.Start = openReads_ ? openStart_ : stamps_.Read(openStamp_.data(), openStamp_.size);
+      s.End = stamps_.Read(line.data(), line.size());
+    } else if (!openReads_ || !stamps_.TryRead(line.data(), line.size(), s.End)) {
       PassOver(openLine_, openText_);
       PassOver(number_, line);
       return;
@@ -192,7 +192,7 @@ class TReader {
     if (knowsPrevious_) return previousEndsOpen_;
     const TLogSummary previous = SummarizeLog(MonthLogName(PreviousMonth(month_)));
     if (previous.Last != TSessionLineKind::Connect) return false;
-    previousStampReads_ = TryReadStamp(previous.LastStamp.data(), previous.LastStamp.size(), previousStart_);
+    previousStampReads_ = stamps_.TryRead(previous.LastStamp.data(), previous.LastStamp.size(), previousStart_);
     if constexpr (kText) SetStamp(previousStamp_, previous.LastStamp);
     return true;
   }
@@ -311,6 +311,7 @@ class TReader {
   TDateTime previousStart_ = 0;
   TStamp previousStamp_;
   TLogSession pair_;
+  TStampReader stamps_;
 };
 
 // The totals' sink: the minutes of each pair added in turn.

@@ -1,17 +1,13 @@
 #include "log/Stamps.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
-// A stamp of the shape, by its digits; false for a date or time that is none.
-bool ReadShaped(const char* s, TDateTime& result) {
-  return TryEncodeDateTime(Two(s + 6) * 100 + Two(s + 8), Two(s + 3), Two(s), Two(s + 11), Two(s + 14), Two(s + 17), 0,
-                           result);
-}
 }  // namespace
 
 bool IsStampShaped(const char* s, std::size_t size) {
@@ -24,12 +20,33 @@ bool IsStampShaped(const char* s, std::size_t size) {
 }
 
 bool TryReadStamp(const char* text, std::size_t size, TDateTime& result) {
-  if (IsStampShaped(text, size) && ReadShaped(text, result)) return true;
+  return TStampReader().TryRead(text, size, result);
+}
+
+TDateTime ReadStamp(const char* text, std::size_t size) { return TStampReader().Read(text, size); }
+
+// As TryEncodeDateTime joins them, to the bit: the day number is whole.
+bool TStampReader::Shaped(const char* s, TDateTime& result) {
+  if (std::memcmp(s + 3, month_, sizeof month_) != 0) {
+    month_[0] = '\0';
+    const int year = Two(s + 6) * 100 + Two(s + 8), month = Two(s + 3);
+    if (!TryEncodeDateTime(year, month, 1, 0, 0, 0, 0, first_)) return false;
+    days_ = DaysInMonth(year, month);
+    std::memcpy(month_, s + 3, sizeof month_);
+  }
+  const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
+  if (day < 1 || day > days_ || hour > 23 || minute > 59 || second > 59) return false;
+  result = DateTimeOf(first_ + (day - 1), hour, minute, second, 0);
+  return true;
+}
+
+bool TStampReader::TryRead(const char* text, std::size_t size, TDateTime& result) {
+  if (IsStampShaped(text, size) && Shaped(text, result)) return true;
   return TryStrToDateTime(std::string(text, std::min(size, kStampSize)), result);
 }
 
-TDateTime ReadStamp(const char* text, std::size_t size) {
+TDateTime TStampReader::Read(const char* text, std::size_t size) {
   TDateTime result;
-  if (IsStampShaped(text, size) && ReadShaped(text, result)) return result;
+  if (IsStampShaped(text, size) && Shaped(text, result)) return result;
   return StrToDateTime(std::string(text, std::min(size, kStampSize)));
 }

@@ -17,3 +17,17 @@ bool IsStampShaped(const char* text, std::size_t size);
 // as StrToDateTime raises it, when they hold no date and time.
 bool TryReadStamp(const char* text, std::size_t size, TDateTime& result);
 TDateTime ReadStamp(const char* text, std::size_t size);
+
+// The same for the stamps of one log: the 1st of the month last read is
+// kept, so a stamp of the same month costs its digits.
+class TStampReader {
+ public:
+  bool TryRead(const char* text, std::size_t size, TDateTime& result);
+  TDateTime Read(const char* text, std::size_t size);
+
+ private:
+  bool Shaped(const char* s, TDateTime& result);
+  char month_[7] = {};  // "MM/YYYY" as written; empty while none is kept
+  double first_ = 0;    // its 1st
+  int days_ = 0;        // its days
+};

@@ -130,11 +130,16 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
       day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
       second < 0 || second > 59 || msec < 0 || msec > 999)
     return false;
-  const double date = static_cast<double>(DaysFromCivil(year, month, day) - kEpoch1899);
+  result = DateTimeOf(static_cast<double>(DaysFromCivil(year, month, day) - kEpoch1899), hour, minute, second, msec);
+  return true;
+}
+
+// Out of line, so that every caller gets the same roundings (the x87 keeps
+// extra bits wherever the compiler chooses).
+TDateTime DateTimeOf(double date, int hour, int minute, int second, int msec) {
   const double time = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / kMSecsPerDay;
   // Before 1899-12-30 the fraction counts the other way, as the format has it.
-  result = date >= 0 ? date + time : date - time;
-  return true;
+  return date >= 0 ? date + time : date - time;
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {

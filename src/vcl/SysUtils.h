@@ -81,6 +81,8 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 
 // The Gregorian calendar's: month 1..12.
 bool IsLeapYear(int year);
+// A whole day number and a valid time of day, as TryEncodeDateTime joins them.
+TDateTime DateTimeOf(double date, int hour, int minute, int second, int msec);
 int DaysInMonth(int year, int month);
 
 // ---------------------------------------------------------------- regional settings
