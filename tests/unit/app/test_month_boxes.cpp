@@ -146,7 +146,7 @@ class MonthTotals : public AppFixture {
   void SetUp() override { CreateMainWindow(); }
 };
 
-TEST_F(MonthTotals, Examples) {
+TEST_F(MonthTotals, LabelsShowTheMonthsPairsRoundedAndGrouped) {
   struct Case {
     const char* name;
     std::string log;

@@ -93,7 +93,7 @@ std::string Describe(const TLogSession& s) {
   return out;
 }
 
-TEST_F(MonthLogTest, Logs) {
+TEST_F(MonthLogTest, EveryReadingGivesTheSameSessionsMinutesAndDays) {
   struct Case {
     const char* name;
     TMonth month;
@@ -582,7 +582,7 @@ TEST_F(MonthLogTest, SeparatorsThatAreLineBreaksEndTheLineThere) {
   }
 }
 
-TEST(MonthNames, NamesAndCaptions) {
+TEST(LogFormat, NamesAndCaptions) {
   EXPECT_EQ(MonthLogName(TMonth{2004, 1}), "Linkhora 200401.tvx");
   EXPECT_EQ(MonthCaption(TMonth{2004, 1}), "01/2004");
   EXPECT_EQ(PreviousMonth(TMonth{2004, 1}), (TMonth{2003, 12}));
@@ -593,7 +593,7 @@ TEST(MonthNames, NamesAndCaptions) {
     EXPECT_FALSE(MonthOfLogName(other, m)) << other;
 }
 
-TEST(MonthNames, MatchesPatternAsFindFirstFileTakesIt) {
+TEST(LogFormat, MatchesPatternAsFindFirstFileTakesIt) {
   EXPECT_TRUE(winapi::MatchesPattern("Linkhora 200401.tvx", "linkhora ??????.TVX"));
   EXPECT_FALSE(winapi::MatchesPattern("Linkhora 2004011.tvx", "Linkhora ??????.tvx"));
   EXPECT_FALSE(winapi::MatchesPattern("Linkhora 20040.tvx", "Linkhora ??????.tvx"));
