@@ -106,7 +106,7 @@ void Measure(const char* name, TMonth month, const std::function<void()>& ours) 
 
 }  // namespace
 
-int main() {
+int main(int argc, char**) {
   char folder[] = "/tmp/linkhora-wc-XXXXXX";
   if (::mkdtemp(folder) == nullptr || ::chdir(folder) != 0) return 2;
   TPosixFiles files;
@@ -115,6 +115,9 @@ int main() {
   WriteMonth(totals, 200000);
   WriteMonth(history, 1000000);
   volatile double sink = 0;
+  // With an argument: the totals a hundred times, for a profiler.
+  if (argc > 1)
+    for (int i = 0; i < 100; ++i) sink = sink + MonthTotalMinutes(totals);
   Measure("totals", totals, [&] { sink = sink + MonthTotalMinutes(totals); });
   Measure("history", history, [&] {
     const TMonthLog::TRows rows = TMonthLog::ReadRows({history}, history);

@@ -13,8 +13,10 @@ namespace {
 // A line of the shape the program writes (the stamp unchecked), or None:
 // told without a search.
 inline TSessionLineKind WrittenKind(std::string_view line) {
-  if (line.size() == kConnectLineSize && line.substr(kStampSize) == kConnectSuffix) return TSessionLineKind::Connect;
-  if (line.size() == kDisconnectLineSize && line.substr(kStampSize) == kDisconnectSuffix)
+  const char* tail = line.data() + kStampSize;
+  if (line.size() == kConnectLineSize && std::memcmp(tail, kConnectSuffix, sizeof kConnectSuffix - 1) == 0)
+    return TSessionLineKind::Connect;
+  if (line.size() == kDisconnectLineSize && std::memcmp(tail, kDisconnectSuffix, sizeof kDisconnectSuffix - 1) == 0)
     return TSessionLineKind::Disconnect;
   return TSessionLineKind::None;
 }

@@ -6,12 +6,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "log/LogFormat.h"
 #include "vcl/SysUtils.h"
 
 // Whether the first kStampSize characters at `text` have the stamp's shape.
-bool IsStampShaped(const char* text, std::size_t size);
+inline bool IsStampShaped(const char* s, std::size_t size) {
+  if (size < kStampSize) return false;
+  // Without a branch per place: a byte below '0' wraps above 9 too.
+  auto digit = [s](int i) { return static_cast<unsigned char>(s[i] - '0') <= 9; };
+  const bool digits = digit(0) & digit(1) & digit(3) & digit(4) & digit(6) & digit(7) & digit(8) & digit(9) &
+                      digit(11) & digit(12) & digit(14) & digit(15) & digit(17) & digit(18);
+  // The date's two separators alike, the time's too, as TimeStamp writes them.
+  return digits && !digit(2) && s[5] == s[2] && s[10] == ' ' && !digit(13) && s[16] == s[13];
+}
 
 // Reads the first kStampSize characters of `text`; false, or EConvertError
 // as StrToDateTime raises it, when they hold no date and time.
@@ -22,11 +31,28 @@ TDateTime ReadStamp(const char* text, std::size_t size);
 // kept, so a stamp of the same month costs its digits.
 class TStampReader {
  public:
-  bool TryRead(const char* text, std::size_t size, TDateTime& result);
-  TDateTime Read(const char* text, std::size_t size);
+  bool TryRead(const char* text, std::size_t size, TDateTime& result) {
+    return (IsStampShaped(text, size) && Shaped(text, result)) || Other(text, size, result);
+  }
+  TDateTime Read(const char* text, std::size_t size) {
+    TDateTime result;
+    if (IsStampShaped(text, size) && Shaped(text, result)) return result;
+    return OtherOrRaise(text, size);
+  }
 
  private:
-  bool Shaped(const char* s, TDateTime& result);
+  static int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+  bool Shaped(const char* s, TDateTime& result) {
+    if (std::memcmp(s + 3, month_, sizeof month_) != 0 && !NewMonth(s)) return false;
+    const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
+    if (day < 1 || day > days_ || hour > 23 || minute > 59 || second > 59) return false;
+    // As TryEncodeDateTime joins them, to the bit: the day number is whole.
+    result = DateTimeOf(first_ + (day - 1), hour, minute, second, 0);
+    return true;
+  }
+  bool NewMonth(const char* s);
+  static bool Other(const char* text, std::size_t size, TDateTime& result);
+  static TDateTime OtherOrRaise(const char* text, std::size_t size);
   char month_[7] = {};  // "MM/YYYY" as written; empty while none is kept
   double first_ = 0;    // its 1st
   int days_ = 0;        // its days

@@ -137,7 +137,9 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
 // Out of line, so that every caller gets the same roundings (the x87 keeps
 // extra bits wherever the compiler chooses).
 TDateTime DateTimeOf(double date, int hour, int minute, int second, int msec) {
-  const double time = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / kMSecsPerDay;
+  // The milliseconds are a whole number below 2^27: counted in an int, they
+  // are the same double as counted in doubles, in one conversion.
+  const double time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + msec) / kMSecsPerDay;
   // Before 1899-12-30 the fraction counts the other way, as the format has it.
   return date >= 0 ? date + time : date - time;
 }
