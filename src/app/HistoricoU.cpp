@@ -161,6 +161,10 @@ void TFHistorico::Refresh() {
   const int index = ListView1->ItemIndex();
   const bool hadSelection = index >= 0 && index < static_cast<int>(periods_.size());
   const TDateTime selected = hadSelection ? periods_[static_cast<std::size_t>(index)].Start : Now();
+  // The sessions shown go before the logs are read again, so a refresh
+  // never holds the old table beside the new.
+  ListView2->SetRowSource(0, nullptr);
+  shownLog_ = nullptr;
   limit_ = ReadLimitSettings();
   cycles_ = limit_.StartDay != 1;
   const bool share = limit_.Hours > 0;

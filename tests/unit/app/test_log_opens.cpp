@@ -57,4 +57,42 @@ TEST_F(LogOpens, TheHistorysMonthAndItsRowOpenEachLogOnce) {
   FHistorico = nullptr;
 }
 
+// While a refresh reads the logs again, the sessions it replaces are no
+// longer held: the table is replaced, never doubled.
+TEST_F(LogOpens, ARefreshReadsWithTheOldSessionsGone) {
+  class TWatch final : public winapi::IFileApi {
+   public:
+    explicit TWatch(winapi::IFileApi& files) : files_(files) {}
+    long Open(const std::string& name, winapi::FileOpen mode, winapi::HFile* file) override {
+      if (name == kLog) rowsWhileReading.push_back(FHistorico->ListView2->ItemCount());
+      return files_.Open(name, mode, file);
+    }
+    long Write(winapi::HFile f, const void* d, std::size_t n) override { return files_.Write(f, d, n); }
+    long Read(winapi::HFile f, void* d, std::size_t n, std::size_t* got) override { return files_.Read(f, d, n, got); }
+    long Flush(winapi::HFile f) override { return files_.Flush(f); }
+    long Close(winapi::HFile f) override { return files_.Close(f); }
+    bool Exists(const std::string& name) override { return files_.Exists(name); }
+    bool ReadOnly(const std::string& name) override { return files_.ReadOnly(name); }
+    long Delete(const std::string& name) override { return files_.Delete(name); }
+    long Rename(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
+    long Truncate(winapi::HFile f, std::uint64_t size) override { return files_.Truncate(f, size); }
+    std::vector<std::string> FindFiles(const std::string& pattern) override { return files_.FindFiles(pattern); }
+    std::vector<int> rowsWhileReading;
+
+   private:
+    winapi::IFileApi& files_;
+  };
+  CreateMainWindow();
+  CreateHistory();
+  FLinkhora->RxSpeedButton7->Click();
+  ASSERT_EQ(FHistorico->ListView2->ItemCount(), 3);
+  TWatch watch(fakes.files);
+  winapi::SetFiles(&watch);
+  FHistorico->Refresh();
+  winapi::SetFiles(&fakes.files);
+  EXPECT_EQ(watch.rowsWhileReading, std::vector<int>{0});
+  EXPECT_EQ(FHistorico->ListView2->ItemCount(), 3);
+  FHistorico = nullptr;
+}
+
 }  // namespace
