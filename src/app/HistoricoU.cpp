@@ -164,7 +164,7 @@ void TFHistorico::Refresh() {
   // The sessions shown go before the logs are read again, so a refresh
   // never holds the old table beside the new.
   ListView2->SetRowSource(0, nullptr);
-  shownLog_ = nullptr;
+  readLogs_.clear();
   limit_ = ReadLimitSettings();
   cycles_ = limit_.StartDay != 1;
   const bool share = limit_.Hours > 0;
@@ -192,8 +192,7 @@ void TFHistorico::Refresh() {
     // One reading of every log: the list of months keeps nothing of a log
     // but the month shown, so a year of big logs reads in the memory of one.
     TMonthLog::TRows read = TMonthLog::ReadRows(logs_, shown);
-    shownLog_ = read.Kept;
-    shownMonth_ = shown;
+    if (read.Kept != nullptr) readLogs_[shown] = read.Kept;
     for (const TMonth& m : logs_) {
       periods_.push_back(CycleOf(FirstDayOf(m), 1));
       std::vector<std::string> row{MonthCaption(m)};
@@ -204,8 +203,11 @@ void TFHistorico::Refresh() {
       rows.push_back(std::move(row));
     }
   } else {
-    // Each log read once for all the cycles it touches.
-    std::vector<TCycleSummary> cycles = SummarizeCycles(logs_, limit_.StartDay);
+    // Each log read once for all the cycles it touches, and for the
+    // sessions of the cycle to show.
+    const TCycle toShow = CycleOf(selected, limit_.StartDay);
+    std::vector<TCycleSummary> cycles =
+        SummarizeCycles(logs_, limit_.StartDay, {FirstMonthOf(toShow), LastMonthOf(toShow)}, readLogs_);
     const TCycle now = CycleOf(Now(), limit_.StartDay);
     // This month's log touches next month's cycle too: not a row before it begins.
     std::erase_if(cycles, [&now](const TCycleSummary& c) {
@@ -255,9 +257,9 @@ void TFHistorico::ShowMonth(TMonth month) {
   Label2->SetCaption("Sess\xF5" "es de " + MonthCaption(month) + ":");
   Label3->SetCaption("Horas por dia em " + MonthCaption(month) + ":");
   // The month the refresh read already.
-  std::shared_ptr<const TMonthLog> log;
-  if (shownLog_ != nullptr && shownMonth_ == month) log = std::move(shownLog_);
-  shownLog_ = nullptr;
+  const auto it = readLogs_.find(month);
+  std::shared_ptr<const TMonthLog> log = it != readLogs_.end() ? it->second : nullptr;
+  readLogs_.clear();
   ShowSessions([month, log] { return log ? TPeriodSessions::OfLog(log, month) : TPeriodSessions::OfMonth(month); });
 }
 
@@ -268,7 +270,9 @@ void TFHistorico::ShowCycle(const TCycle& cycle) {
   const std::string caption = CycleCaption(cycle);
   Label2->SetCaption("Sess\xF5" "es de " + caption + ":");
   Label3->SetCaption("Horas por dia de " + caption + ":");
-  ShowSessions([cycle] { return TPeriodSessions::OfCycle(cycle); });
+  const TMonthLog::TKept read = std::move(readLogs_);
+  readLogs_.clear();
+  ShowSessions([&] { return TPeriodSessions::OfCycle(cycle, read, logs_); });
 }
 
 void TFHistorico::ShowSessions(const std::function<TPeriodSessions()>& read) {

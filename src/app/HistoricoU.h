@@ -60,9 +60,8 @@ class TFHistorico : public TForm {
   void UseColumns(int kind);
   std::vector<TMonth> logs_;     // the month logs of the folder
   std::vector<TCycle> periods_;  // the rows
-  // The shown month's sessions as the last refresh read them, until shown.
-  std::shared_ptr<const TMonthLog> shownLog_;
-  TMonth shownMonth_{};
+  // The sessions of the period to show as the last refresh read them, until shown.
+  TMonthLog::TKept readLogs_;
   bool cycles_ = false;
   TLimitSettings limit_;
   int columns_ = 0;  // which set of columns the list has

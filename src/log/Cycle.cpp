@@ -138,6 +138,12 @@ class TCycleTable final : public TSessionSink {
 }  // namespace
 
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay) {
+  TMonthLog::TKept kept;
+  return SummarizeCycles(std::move(months), startDay, {}, kept);
+}
+
+std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay, const std::vector<TMonth>& keep,
+                                           TMonthLog::TKept& kept) {
   std::sort(months.begin(), months.end());
   std::map<TDateTime, TCycleSummary> table;
   auto cyclesOf = [startDay](TMonth m) {
@@ -146,15 +152,10 @@ std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int start
   for (const TMonth& m : months)
     for (const TCycle& c : cyclesOf(m)) table.emplace(c.Start, TCycleSummary{c, {}, {}});
   TCycleTable sink(table, startDay);
-  TLogReading reading(TReadMode::Lenient, sink);
-  for (const TMonth& m : months) {
-    try {
-      reading.Read(m);
-    } catch (const Exception& e) {
-      for (const TCycle& c : cyclesOf(m)) table[c.Start].Error = e.Message();
-    }
-  }
-  reading.Finish();
+  std::map<TMonth, std::string> errors;
+  kept = TMonthLog::ReadAll(months, keep, sink, errors);
+  for (const auto& [m, error] : errors)
+    for (const TCycle& c : cyclesOf(m)) table[c.Start].Error = error;
   std::vector<TCycleSummary> result;
   for (auto& [start, summary] : table) result.push_back(std::move(summary));
   return result;

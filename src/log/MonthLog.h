@@ -164,6 +164,13 @@ class TMonthLog {
     std::shared_ptr<const TMonthLog> Kept;
   };
   static TRows ReadRows(std::vector<TMonth> months, TMonth keep);
+  // One reading of the logs of `months` (read oldest first, each opened
+  // once) into `sink`, keeping the sessions of those of `keep`. A log that
+  // cannot be read is passed by with its error in `errors`; a kept log is
+  // there only when it was read whole.
+  using TKept = std::map<TMonth, std::shared_ptr<const TMonthLog>>;
+  static TKept ReadAll(std::vector<TMonth> months, const std::vector<TMonth>& keep, TSessionSink& sink,
+                       std::map<TMonth, std::string>& errors);
 
   TMonthSummary Summary() const;
 

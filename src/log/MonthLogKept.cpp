@@ -99,17 +99,22 @@ TMonthLog TMonthLog::Read(TMonth month) {
 }
 
 namespace {
-// Each month's sessions to its own keeper.
-class TByMonth final : public TSessionSink {
+// Each kept month's sessions to its keeper, and everything to the sink.
+class TKeeping final : public TSessionSink {
  public:
+  explicit TKeeping(TSessionSink& sink) : sink_(sink) {}
   std::vector<std::pair<TMonth, TSessionSink*>> keepers;
   void Counted(const TLogSession& s) override {
+    sink_.Counted(s);
     if (TSessionSink* k = Of(s.Month)) k->Counted(s);
   }
   void Unclosed(const TLogSession& s) override {
+    sink_.Unclosed(s);
     if (TSessionSink* k = Of(s.Month)) k->Unclosed(s);
   }
+  void PassedOver(int number, std::string_view text) override { sink_.PassedOver(number, text); }
   void End(TMonth month, bool endsUnclosed) override {
+    sink_.End(month, endsUnclosed);
     if (TSessionSink* k = Of(month)) k->End(month, endsUnclosed);
   }
 
@@ -119,76 +124,79 @@ class TByMonth final : public TSessionSink {
       if (m == month) return k;
     return nullptr;
   }
+  TSessionSink& sink_;
 };
-}  // namespace
 
-std::vector<std::shared_ptr<const TMonthLog>> TMonthLog::ReadMonths(const std::vector<TMonth>& months) {
-  std::vector<std::shared_ptr<TMonthLog>> logs;
-  std::vector<std::unique_ptr<TKeeper>> keepers;
-  TByMonth sink;
-  for (const TMonth& m : months) {
-    if (!FileExists(MonthLogName(m))) {
-      logs.push_back(nullptr);
-      continue;
-    }
-    logs.push_back(std::make_shared<TMonthLog>());
-    keepers.push_back(std::make_unique<TKeeper>(*logs.back(), m));
-    sink.keepers.emplace_back(m, keepers.back().get());
-  }
-  TLogReading reading(TReadMode::Lenient, sink);
-  for (std::size_t i = 0; i < months.size(); ++i)
-    if (logs[i] != nullptr) reading.Read(months[i]);
-  reading.Finish();
-  return {logs.begin(), logs.end()};
-}
-
-namespace {
-// Every month's figures, and one month's sessions to its keeper.
+// Every month's figures, as SummarizeMonth gives them.
 class TRowsSink final : public TSessionSink {
  public:
-  TRowsSink(TMonthLog::TRows& rows, TMonth keep, TSessionSink* keeper) : rows_(rows), keep_(keep), keeper_(keeper) {}
+  explicit TRowsSink(TMonthLog::TRows& rows) : rows_(rows) {}
   void Counted(const TLogSession& s) override {
     TMonthSummary& row = rows_.Summaries[s.Month];
     ++row.Sessions;
     row.Minutes += s.Minutes;
     row.Longest = std::max(row.Longest, s.End - s.Start);
-    if (s.Month == keep_ && keeper_ != nullptr) keeper_->Counted(s);
   }
-  void Unclosed(const TLogSession& s) override {
-    ++rows_.Summaries[s.Month].Sessions;
-    if (s.Month == keep_ && keeper_ != nullptr) keeper_->Unclosed(s);
-  }
-  void End(TMonth month, bool endsUnclosed) override {
-    if (month == keep_ && keeper_ != nullptr) keeper_->End(month, endsUnclosed);
-  }
+  void Unclosed(const TLogSession& s) override { ++rows_.Summaries[s.Month].Sessions; }
 
  private:
   TMonthLog::TRows& rows_;
-  TMonth keep_;
-  TSessionSink* keeper_;
 };
 }  // namespace
 
-TMonthLog::TRows TMonthLog::ReadRows(std::vector<TMonth> months, TMonth keep) {
+TMonthLog::TKept TMonthLog::ReadAll(std::vector<TMonth> months, const std::vector<TMonth>& keep, TSessionSink& sink,
+                                    std::map<TMonth, std::string>& errors) {
   std::sort(months.begin(), months.end());
-  TRows rows;
-  auto kept = std::make_shared<TMonthLog>();
-  TKeeper keeper(*kept, keep);
-  const bool keeping = std::find(months.begin(), months.end(), keep) != months.end();
-  TRowsSink sink(rows, keep, keeping ? &keeper : nullptr);
-  TLogReading reading(TReadMode::Lenient, sink);
+  std::map<TMonth, std::shared_ptr<TMonthLog>> logs;
+  std::vector<std::unique_ptr<TKeeper>> keepers;
+  TKeeping keeping(sink);
+  for (const TMonth& m : keep) {
+    if (logs.count(m) != 0 || std::find(months.begin(), months.end(), m) == months.end()) continue;
+    logs[m] = std::make_shared<TMonthLog>();
+    keepers.push_back(std::make_unique<TKeeper>(*logs[m], m));
+    keeping.keepers.emplace_back(m, keepers.back().get());
+  }
+  TLogReading reading(TReadMode::Lenient, keeping);
   for (const TMonth& m : months) {
-    rows.Summaries[m];
     try {
       reading.Read(m);
     } catch (const Exception& e) {
-      rows.Summaries.erase(m);
-      rows.Errors[m] = e.Message();
+      errors[m] = e.Message();
     }
   }
   reading.Finish();
-  if (keeping && rows.Errors.count(keep) == 0) rows.Kept = kept;
+  TKept kept;
+  for (auto& [m, log] : logs)
+    if (errors.count(m) == 0) kept[m] = std::move(log);
+  return kept;
+}
+
+TMonthLog::TRows TMonthLog::ReadRows(std::vector<TMonth> months, TMonth keep) {
+  TRows rows;
+  for (const TMonth& m : months) rows.Summaries[m];
+  TRowsSink sink(rows);
+  TKept kept = ReadAll(months, {keep}, sink, rows.Errors);
+  for (const auto& [m, error] : rows.Errors) rows.Summaries.erase(m);
+  if (auto it = kept.find(keep); it != kept.end()) rows.Kept = it->second;
   return rows;
+}
+
+std::vector<std::shared_ptr<const TMonthLog>> TMonthLog::ReadMonths(const std::vector<TMonth>& months) {
+  class TNone final : public TSessionSink {
+    void Counted(const TLogSession&) override {}
+  } none;
+  std::vector<TMonth> present;
+  for (const TMonth& m : months)
+    if (FileExists(MonthLogName(m))) present.push_back(m);
+  std::map<TMonth, std::string> errors;
+  const TKept kept = ReadAll(present, present, none, errors);
+  if (!errors.empty()) throw Exception(errors.begin()->second);
+  std::vector<std::shared_ptr<const TMonthLog>> logs;
+  for (const TMonth& m : months) {
+    const auto it = kept.find(m);
+    logs.push_back(it != kept.end() ? it->second : nullptr);
+  }
+  return logs;
 }
 
 TMonthSummary TMonthLog::Summary() const { return TMonthSummary{SessionCount(), minutes_, longest_}; }

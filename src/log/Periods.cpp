@@ -1,5 +1,7 @@
 #include "log/Periods.h"
 
+#include <algorithm>
+
 #include "log/SessionsCsv.h"
 
 TPeriodSessions TPeriodSessions::OfLog(std::shared_ptr<const TMonthLog> log, TMonth month) {
@@ -17,10 +19,29 @@ TPeriodSessions TPeriodSessions::OfMonth(TMonth month) {
 }
 
 TPeriodSessions TPeriodSessions::OfCycle(const TCycle& cycle) {
+  return FromLogs(cycle, TMonthLog::ReadMonths({FirstMonthOf(cycle), LastMonthOf(cycle)}));
+}
+
+TPeriodSessions TPeriodSessions::OfCycle(const TCycle& cycle, const TMonthLog::TKept& kept,
+                                         const std::vector<TMonth>& folder) {
+  std::vector<std::shared_ptr<const TMonthLog>> logs;
+  for (const TMonth& m : {FirstMonthOf(cycle), LastMonthOf(cycle)}) {
+    const auto it = kept.find(m);
+    if (it != kept.end())
+      logs.push_back(it->second);
+    else if (std::find(folder.begin(), folder.end(), m) == folder.end())
+      logs.push_back(nullptr);
+    else
+      return OfCycle(cycle);  // not read whole
+  }
+  return FromLogs(cycle, std::move(logs));
+}
+
+TPeriodSessions TPeriodSessions::FromLogs(const TCycle& cycle, std::vector<std::shared_ptr<const TMonthLog>> logs) {
   TPeriodSessions p;
   const TMonth first = FirstMonthOf(cycle), last = LastMonthOf(cycle);
   p.months_ = {first, last};
-  p.logs_ = TMonthLog::ReadMonths(p.months_);
+  p.logs_ = std::move(logs);
   for (TDateTime day = cycle.Start; day < cycle.End; day += 1) {
     const TDateTimeParts d = DecodeDateTime(day);
     const auto& log = p.logs_[TMonth{d.Year, d.Month} == first ? 0 : 1];

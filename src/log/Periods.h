@@ -17,6 +17,9 @@ class TPeriodSessions {
   static TPeriodSessions OfMonth(TMonth month);
   // A missing log holds no session.
   static TPeriodSessions OfCycle(const TCycle& cycle);
+  // From the logs read already, when they hold every log of the cycle that
+  // `folder` names; else read.
+  static TPeriodSessions OfCycle(const TCycle& cycle, const TMonthLog::TKept& kept, const std::vector<TMonth>& folder);
   // From a log read already.
   static TPeriodSessions OfLog(std::shared_ptr<const TMonthLog> log, TMonth month);
 
@@ -34,6 +37,7 @@ class TPeriodSessions {
   std::vector<int> Days() const { return days_; }
 
  private:
+  static TPeriodSessions FromLogs(const TCycle& cycle, std::vector<std::shared_ptr<const TMonthLog>> logs);
   std::vector<TMonth> months_;
   std::vector<std::shared_ptr<const TMonthLog>> logs_;  // null for a missing log
   std::vector<std::uint32_t> picks_;  // session index * 2 + log

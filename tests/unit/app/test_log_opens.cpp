@@ -57,6 +57,20 @@ TEST_F(LogOpens, TheHistorysMonthAndItsRowOpenEachLogOnce) {
   FHistorico = nullptr;
 }
 
+// The same with billing cycles from the 15th: the list of cycles and the
+// sessions of the current one, which spans both logs.
+TEST_F(LogOpens, TheHistorysCycleAndItsRowsOpenEachLogOnce) {
+  fakes.registry.SetDword(winapi::kHkeyCurrentUser, kSettingsKey, "DiaInicio", 15);
+  CreateMainWindow();
+  CreateHistory();
+  fakes.files.ClearCalls();
+  FLinkhora->RxSpeedButton7->Click();
+  ASSERT_TRUE(FHistorico->Visible());
+  EXPECT_EQ(FHistorico->ListView2->ItemCount(), 3);  // the session across the turn once
+  EXPECT_EQ(Counted(), (Opens{{LogOf("200312"), 1}, {kLog, 1}, {LogOf("200402"), 1}}));
+  FHistorico = nullptr;
+}
+
 // While a refresh reads the logs again, the sessions it replaces are no
 // longer held: the table is replaced, never doubled.
 TEST_F(LogOpens, ARefreshReadsWithTheOldSessionsGone) {
