@@ -1,6 +1,7 @@
 // The time-stamp reader, the month totals and the history's reading over
 // arbitrary file contents: no crash, no sanitizer report, the file always
-// closed, and where the totals read, the history sums the same minutes.
+// closed, and where the totals read, the history sums the same minutes; a
+// reading of two months gives each what reading it alone gives.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (MonthTotalMinutes(january) != history.Minutes()) std::abort();
   } catch (const EConvertError&) {
   }
+  // One reading of two months hands each the same figures as reading it
+  // alone: the turn of the month is told alike both ways.
+  const TMonth december{2003, 12};
+  std::string before = text.substr(0, text.size() / 2);
+  for (std::size_t at = 0; (at = before.find("/01/2004", at)) != std::string::npos;) before.replace(at, 8, "/12/2003");
+  fakes.files.SetFile(MonthLogName(december), before);
+  const TMonthLog::TRows rows = TMonthLog::ReadRows({january, december}, january);
+  for (const TMonth& m : {december, january}) {
+    const TMonthSummary alone = SummarizeMonth(m);
+    const TMonthSummary& together = rows.Summaries.at(m);
+    if (alone.Sessions != together.Sessions || alone.Longest != together.Longest) std::abort();
+    if (alone.Minutes != together.Minutes && !(std::isnan(alone.Minutes) && std::isnan(together.Minutes))) std::abort();
+  }
+  if (rows.Kept == nullptr || rows.Kept->SessionCount() != TMonthLog::Read(january).SessionCount()) std::abort();
+  fakes.files.RemoveFile(MonthLogName(december));
   fuzz::Start();
   if (fakes.files.OpenHandles() != 0) std::abort();
   return 0;
