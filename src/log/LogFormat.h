@@ -10,6 +10,10 @@
 
 #include "vcl/SysUtils.h"
 
+// The reader's steps per line are inlined even where the shipped program
+// is built for size: a call per step was most of the totals' time there.
+#define LINKHORA_HOT [[gnu::always_inline]] inline
+
 // ---------------------------------------------------------------- months
 
 struct TMonth {

@@ -29,7 +29,7 @@ bool Deliver(F& onLine, std::string_view line) {
 }
 
 // The first CR or LF at or after p, or p + n.
-inline const char* LineEnd(const char* p, std::size_t n) {
+LINKHORA_HOT const char* LineEnd(const char* p, std::size_t n) {
   const void* lf = std::memchr(p, '\n', n);
   const std::size_t m = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
   const void* cr = std::memchr(p, '\r', m);

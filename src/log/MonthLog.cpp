@@ -12,16 +12,21 @@ namespace {
 
 // A line of the shape the program writes (the stamp unchecked), or None:
 // told without a search.
-inline TSessionLineKind WrittenKind(std::string_view line) {
-  const char* tail = line.data() + kStampSize;
-  if (line.size() == kConnectLineSize && std::memcmp(tail, kConnectSuffix, sizeof kConnectSuffix - 1) == 0)
-    return TSessionLineKind::Connect;
-  if (line.size() == kDisconnectLineSize && std::memcmp(tail, kDisconnectSuffix, sizeof kDisconnectSuffix - 1) == 0)
-    return TSessionLineKind::Disconnect;
+template <std::size_t N>
+LINKHORA_HOT bool EndsWith(std::string_view line, const char (&suffix)[N]) {
+  const char* tail = line.data() + line.size() - (N - 1);
+  for (std::size_t i = 0; i < N - 1; ++i)
+    if (tail[i] != suffix[i]) return false;
+  return true;
+}
+
+LINKHORA_HOT TSessionLineKind WrittenKind(std::string_view line) {
+  if (line.size() == kConnectLineSize && EndsWith(line, kConnectSuffix)) return TSessionLineKind::Connect;
+  if (line.size() == kDisconnectLineSize && EndsWith(line, kDisconnectSuffix)) return TSessionLineKind::Disconnect;
   return TSessionLineKind::None;
 }
 
-inline TSessionLineKind Classify(std::string_view line) {
+LINKHORA_HOT TSessionLineKind Classify(std::string_view line) {
   const TSessionLineKind kind = WrittenKind(line);
   if (kind != TSessionLineKind::None) return kind;
   if (line.find(kDisconnectWord) != std::string_view::npos) return TSessionLineKind::Disconnect;
@@ -150,7 +155,7 @@ class TReader {
     if (!line.empty()) sink_.PassedOver(number, line);
   }
 
-  void Add(TLogSession& s) {
+  LINKHORA_HOT void Add(TLogSession& s) {
     s.Counts = true;
     s.HasStart = s.HasEnd = true;
     // A closing stamp before the opening one (the clock set back) adds nothing.
@@ -160,7 +165,7 @@ class TReader {
 
   // Every field a pair sets is set: a fresh session for each pair cost the
   // totals a clear per line.
-  TLogSession& Fresh(TMonth month) {
+  LINKHORA_HOT TLogSession& Fresh(TMonth month) {
     TLogSession& s = pair_;
     s.Month = month;
     s.FromMonthStart = s.ToMonthEnd = s.SecondPart = false;
@@ -320,7 +325,7 @@ class TReader {
 class TMinutesSum final : public TSessionSink {
  public:
   static constexpr bool kWithoutText = true;
-  void Counted(const TLogSession& s) override { minutes += s.Minutes; }
+  [[gnu::always_inline]] void Counted(const TLogSession& s) override { minutes += s.Minutes; }
   double minutes = 0;
 };
 

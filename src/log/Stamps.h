@@ -11,15 +11,18 @@
 #include "log/LogFormat.h"
 #include "vcl/SysUtils.h"
 
+// A byte below '0' wraps above 9 too.
+LINKHORA_HOT bool IsDigitAt(const char* s, int i) { return static_cast<unsigned char>(s[i] - '0') <= 9; }
+
 // Whether the first kStampSize characters at `text` have the stamp's shape.
-inline bool IsStampShaped(const char* s, std::size_t size) {
+LINKHORA_HOT bool IsStampShaped(const char* s, std::size_t size) {
   if (size < kStampSize) return false;
-  // Without a branch per place: a byte below '0' wraps above 9 too.
-  auto digit = [s](int i) { return static_cast<unsigned char>(s[i] - '0') <= 9; };
-  const bool digits = digit(0) & digit(1) & digit(3) & digit(4) & digit(6) & digit(7) & digit(8) & digit(9) &
-                      digit(11) & digit(12) & digit(14) & digit(15) & digit(17) & digit(18);
+  // Without a branch per place.
+  const bool digits = IsDigitAt(s, 0) & IsDigitAt(s, 1) & IsDigitAt(s, 3) & IsDigitAt(s, 4) & IsDigitAt(s, 6) &
+                      IsDigitAt(s, 7) & IsDigitAt(s, 8) & IsDigitAt(s, 9) & IsDigitAt(s, 11) & IsDigitAt(s, 12) &
+                      IsDigitAt(s, 14) & IsDigitAt(s, 15) & IsDigitAt(s, 17) & IsDigitAt(s, 18);
   // The date's two separators alike, the time's too, as TimeStamp writes them.
-  return digits && !digit(2) && s[5] == s[2] && s[10] == ' ' && !digit(13) && s[16] == s[13];
+  return digits && !IsDigitAt(s, 2) && s[5] == s[2] && s[10] == ' ' && !IsDigitAt(s, 13) && s[16] == s[13];
 }
 
 // Reads the first kStampSize characters of `text`; false, or EConvertError
@@ -31,19 +34,24 @@ TDateTime ReadStamp(const char* text, std::size_t size);
 // kept, so a stamp of the same month costs its digits.
 class TStampReader {
  public:
-  bool TryRead(const char* text, std::size_t size, TDateTime& result) {
+  LINKHORA_HOT bool TryRead(const char* text, std::size_t size, TDateTime& result) {
     return (IsStampShaped(text, size) && Shaped(text, result)) || Other(text, size, result);
   }
-  TDateTime Read(const char* text, std::size_t size) {
+  LINKHORA_HOT TDateTime Read(const char* text, std::size_t size) {
     TDateTime result;
     if (IsStampShaped(text, size) && Shaped(text, result)) return result;
     return OtherOrRaise(text, size);
   }
 
  private:
-  static int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
-  bool Shaped(const char* s, TDateTime& result) {
-    if (std::memcmp(s + 3, month_, sizeof month_) != 0 && !NewMonth(s)) return false;
+  LINKHORA_HOT static int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+  LINKHORA_HOT bool SameMonth(const char* s) const {
+    for (std::size_t i = 0; i < sizeof month_; ++i)
+      if (s[3 + i] != month_[i]) return false;
+    return true;
+  }
+  LINKHORA_HOT bool Shaped(const char* s, TDateTime& result) {
+    if (!SameMonth(s) && !NewMonth(s)) return false;
     const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
     if (day < 1 || day > days_ || hour > 23 || minute > 59 || second > 59) return false;
     // As TryEncodeDateTime joins them, to the bit: the day number is whole.
