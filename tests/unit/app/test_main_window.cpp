@@ -13,7 +13,7 @@ const winapi::HKey kHklm = winapi::kHkeyLocalMachine;
 
 class MainWindow : public AppFixture {};
 
-TEST_F(MainWindow, ComponentsInCreationOrder) {
+TEST_F(MainWindow, ComponentsComeInCreationOrderAndTheBannersLabelsSpellItsText) {
   CreateMainWindow();
   std::vector<std::string> expected = {"Panel1"};
   for (int i = 1; i <= 8; ++i) expected.push_back("RxSpeedButton" + std::to_string(i));
@@ -187,7 +187,7 @@ TEST_F(MainWindow, VelocidadeShowsTheRateWindow) {
 
 // ---------------------------------------------------------------- start with Windows
 
-TEST_F(MainWindow, StartWithWindowsSwitch) {
+TEST_F(MainWindow, StartWithWindowsFollowsTheMachinesRunValueAndAClickSwitchesIt) {
   struct Case {
     const char* name;
     std::function<void(winapi::fakes::FakeRegistry&)> before;
