@@ -466,11 +466,10 @@ TEST_F(MonthLogTest, ABlockEndAtEveryPlaceOfALine) {
   }
 }
 
-// Lines of the written shapes are taken whole and all others are searched
-// for their end. A seeded mix of both, over several blocks, reads as the
-// same lines written one per LF (where nothing is taken whole): the same
-// sessions, the same totals to the bit, and the lines passed over are those
-// of a plain split.
+// A seeded mix of written lines and others (CR LF, LF, lone CR, CR before
+// more text), over several blocks, reads as the same lines written one per
+// LF: the same sessions, the same totals to the bit, and the lines passed
+// over are those of a plain split.
 TEST_F(MonthLogTest, AMixOfLineShapesReadsAsTheSameLinesEndedByLf) {
   const char* const others[] = {"nota\rlixo\r\n", "\r\n", "\n", "x\r", "lixo sem fim\n",
                                 "05/01/2004 11:00:00 - Conectado\n", "05/01/2004 11:05:00 - Desconectado\rlixo\r\n",
