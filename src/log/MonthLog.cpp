@@ -74,6 +74,12 @@ class TReader {
     read_ = false;
     try {
       ScanLines(MonthLogName(month), TMissing::Raises, [this](std::string_view line) { Line(line); });
+    } catch (const EConvertError& e) {
+      if (carried_) EndCarried();
+      pending_ = false;
+      // The user is told where to look: the file and its line first, so a
+      // NUL in the stamp's text cuts nothing of them off.
+      throw EConvertError(MonthLogName(month) + ", linha " + std::to_string(LineAtFault()) + ": " + e.Message());
     } catch (...) {
       // A log that cannot be read tells nothing of how the session before ended.
       if (carried_) EndCarried();
@@ -99,6 +105,10 @@ class TReader {
   void Finish() {
     if (pending_) ResolveByLooking();
   }
+
+  // The line whose stamp a pair that counts could not read: its connect
+  // line's when that did not read, else the one read last.
+  int LineAtFault() const { return openReads_ ? number_ : openLine_; }
 
  private:
   void Line(std::string_view line) {

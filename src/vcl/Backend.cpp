@@ -13,6 +13,8 @@ TRect TBackend::WorkArea(const TRect&) { return TRect{}; }
 
 TRect TBackend::FrameInsets(const TForm&) { return TRect{}; }
 
+int TBackend::TextWidth(const std::string&, const TFont&) { return 0; }
+
 namespace {
 // Until a platform is installed nothing is realised and nothing runs.
 class TNullBackend : public TBackend {

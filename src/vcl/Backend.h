@@ -11,6 +11,7 @@ class TControl;
 class TForm;
 class TTimer;
 class TRxTrayIcon;
+struct TFont;
 class TPopupMenu;
 struct TRect;
 
@@ -76,6 +77,9 @@ class TBackend {
   // How far the form's frame (borders, caption) reaches out from its client
   // area on each side.
   virtual TRect FrameInsets(const TForm& form);
+  // How wide a text comes out in a font on the screen, for a form that lays
+  // itself out before anything is painted; 0 where nothing is shown.
+  virtual int TextWidth(const std::string& text, const TFont& font);
 };
 
 // The back end in force; a do-nothing one until a real one is set.

@@ -1156,6 +1156,13 @@ TRect TWin32Backend::FrameInsets(const TForm& form) {
   return TRect{-frame.left, -frame.top, frame.right, frame.bottom};
 }
 
+int TWin32Backend::TextWidth(const std::string& text, const TFont& font) {
+  HDC dc = GetDC(nullptr);
+  const int width = TGdiCanvas(dc, fonts_).TextWidth(text, font);
+  ReleaseDC(nullptr, dc);
+  return width;
+}
+
 void TWin32Backend::PlaceForm(Node* node, POINT place) {
   auto* form = static_cast<TForm*>(node->control);
   const TRect frame = FrameInsets(*form);

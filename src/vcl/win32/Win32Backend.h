@@ -78,6 +78,7 @@ class TWin32Backend final : public TBackend {
   int PixelsPerInch() override { return pixelsPerInch_; }
   TRect WorkArea(const TRect& around) override;
   TRect FrameInsets(const TForm& form) override;
+  int TextWidth(const std::string& text, const TFont& font) override;
   int ShowModal(TForm* form) override;
   void ControlInvalidated(TControl* control) override;
 

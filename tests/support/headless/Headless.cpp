@@ -4,6 +4,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
+#include "support/headless/RecordingCanvas.h"
 
 namespace headless {
 
@@ -111,6 +112,11 @@ void THeadlessBackend::SimulateDpiChange(TForm* form, int pixelsPerInch) {
     Application->Dispatch([&] { form->DpiChanged(pixelsPerInch, suggested); });
   else
     form->DpiChanged(pixelsPerInch, suggested);
+}
+
+int THeadlessBackend::TextWidth(const std::string& text, const TFont& font) {
+  if (TextWidthOf) return TextWidthOf(text, font);
+  return TRecordingCanvas().TextWidth(text, font);
 }
 
 TRect THeadlessBackend::FrameInsets(const TForm& form) {

@@ -101,7 +101,7 @@ TEST_F(MainWindow, ALogWithABadStampIsStillRecoveredAndItsBoxComesAfter) {
   CreateMainWindow();
   EXPECT_EQ(File(kLog), bad + C("20:00:00") + D("20:10:00"));
   EXPECT_EQ(File(kMarker), "<missing>");
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"'31/02/2004 10:00:00' is not a valid date and time."});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Linkhora 200401.tvx, linha 1: '31/02/2004 10:00:00' is not a valid date and time."});
 }
 
 TEST_F(MainWindow, MarqueeBuildsAndClearsTheBanner) {
