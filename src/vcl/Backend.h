@@ -14,6 +14,7 @@ class TRxTrayIcon;
 struct TFont;
 class TPopupMenu;
 struct TRect;
+struct TFont;
 
 // What the system's Save As box is asked, and what the user chose.
 struct TSaveDialog {
@@ -70,6 +71,9 @@ class TBackend {
 
   // The screen's pixels per inch, read once at start.
   virtual int PixelsPerInch() { return 96; }
+  // The height of a line of text in the font (a group box's caption); the
+  // default takes the font's own height.
+  virtual int TextHeight(const TFont& font);
   // The part of the screen that windows may take (the screen less the task
   // bar), of the screen that holds `around` or is nearest to it. Empty: not
   // known, no limit.

@@ -104,7 +104,12 @@ void THeadlessBackend::TimerChanged(TTimer* timer) {
 
 void THeadlessBackend::TimerDestroyed(TTimer* timer) { timers_.erase(timer); }
 
-void THeadlessBackend::ControlChanged(TControl*) {}
+// The layout runs as on Windows: the changed control's siblings and its own
+// children.
+void THeadlessBackend::ControlChanged(TControl* control) {
+  if (TControl* parent = control->Parent()) parent->AlignChildren();
+  control->AlignChildren();
+}
 
 void THeadlessBackend::SimulateDpiChange(TForm* form, int pixelsPerInch) {
   const TRect suggested = form->WindowRect();
