@@ -59,6 +59,8 @@ inline constexpr const char* kMonthLogPattern = "Linkhora ??????.tvx";
 inline constexpr const char* kMonthLogReplacementPattern = "Linkhora ??????.tvx.tmp";
 // The marker of a running session.
 inline constexpr const char* kMarkerName = "Linkhora Conectado.tvx";
+// The marker a run writes while the marker is held by another program, unread.
+inline constexpr const char* kSpareMarkerName = "Linkhora Conectado 2.tvx";
 
 // ---------------------------------------------------------------- lines
 

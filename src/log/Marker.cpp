@@ -6,6 +6,7 @@
 #include "log/LogFormat.h"
 
 const char* const kMarkerFileName = kMarkerName;
+const char* const kSpareMarkerFileName = kSpareMarkerName;
 
 namespace {
 constexpr std::size_t kLineSize = kMarkerLineSize;
