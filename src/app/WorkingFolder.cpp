@@ -84,7 +84,7 @@ constexpr std::uint64_t kLockedByte = 0x10000;
 // While another program holds the file and shares nothing, no copy of ours
 // holds it either (its open would have kept that program out): the copy
 // waits for it rather than run beside one that starts meanwhile.
-constexpr std::uint32_t kHeldRetryMs = 500;
+constexpr std::uint32_t kHeldRetryMs = 250;
 
 std::string InFolder(const std::string& folder, const char* name) {
   const std::string path = Normal(folder);
@@ -132,6 +132,8 @@ bool ClaimFolder(const std::string& folder) {
       if (readRc == winapi::kErrorSuccess || openRc != winapi::kErrorSharingViolation) openRc = readRc;
     }
     if (openRc == winapi::kErrorSharingViolation) {
+      // The program's windows are made: they answer while it waits.
+      Backend().ProcessMessages();
       winapi::System().Sleep(kHeldRetryMs);
       continue;
     }

@@ -19,7 +19,10 @@
 # WHAT EXPECTED FOUND, expect_soon SECONDS WHAT EXPECTED CMD..., expect_log,
 # expect_marker, expect_no_box, dismiss_box, text_of TOP NAME, labels_of TOP
 # NAME..., totals, month_log, tray_tip, balloon_text, probe (see probe.cpp: names TOP lists the
-# controls by component name).
+# controls by component name); start_with_faketime EPOCH, set_clock EPOCH, move_clock SECONDS (the
+# program's own clock).
+# suspend_program / resume_program (a sleep of the machine), hold_file FILE
+# none|read / release_file (another program with a file open).
 
 MARKER="Linkhora Conectado.tvx"
 RUNKEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
@@ -237,7 +240,7 @@ start_program() {
     return 1
   }
   # Not a job of this shell, which would report its death.
-  ( (cd "$LOG" && exec "$WINE" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
+  ( (cd "$LOG" && exec env ${PROGRAM_ENV[@]+"${PROGRAM_ENV[@]}"} "$WINE" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
   STARTED=$(now)
   step "program started"
   if ! probe wait class:TApplication 60 >/dev/null; then
@@ -251,6 +254,37 @@ start_program() {
     return 1
   fi
   step "main window made"
+}
+# The program with a clock of its own: libfaketime preloaded into its Wine
+# process only (the wineserver runs already), the 15-second timer staying
+# real. set_clock sets what the program's clock reads now, move_clock moves
+# it by seconds; both take effect within a second. Further words are more
+# environment for the program (TZ=Europe/Berlin).
+FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
+CLOCK_OFFSET=0
+write_clock() {
+  printf '%+d\n' "$CLOCK_OFFSET" >"$S/faketime.tmp"
+  mv "$S/faketime.tmp" "$S/faketime"
+  step "the program's clock: $(date -d "@$(($(now) + CLOCK_OFFSET))" '+%F %T %Z') ($CLOCK_OFFSET s from the real one)"
+}
+set_clock() {  # epoch
+  CLOCK_OFFSET=$(($1 - $(now)))
+  write_clock
+}
+move_clock() {  # seconds
+  CLOCK_OFFSET=$((CLOCK_OFFSET + $1))
+  write_clock
+}
+start_with_faketime() {  # epoch [NAME=value...]
+  [ -f "$FAKETIME_LIB" ] || {
+    fail "no libfaketime at $FAKETIME_LIB (Debian package faketime)"
+    return 1
+  }
+  set_clock "$1"
+  shift
+  local PROGRAM_ENV=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$S/faketime" FAKETIME_DONT_FAKE_MONOTONIC=1
+    FAKETIME_CACHE_DURATION=1 "$@")
+  start_program
 }
 # Unix processes of the program in this scenario's prefix.
 program_pids() {
@@ -267,6 +301,44 @@ kill_program() {
   local pids
   pids=$(program_pids)
   [ -z "$pids" ] || kill -9 $pids 2>/dev/null
+}
+# The machine asleep, as the program sees it: its processes stopped
+# (SIGSTOP) across a gap and let go on again; the wineserver runs on.
+suspend_program() {
+  local pids
+  pids=$(program_pids)
+  [ -n "$pids" ] || {
+    fail "no program to suspend"
+    return 1
+  }
+  kill -STOP $pids
+  SUSPENDED=$pids
+  step "program stopped ($pids)"
+}
+resume_program() {
+  [ -n "${SUSPENDED:-}" ] && kill -CONT $SUSPENDED 2>/dev/null
+  step "program let go on (${SUSPENDED:-none})"
+  SUSPENDED=""
+}
+
+# Another program with a file open (lockhold.exe, built with win64): "none"
+# shares nothing, "read" reads sharing only reading. Returns once it holds
+# the file; release_file lets go of it.
+hold_file() {  # file none|read
+  local LOCKHOLD=${LOCKHOLD:-$(dirname "$PROBE")/lockhold.exe}
+  rm -f "$S/lockhold-held" "$S/lockhold-release"
+  ( ("$WINE" "$LOCKHOLD" "$1" "$2" "Z:${S//\//\\}\\lockhold-held" "Z:${S//\//\\}\\lockhold-release" \
+    >>"$S/lockhold.out" 2>&1) &)
+  if ! wait_until 30 exists "$S/lockhold-held"; then
+    fail "lockhold did not hold $1 within 30 s: $(cat "$S/lockhold.out" 2>/dev/null)"
+    return 1
+  fi
+  step "another program holds $1 ($2)"
+}
+release_file() {
+  touch "$S/lockhold-release"
+  wait_for 10 "lockhold let go of the file" missing "$S/lockhold-held"
+  step "the other program let go"
 }
 # Visible top-level windows other than Wine's tray: class and text.
 visible_windows() {
