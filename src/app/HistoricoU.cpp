@@ -87,7 +87,7 @@ std::string DurationText(TDateTime span) {
   return Format("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
-TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
+TFHistorico::TFHistorico(TComponent* AOwner, const IRunningSession& log) : TForm(AOwner), Log(&log) {
   Name = "FHistorico";
   SetCaption("Hist\xF3rico");
   BorderStyle = bsSingle;
@@ -153,6 +153,10 @@ void TFHistorico::UseColumns(int kind) {
 }
 
 void TFHistorico::RefreshSoon() { RefreshTimer->SetEnabled(true); }
+
+void TFHistorico::LogsChanged(TObject*) {
+  if (Visible()) RefreshSoon();
+}
 
 void TFHistorico::RefreshTimerTimer(TObject*) {
   RefreshTimer->SetEnabled(false);

@@ -47,7 +47,7 @@ const TLetterLayout kLetters[30] = {
 
 // ---------------------------------------------------------------- the window
 
-TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
+TFLinkhora::TFLinkhora(TComponent* AOwner, TConnectionLog& log) : TForm(AOwner), Log(log) {
   Name = "FLinkhora";
   SetCaption("FLinkhora");
   BorderStyle = bsNone;
@@ -211,23 +211,25 @@ void TFLinkhora::FormCreate(TObject*) {
 void TFLinkhora::FormDestroy(TObject*) {
   if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
   if (FLimite != nullptr && FLimite->OnSaved.Object() == this) FLimite->OnSaved = {};
-  Log.Exit();
+  // Nothing is shown at the end: what fails, the marker keeps.
+  TStepErrors ignored;
+  Log.Exit(ignored);
   winapi::Modules().LoadLibraryA("OLEAUT32");
   winapi::Modules().LoadLibraryA("OLE32");
 }
 
-void TFLinkhora::RecoverOpenSession() { Log.RecoverOpenSession(); }
+void TFLinkhora::RecoverOpenSession() {
+  TStepErrors errors;
+  Log.RecoverOpenSession(errors);
+  errors.Raise();
+}
 
 // ---------------------------------------------------------------- the poll
 
 void TFLinkhora::Timer1Timer(TObject*) {
-  // Every step runs whatever the disk does, so the link is watched and the
-  // heartbeat goes on while a line cannot be written.
+  // The log runs the poll's steps in their order, the listing among them.
   TStepErrors errors;
-  errors.Run([this] { Log.CatchUp(); });
-  Log.ConnectionSeen = false;
-  // A listing that raises tells nothing about the link: the state stays.
-  if (errors.Run([this] { DialUp->ListActiveConnections(); })) errors.Run([this] { UpdateSessionLog(); });
+  ShowSessionChange(Log.Poll([this] { DialUp->ListActiveConnections(); }, errors));
   errors.Run([this] { MonthBoxesAfterPoll(); });
   errors.Run([this] { ShowCycleUse(); });
   // One error box per fault: a fault that lasts is not shown again at every poll.
@@ -242,26 +244,23 @@ void TFLinkhora::Timer1Timer(TObject*) {
 
 void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&, const char*,
                                         int, const char*, int, const char*, int) {
-  Log.ConnectionSeen = true;
+  Log.ConnectionListed();
 }
 
-void TFLinkhora::UpdateSessionLog() {
-  // One instant per poll: the status text says what the log says.
-  const TDateTime now = Now();
-  TStepErrors errors;
-  switch (Log.UpdateSessionLog(now, errors)) {
+void TFLinkhora::ShowSessionChange(const TConnectionLog::TPollResult& poll) {
+  // The poll's own instant: the status text says what the log says.
+  switch (poll.Change) {
     case TConnectionLog::TChange::Opened:
       RxTrayIcon1->SetAnimated(true);
-      SetStateText(kConnectedSince + TimeStamp(now));
+      SetStateText(kConnectedSince + TimeStamp(poll.At));
       break;
     case TConnectionLog::TChange::Closed:
       RxTrayIcon1->SetAnimated(false);
-      SetStateText(kDisconnectedAt + TimeStamp(now));
+      SetStateText(kDisconnectedAt + TimeStamp(poll.At));
       break;
     case TConnectionLog::TChange::None:
       break;
   }
-  errors.Raise();
 }
 
 void TFLinkhora::SetStateText(const std::string& text) {
@@ -332,7 +331,7 @@ void TFLinkhora::MonthBoxesAfterPoll() {
   else if (closed)
     Use.Invalidate();
   if (!closed && MonthOf(Now()) == boxesMonth_) return;
-  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
+  if (OnLogsChanged) OnLogsChanged(this);
   ShowMonthTotals();
 }
 
@@ -387,7 +386,7 @@ void TFLinkhora::LimitSaved(TObject*) {
   Use.Invalidate();
   ShowCycleUse();
   // An open history turns from months to cycles, or back, and its shares.
-  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
+  if (OnLogsChanged) OnLogsChanged(this);
 }
 
 void TFLinkhora::RxSpeedButton7Click(TObject*) {
