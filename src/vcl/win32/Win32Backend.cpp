@@ -429,6 +429,10 @@ LRESULT TWin32Backend::UtilMessage(Node* node, UINT msg, WPARAM wp, LPARAM lp) {
       for (Node* form : forms_)
         RedrawWindow(form->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
       break;
+    case WM_POWERBROADCAST:
+      if (wp == PBT_APMSUSPEND && Application != nullptr)
+        Application->Fire(Application->OnSuspend, static_cast<TObject*>(Application));
+      return TRUE;
     case WM_ENDSESSION:
       // Windows is going down and will not run our destructors.
       if (wp != 0)
