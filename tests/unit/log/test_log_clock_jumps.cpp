@@ -111,6 +111,25 @@ TEST_F(ClockJumps, AfterAJumpTheNewSessionIsTheOneAStartCloses) {
   EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:30") + C("22:00:45") + D("22:01:00"));
 }
 
+// The log held through the jump: both of its lines are owed, the marker
+// carries them, and a crash then loses none and doubles none. Lines read
+// back from a marker go in by their stamps, each close after its own
+// connect line: the later session reads first, each pair whole.
+TEST_F(ClockJumps, LinesOwedAcrossAJumpSurviveACrash) {
+  Start();
+  Polls(2, true);  // 21:00:15, 21:00:30
+  fakes.files.LockFile(kLog);
+  MoveClock(-600);
+  Poll(true);  // 20:50:45
+  Poll(true);  // 20:51:00
+  EXPECT_EQ(File(kMarker), M("20:51:00") + "\r\n" + M("20:50:45") + "\r\n" + D("21:00:30") + C("20:50:45"));
+  Kill();
+  fakes.files.LockFile(kLog, false);
+  EXPECT_EQ(Start(), "");
+  EXPECT_EQ(File(kLog), C("20:50:45") + D("20:51:00") + C("21:00:15") + D("21:00:30"));
+  EXPECT_FALSE(fakes.files.HasFile(kMarker));
+}
+
 // The tick count wraps to 0 after 49.7 days: a session across the wrap is
 // one, and a pause across it still reads as the time it took.
 TEST_F(ClockJumps, TheTickCountsWrapIsNoJump) {
