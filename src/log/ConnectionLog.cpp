@@ -641,9 +641,10 @@ TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErro
   // A listing that raises tells nothing about the link: the state stays.
   if (!errors.Run(list)) return result;
   // One instant for the poll's lines and what the window shows of them.
-  result.At = Now();
+  const TDateTime now = Now();
   const std::uint32_t tick = TickCount();
-  if (EndsAtLastBeat(result.At, tick)) {
+  result.At = now;
+  if (EndsAtLastBeat(now, tick)) {
     // The session ends at the last poll that saw it; a link still up opens
     // a new one now, so each pair in the log measures time that passed.
     CloseSession(beatTime_, errors);
@@ -659,7 +660,8 @@ TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErro
   }
   asleep_ = false;
   lastPollKnown_ = true;
-  lastPollAt_ = Now();
+  // Both clocks read at one moment, however long the poll's file work took.
+  lastPollAt_ = now;
   lastPollTick_ = tick;
   return result;
 }
