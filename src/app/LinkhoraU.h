@@ -91,8 +91,8 @@ class TFLinkhora : public TForm {
 
   // The connection log: the session state and every file it writes.
   TConnectionLog& Log;
-  // A session closed, the month turned or the allowance's settings changed:
-  // what the logs show is to be read again.
+  // A session closed, the month or the cycle turned, or the allowance's
+  // settings changed: what the logs show is to be read again.
   TNotifyEvent OnLogsChanged;
   // The allowance: its settings and the current cycle's use.
   TCycleUse Use;

@@ -548,9 +548,10 @@ void TConnectionLog::RecoverOpenSession(TStepErrors& errors) {
   }
   // The month figures were read before the recovery, as always.
   const bool late = closeWrittenLate_;
-  errors.Run([this] { WriteOwedLines(); });
+  const bool written = errors.Run([this] { WriteOwedLines(); });
   closeWrittenLate_ = late;
-  errors.Run([this] { RaiseDamagedMarker(); });
+  // A damaged marker is told of once no other fault hides it.
+  if (written) errors.Run([this] { RaiseDamagedMarker(); });
 }
 
 void TConnectionLog::RaiseDamagedMarker() {

@@ -1,7 +1,7 @@
 // The connection log: the session state, the lines each month log is owed,
 // the marker that carries them across a crash, the recovery at start, the
-// poll's file steps and the last tries at exit. No window code: the main
-// window calls it and shows what it answers.
+// poll in its order and the last tries at exit. No window code: the main
+// window hands it the listing of connections and shows what it answers.
 //
 // Lines go out in the order they happened, every file alike: a line that
 // cannot be written now is owed, the ones after it wait behind it, and every
