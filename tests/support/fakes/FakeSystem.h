@@ -52,7 +52,6 @@ class FakeSystem final : public ISystemApi {
   // moves it by the time slept, then calls the hook (another process's
   // turn while this one sleeps).
   void SetTickCount(std::uint32_t ticks) { ticks_ = ticks; }
-  void AdvanceTicks(std::uint32_t ms) { ticks_ += ms; }
   void OnSleep(std::function<void()> hook) { onSleep_ = std::move(hook); }
   std::uint32_t SleptMilliseconds() const { return slept_; }
 
