@@ -123,6 +123,8 @@ IClock* SetClock(IClock* clock) {
   return previous;
 }
 TDateTime Now() { return CurrentClock()->Now(); }
+std::uint32_t TickCount() { return CurrentClock()->TickCount(); }
+std::uint32_t IClock::TickCount() { return winapi::System().GetTickCount(); }
 
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
                        TDateTime& result) {

@@ -60,10 +60,14 @@ class IClock {
  public:
   virtual ~IClock() = default;
   virtual TDateTime Now() = 0;
+  // Milliseconds of a clock no one sets (GetTickCount through the system
+  // seam): it wraps to 0 after 49.7 days.
+  virtual std::uint32_t TickCount();
 };
 
 // The local wall-clock time through the clock in force.
 TDateTime Now();
+std::uint32_t TickCount();
 IClock* SetClock(IClock* clock);  // null restores the system clock; returns the previous
 IClock* CurrentClock();
 IClock& SystemClock();

@@ -93,7 +93,7 @@ TEST_F(MonthBoxes, ASessionAcrossTheTurnCountsInBothMonthsSplitAtMidnight) {
   backend.SetDateTime(EncodeDateTime(2004, 1, 31, 23, 0, 0));
   Connect();
   Poll();  // 23:00:15, connect line in January's log
-  backend.SetDateTime(EncodeDateTime(2004, 2, 1, 0, 59, 45));
+  backend.PassTimeTo(EncodeDateTime(2004, 2, 1, 0, 59, 45));
   Poll();  // 01:00:00 on the 1st: the month turned
   EXPECT_EQ(Shown(), "Minuto(s): 0 Horas(s): 0 Dias(s): 0 | Minuto(s): 30 Horas(s): 1 Dias(s): 0");
   Disconnect();

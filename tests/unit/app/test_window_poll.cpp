@@ -57,6 +57,29 @@ TEST_F(WindowPoll, TheStatusTextAndTheTrayShowEachChangeWhateverTheDisk) {
   EXPECT_EQ(fakes.files.OpenHandles(), 0u);
 }
 
+// Asleep two hours, on a system whose tick count stands still meanwhile:
+// told of the sleep, the window's log takes the pause for no clock jump. A
+// link gone at the wake is shown gone at the last poll that saw it.
+TEST_F(WindowPoll, ASleepTheSystemToldOf) {
+  const auto sleepTwoHours = [this] {
+    Application->Fire(Application->OnSuspend, static_cast<TObject*>(Application));
+    backend.SetDateTime(Now() + 2.0 / 24.0);
+  };
+  Connect();
+  Poll();  // 21:00:15
+  Poll();  // 21:00:30
+  sleepTwoHours();
+  Poll();  // 23:00:45, the link lived through it
+  EXPECT_EQ(File(kLog), C("21:00:15"));
+  EXPECT_EQ(FLinkhora->Panel2->Caption(), "Conectado desde 05/01/2004 21:00:15");
+  Poll();  // 23:01:00
+  sleepTwoHours();
+  Disconnect();
+  Poll();  // 01:01:15 on the 6th, the link gone at the wake
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("23:01:00"));
+  EXPECT_EQ(FLinkhora->Panel2->Caption(), "Desconectado em 05/01/2004 23:01:00");
+}
+
 TEST_F(WindowPoll, WhatOpensASession) {
   struct Case {
     const char* name;
