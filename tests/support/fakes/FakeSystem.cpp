@@ -121,3 +121,13 @@ std::uint32_t FakeSystem::GetCurrencyFormatA(const char* number, char* buffer, s
 }
 
 }  // namespace winapi::fakes
+
+namespace winapi::fakes {
+
+void FakeSystem::Sleep(std::uint32_t milliseconds) {
+  ticks_ += milliseconds;
+  slept_ += milliseconds;
+  if (onSleep_) onSleep_();
+}
+
+}  // namespace winapi::fakes
