@@ -23,7 +23,9 @@ if [ -n "$changes" ]; then
   echo "$changes" >&2
   exit 1
 fi
-version=$(head -1 VERSION)
+# Without a CR: a VERSION saved on Windows names the same version (CMake
+# reads it so too).
+version=$(head -1 VERSION | tr -d '\r')
 commit=$(git rev-parse HEAD)
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
 export SOURCE_DATE_EPOCH

@@ -253,7 +253,7 @@ sobre_box() {
   # a changed tree.
   local version wanted
   version=$(python3 "$ROOT/tests/tools/version-resource.py" "$EXE" ProductVersion)
-  wanted=$(head -1 "$ROOT/VERSION")
+  wanted=$(head -1 "$ROOT/VERSION" | tr -d '\r')
   expect_in "the program's version text from VERSION ($wanted)" "$version" "$wanted" "$wanted (modificada)"
   expect "the program's version numbers from VERSION" "$wanted|$wanted" \
     "$(python3 "$ROOT/tests/tools/version-resource.py" "$EXE" FILEVERSION)|$(python3 "$ROOT/tests/tools/version-resource.py" "$EXE" PRODUCTVERSION)"
