@@ -45,7 +45,7 @@ exe="$work/win32/linkhora.exe"
 
 # The program must say the version it is released as, and nothing more.
 reader="$work/src/tests/tools/version-resource.py"
-for field in FILEVERSION PRODUCTVERSION FileVersion ProductVersion; do
+for field in FILEVERSION PRODUCTVERSION FileVersion ProductVersion ManifestVersion; do
   found=$(python3 "$reader" "$exe" "$field") || found="(none)"
   if [ "$found" != "$version" ]; then
     echo "release: the program's $field is \"$found\", not VERSION's \"$version\"" >&2
