@@ -106,24 +106,30 @@ void Measure(const char* name, TMonth month, const std::function<void()>& ours) 
 
 }  // namespace
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
   char folder[] = "/tmp/linkhora-wc-XXXXXX";
   if (::mkdtemp(folder) == nullptr || ::chdir(folder) != 0) return 2;
   TPosixFiles files;
   winapi::SetFiles(&files);
   const TMonth totals{2004, 1}, history{2004, 3};
   WriteMonth(totals, 200000);
-  WriteMonth(history, 1000000);
+  WriteMonth(history, 3000000);
   volatile double sink = 0;
-  // With an argument: the totals a hundred times, for a profiler.
-  if (argc > 1)
-    for (int i = 0; i < 100; ++i) sink = sink + MonthTotalMinutes(totals);
-  Measure("totals", totals, [&] { sink = sink + MonthTotalMinutes(totals); });
-  Measure("history", history, [&] {
+  const auto readHistory = [&] {
     const TMonthLog::TRows rows = TMonthLog::ReadRows({history}, history);
     const TPeriodSessions sessions = TPeriodSessions::OfLog(rows.Kept, history);
     sink = sink + rows.Summaries.at(history).Minutes + sessions.Count();
-  });
+  };
+  // With an argument, for a profiler: "history" reads the history once,
+  // anything else the totals a hundred times.
+  if (argc > 1 && std::string(argv[1]) == "history") {
+    readHistory();
+  } else {
+    if (argc > 1)
+      for (int i = 0; i < 100; ++i) sink = sink + MonthTotalMinutes(totals);
+    Measure("totals", totals, [&] { sink = sink + MonthTotalMinutes(totals); });
+    Measure("history", history, readHistory);
+  }
   winapi::SetFiles(nullptr);
   if (::chdir("/") == 0) std::filesystem::remove_all(folder);
   return 0;

@@ -193,9 +193,10 @@ class TMonthLog {
   struct TRow {
     TDateTime Start;
     TDateTime End;
-    std::uint8_t Flags;
   };
+  // Apart, so that a session costs 17 bytes, not a padded 24.
   std::deque<TRow> rows_;
+  std::deque<std::uint8_t> flags_;
   // Stamps not written as TimeStamp would write them, by session.
   std::map<int, std::pair<TStamp, TStamp>> texts_;
   // The other half of a session across the turn, by session: its stamp and time.

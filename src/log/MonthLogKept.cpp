@@ -17,17 +17,40 @@ enum : std::uint8_t {
 };
 
 // A stamp in the shape TimeStamp writes with the separators in force: read,
-// it is written again to the same text.
-bool WrittenAsTimeStamp(const TStamp& stamp) {
-  if (stamp.size != 19) return false;
-  const char* s = stamp.data();
-  static constexpr int kDigits[] = {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18};
-  for (int i : kDigits)
-    if (s[i] < '0' || s[i] > '9') return false;
-  const char ds = FormatSettings.DateSeparator;
-  const char ts = FormatSettings.TimeSeparator;
-  return s[2] == ds && s[5] == ds && s[10] == ' ' && s[13] == ts && s[16] == ts;
-}
+// it is written again to the same text. Told eight characters at a time:
+// each one XORed with what it must be ('0' for a digit) must come to at
+// most 9 for a digit and 0 for a separator, tested with the byte's top bit.
+class TWrittenShape {
+ public:
+  TWrittenShape() {
+    char want[19], top[19];
+    for (int i = 0; i < 19; ++i) {
+      const bool digit = i != 2 && i != 5 && i != 10 && i != 13 && i != 16;
+      want[i] = digit ? '0' : i == 10 ? ' ' : i == 13 || i == 16 ? FormatSettings.TimeSeparator : FormatSettings.DateSeparator;
+      top[i] = static_cast<char>(0x7F - (digit ? 9 : 0));
+    }
+    for (int w = 0; w < 3; ++w) {
+      std::memcpy(&want_[w], want + kAt[w], 8);
+      std::memcpy(&top_[w], top + kAt[w], 8);
+    }
+  }
+  bool Holds(const TStamp& stamp) const {
+    if (stamp.size != 19) return false;
+    std::uint64_t bad = 0;
+    for (int w = 0; w < 3; ++w) {
+      std::uint64_t x;
+      std::memcpy(&x, stamp.data() + kAt[w], 8);
+      x ^= want_[w];
+      bad |= x | (x + top_[w]);
+    }
+    return (bad & 0x8080808080808080ull) == 0;
+  }
+
+ private:
+  static constexpr int kAt[3] = {0, 8, 11};
+  std::uint64_t want_[3];
+  std::uint64_t top_[3];
+};
 
 TStamp StampText(const std::string& text) {
   TStamp stamp;
@@ -61,15 +84,16 @@ class TMonthLog::TKeeper final : public TSessionSink {
   void Keep(const TLogSession& s) {
     std::uint8_t flags = (s.Counts ? kCounts : 0) | (s.HasStart ? kHasStart : 0) | (s.HasEnd ? kHasEnd : 0) |
                          (s.FromMonthStart ? kFromMonthStart : 0) | (s.ToMonthEnd ? kToMonthEnd : 0) | (s.SecondPart ? kSecondPart : 0);
-    const bool startAsWritten = s.FromMonthStart || (s.HasStart && WrittenAsTimeStamp(s.StartStamp));
-    const bool endAsWritten = !s.HasEnd || s.ToMonthEnd || WrittenAsTimeStamp(s.EndStamp);
+    const bool startAsWritten = s.FromMonthStart || (s.HasStart && shape_.Holds(s.StartStamp));
+    const bool endAsWritten = !s.HasEnd || s.ToMonthEnd || shape_.Holds(s.EndStamp);
     if (!startAsWritten || !endAsWritten) {
       flags |= kTextKept;
       log_.texts_[static_cast<int>(log_.rows_.size())] = {s.StartStamp, s.EndStamp};
     }
     if (s.FromMonthStart || s.ToMonthEnd)
       log_.across_[static_cast<int>(log_.rows_.size())] = {s.AcrossStamp, s.Across};
-    log_.rows_.push_back(TRow{s.Start, s.End, flags});
+    log_.rows_.push_back(TRow{s.Start, s.End});
+    log_.flags_.push_back(flags);
   }
 
   void AddToDays(const TLogSession& s) {
@@ -87,6 +111,7 @@ class TMonthLog::TKeeper final : public TSessionSink {
   }
 
   TMonthLog& log_;
+  const TWrittenShape shape_;
   double first_ = 0;
   double last_ = 0;
 };
@@ -132,15 +157,25 @@ class TRowsSink final : public TSessionSink {
  public:
   explicit TRowsSink(TMonthLog::TRows& rows) : rows_(rows) {}
   void Counted(const TLogSession& s) override {
-    TMonthSummary& row = rows_.Summaries[s.Month];
+    TMonthSummary& row = Of(s.Month);
     ++row.Sessions;
     row.Minutes += s.Minutes;
     row.Longest = std::max(row.Longest, s.End - s.Start);
   }
-  void Unclosed(const TLogSession& s) override { ++rows_.Summaries[s.Month].Sessions; }
+  void Unclosed(const TLogSession& s) override { ++Of(s.Month).Sessions; }
 
  private:
+  // The month of the session before, without a search: a log's sessions come together.
+  TMonthSummary& Of(TMonth month) {
+    if (last_ == nullptr || !(lastMonth_ == month)) {
+      last_ = &rows_.Summaries[month];
+      lastMonth_ = month;
+    }
+    return *last_;
+  }
   TMonthLog::TRows& rows_;
+  TMonthSummary* last_ = nullptr;
+  TMonth lastMonth_{};
 };
 }  // namespace
 
@@ -208,12 +243,13 @@ TLogSession TMonthLog::SessionTimes(int index) const {
   const TRow& row = rows_[static_cast<std::size_t>(index)];
   s.Start = row.Start;
   s.End = row.End;
-  s.Counts = (row.Flags & kCounts) != 0;
-  s.HasStart = (row.Flags & kHasStart) != 0;
-  s.HasEnd = (row.Flags & kHasEnd) != 0;
-  s.FromMonthStart = (row.Flags & kFromMonthStart) != 0;
-  s.ToMonthEnd = (row.Flags & kToMonthEnd) != 0;
-  s.SecondPart = (row.Flags & kSecondPart) != 0;
+  const std::uint8_t flags = flags_[static_cast<std::size_t>(index)];
+  s.Counts = (flags & kCounts) != 0;
+  s.HasStart = (flags & kHasStart) != 0;
+  s.HasEnd = (flags & kHasEnd) != 0;
+  s.FromMonthStart = (flags & kFromMonthStart) != 0;
+  s.ToMonthEnd = (flags & kToMonthEnd) != 0;
+  s.SecondPart = (flags & kSecondPart) != 0;
   if (s.Counts) s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
   return s;
 }
@@ -222,7 +258,7 @@ TLogSession TMonthLog::Session(int index) const {
   TLogSession s = SessionTimes(index);
   if (index < 0 || index >= SessionCount()) return s;
   if (const auto it = across_.find(index); it != across_.end()) s.AcrossStamp = it->second.first;
-  if ((rows_[static_cast<std::size_t>(index)].Flags & kTextKept) != 0) {
+  if ((flags_[static_cast<std::size_t>(index)] & kTextKept) != 0) {
     const auto& texts = texts_.at(index);
     s.StartStamp = texts.first;
     s.EndStamp = texts.second;

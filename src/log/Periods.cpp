@@ -8,7 +8,7 @@ TPeriodSessions TPeriodSessions::OfLog(std::shared_ptr<const TMonthLog> log, TMo
   TPeriodSessions p;
   p.months_ = {month};
   p.logs_ = {log};
-  for (int i = 0; i < log->SessionCount(); ++i) p.picks_.push_back(static_cast<std::uint32_t>(i) * 2);
+  p.whole_ = true;
   p.minutes_ = log->MinutesPerDay();
   for (std::size_t d = 1; d <= p.minutes_.size(); ++d) p.days_.push_back(static_cast<int>(d));
   return p;
@@ -63,7 +63,7 @@ TPeriodSessions TPeriodSessions::FromLogs(const TCycle& cycle, std::vector<std::
 }
 
 TPeriodSessions::TRow TPeriodSessions::Row(int row) const {
-  const std::uint32_t pick = picks_[static_cast<std::size_t>(row)];
+  const std::uint32_t pick = whole_ ? static_cast<std::uint32_t>(row) * 2 : picks_[static_cast<std::size_t>(row)];
   const std::size_t which = pick % 2;
   const TMonthLog& log = *logs_[which];
   const int i = static_cast<int>(pick / 2);

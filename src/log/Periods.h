@@ -23,7 +23,7 @@ class TPeriodSessions {
   // From a log read already.
   static TPeriodSessions OfLog(std::shared_ptr<const TMonthLog> log, TMonth month);
 
-  int Count() const { return static_cast<int>(picks_.size()); }
+  int Count() const { return whole_ ? logs_[0]->SessionCount() : static_cast<int>(picks_.size()); }
   // The session of a row as the history shows it: the stamps' text as
   // written, its start and end (midnight where only its part shows).
   struct TRow {
@@ -41,6 +41,7 @@ class TPeriodSessions {
   std::vector<TMonth> months_;
   std::vector<std::shared_ptr<const TMonthLog>> logs_;  // null for a missing log
   std::vector<std::uint32_t> picks_;  // session index * 2 + log
+  bool whole_ = false;  // every session of the one log, in place of picks_
   std::vector<double> minutes_;
   std::vector<int> days_;
 };
