@@ -174,7 +174,7 @@ class TMonthLog {
 
   TMonthSummary Summary() const;
 
-  int SessionCount() const { return static_cast<int>(rows_.size()); }
+  int SessionCount() const { return rows_.Size(); }
   // The session as the reader handed it on, but for its line numbers.
   TLogSession Session(int index) const;
   // The same without the stamps' text, which costs a formatting each: for
@@ -194,9 +194,26 @@ class TMonthLog {
     TDateTime Start;
     TDateTime End;
   };
-  // Apart, so that a session costs 17 bytes, not a padded 24.
-  std::deque<TRow> rows_;
-  std::deque<std::uint8_t> flags_;
+  // The sessions' times and flags, 17 bytes a session (not a padded 24), in
+  // blocks of 256 sessions doubling up to 65,536 (1.1 MB): a big log's
+  // blocks are the heap's large ones, given back whole when it goes.
+  class TRows17 {
+   public:
+    int Size() const { return size_; }
+    void Push(const TRow& row, std::uint8_t flags);
+    const TRow& Row(int index) const;
+    std::uint8_t Flags(int index) const;
+
+   private:
+    static constexpr int kFirst = 256, kLast = 65536;
+    static int BlockSize(std::size_t block) { return block < 8 ? kFirst << block : kLast; }
+    // The block of a session, and its place in it.
+    std::pair<std::size_t, int> At(int index) const;
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;  // rows, then their flags
+    int size_ = 0;
+    int capacity_ = 0;
+  };
+  TRows17 rows_;
   // Stamps not written as TimeStamp would write them, by session.
   std::map<int, std::pair<TStamp, TStamp>> texts_;
   // The other half of a session across the turn, by session: its stamp and time.

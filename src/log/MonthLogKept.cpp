@@ -1,5 +1,6 @@
 // What the history keeps of a month's log: a few bytes a session.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -60,6 +61,39 @@ TStamp StampText(const std::string& text) {
 }
 }  // namespace
 
+std::pair<std::size_t, int> TMonthLog::TRows17::At(int index) const {
+  constexpr int kDoubling = kFirst * ((kLast / kFirst) - 1);  // the sessions of the growing blocks
+  if (index < kDoubling) {
+    const auto block = static_cast<std::size_t>(std::bit_width(static_cast<unsigned>(index / kFirst + 1)) - 1);
+    return {block, index - kFirst * ((1 << block) - 1)};
+  }
+  return {8 + static_cast<std::size_t>((index - kDoubling) / kLast), (index - kDoubling) % kLast};
+}
+
+const TMonthLog::TRow& TMonthLog::TRows17::Row(int index) const {
+  const auto [block, offset] = At(index);
+  return reinterpret_cast<const TRow*>(blocks_[block].get())[offset];
+}
+
+std::uint8_t TMonthLog::TRows17::Flags(int index) const {
+  const auto [block, offset] = At(index);
+  return blocks_[block][static_cast<std::size_t>(BlockSize(block)) * sizeof(TRow) + static_cast<std::size_t>(offset)];
+}
+
+void TMonthLog::TRows17::Push(const TRow& row, std::uint8_t flags) {
+  if (size_ == capacity_) {
+    const std::size_t n = static_cast<std::size_t>(BlockSize(blocks_.size()));
+    // operator new[] of unsigned char is aligned for a double.
+    blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(n * (sizeof(TRow) + 1)));
+    capacity_ += static_cast<int>(n);
+  }
+  const auto [block, offset] = At(size_);
+  unsigned char* base = blocks_[block].get();
+  std::memcpy(base + static_cast<std::size_t>(offset) * sizeof(TRow), &row, sizeof(TRow));
+  base[static_cast<std::size_t>(BlockSize(block)) * sizeof(TRow) + static_cast<std::size_t>(offset)] = flags;
+  ++size_;
+}
+
 class TMonthLog::TKeeper final : public TSessionSink {
  public:
   TKeeper(TMonthLog& log, TMonth month) : log_(log) {
@@ -88,12 +122,11 @@ class TMonthLog::TKeeper final : public TSessionSink {
     const bool endAsWritten = !s.HasEnd || s.ToMonthEnd || shape_.Holds(s.EndStamp);
     if (!startAsWritten || !endAsWritten) {
       flags |= kTextKept;
-      log_.texts_[static_cast<int>(log_.rows_.size())] = {s.StartStamp, s.EndStamp};
+      log_.texts_[log_.rows_.Size()] = {s.StartStamp, s.EndStamp};
     }
     if (s.FromMonthStart || s.ToMonthEnd)
-      log_.across_[static_cast<int>(log_.rows_.size())] = {s.AcrossStamp, s.Across};
-    log_.rows_.push_back(TRow{s.Start, s.End});
-    log_.flags_.push_back(flags);
+      log_.across_[log_.rows_.Size()] = {s.AcrossStamp, s.Across};
+    log_.rows_.Push(TRow{s.Start, s.End}, flags);
   }
 
   void AddToDays(const TLogSession& s) {
@@ -240,10 +273,10 @@ TLogSession TMonthLog::SessionTimes(int index) const {
   TLogSession s;
   if (index < 0 || index >= SessionCount()) return s;
   if (const auto it = across_.find(index); it != across_.end()) s.Across = it->second.second;
-  const TRow& row = rows_[static_cast<std::size_t>(index)];
+  const TRow& row = rows_.Row(index);
   s.Start = row.Start;
   s.End = row.End;
-  const std::uint8_t flags = flags_[static_cast<std::size_t>(index)];
+  const std::uint8_t flags = rows_.Flags(index);
   s.Counts = (flags & kCounts) != 0;
   s.HasStart = (flags & kHasStart) != 0;
   s.HasEnd = (flags & kHasEnd) != 0;
@@ -258,7 +291,7 @@ TLogSession TMonthLog::Session(int index) const {
   TLogSession s = SessionTimes(index);
   if (index < 0 || index >= SessionCount()) return s;
   if (const auto it = across_.find(index); it != across_.end()) s.AcrossStamp = it->second.first;
-  if ((flags_[static_cast<std::size_t>(index)] & kTextKept) != 0) {
+  if ((rows_.Flags(index) & kTextKept) != 0) {
     const auto& texts = texts_.at(index);
     s.StartStamp = texts.first;
     s.EndStamp = texts.second;

@@ -18,6 +18,7 @@
 #   E2E_KEEP=1                             keep each scenario's Wine prefix
 #   E2E_SLOW=N                             with --i686 under qemu: the waits' bounds
 #                                          N times longer (default 10)
+#   E2E_MORE=FILE                          one more file of scenarios (a benchmark's: bench/history_wine.sh)
 #   E2E_SAVE=DIR                           copy each scenario's log files (log/*.tvx) into
 #                                          DIR/<scenario>/ as it ends (bin/*.tvx, written when
 #                                          the program keeps its logs beside itself, into
@@ -95,7 +96,7 @@ fi
 # and the group (file) of each scenario.
 SCENARIOS=()
 declare -A GROUP_OF
-for f in "$HERE"/scenarios/*.sh; do
+for f in "$HERE"/scenarios/*.sh ${E2E_MORE:+"$E2E_MORE"}; do
   [ -f "$f" ] || continue
   before=${#SCENARIOS[@]}
   source "$f"
