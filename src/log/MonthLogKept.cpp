@@ -18,10 +18,15 @@ enum : std::uint8_t {
 };
 
 // A stamp in the shape TimeStamp writes with the separators in force: read,
-// it is written again to the same text. Told eight characters at a time:
-// each one XORed with what it must be ('0' for a digit) must come to at
+// it is written again to the same text. Told a machine word at a time: each
+// character XORed with what it must be ('0' for a digit) must come to at
 // most 9 for a digit and 0 for a separator, tested with the byte's top bit.
 class TWrittenShape {
+  using TWord = std::uintptr_t;
+  static constexpr int kWords = sizeof(TWord) == 8 ? 3 : 5;
+  // Where each word begins, the last one ending with the stamp's 19th character.
+  static constexpr int At(int w) { return w + 1 < kWords ? w * static_cast<int>(sizeof(TWord)) : 19 - static_cast<int>(sizeof(TWord)); }
+
  public:
   TWrittenShape() {
     char want[19], top[19];
@@ -30,27 +35,26 @@ class TWrittenShape {
       want[i] = digit ? '0' : i == 10 ? ' ' : i == 13 || i == 16 ? FormatSettings.TimeSeparator : FormatSettings.DateSeparator;
       top[i] = static_cast<char>(0x7F - (digit ? 9 : 0));
     }
-    for (int w = 0; w < 3; ++w) {
-      std::memcpy(&want_[w], want + kAt[w], 8);
-      std::memcpy(&top_[w], top + kAt[w], 8);
+    for (int w = 0; w < kWords; ++w) {
+      std::memcpy(&want_[w], want + At(w), sizeof(TWord));
+      std::memcpy(&top_[w], top + At(w), sizeof(TWord));
     }
   }
   bool Holds(const TStamp& stamp) const {
     if (stamp.size != 19) return false;
-    std::uint64_t bad = 0;
-    for (int w = 0; w < 3; ++w) {
-      std::uint64_t x;
-      std::memcpy(&x, stamp.data() + kAt[w], 8);
+    TWord bad = 0;
+    for (int w = 0; w < kWords; ++w) {
+      TWord x;
+      std::memcpy(&x, stamp.data() + At(w), sizeof(TWord));
       x ^= want_[w];
       bad |= x | (x + top_[w]);
     }
-    return (bad & 0x8080808080808080ull) == 0;
+    return (bad & static_cast<TWord>(0x8080808080808080ull)) == 0;
   }
 
  private:
-  static constexpr int kAt[3] = {0, 8, 11};
-  std::uint64_t want_[3];
-  std::uint64_t top_[3];
+  TWord want_[kWords];
+  TWord top_[kWords];
 };
 
 TStamp StampText(const std::string& text) {
@@ -134,11 +138,17 @@ class TMonthLog::TKeeper final : public TSessionSink {
     if (perDay.empty() || s.End <= s.Start) return;
     const double from = std::max(s.Start, first_);
     const double to = std::min(s.End, last_);
-    for (double day = std::floor(from); day < to; day += 1) {
+    if (!(from < to)) return;
+    // The day `from` falls in, found from the last session's (a log goes
+    // in order): the same as floor(from), which costs the x87 two changes
+    // of its rounding mode, as a day's index does.
+    while (day_ > 0 && first_ + day_ > from) --day_;
+    while (first_ + (day_ + 1) <= from) ++day_;
+    auto index = static_cast<std::size_t>(day_);
+    for (double day = first_ + day_; day < to; day += 1, ++index) {
       const double a = std::max(from, day);
       const double b = std::min(to, day + 1);
       if (b <= a) continue;
-      const auto index = static_cast<std::size_t>(day - first_);
       if (index < perDay.size()) perDay[index] += (b - a) / kDaysPerMinute;
     }
   }
@@ -147,6 +157,7 @@ class TMonthLog::TKeeper final : public TSessionSink {
   const TWrittenShape shape_;
   double first_ = 0;
   double last_ = 0;
+  int day_ = 0;  // the day of the month the last session began in, 0-based
 };
 
 TMonthLog TMonthLog::Read(TMonth month) {
