@@ -34,7 +34,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     Application->ShowMainForm = false;
     Application->CreateForm(&FLinkhora);
-    Application->CreateForm(&FVelocidade, FLinkhora->DialUp);
+    Application->CreateForm(&FVelocidade, FLinkhora->DialUp, &FLinkhora->Log.SessionOpen);
     Application->CreateForm(&FHistorico);
     FHistorico->Log = &FLinkhora->Log;
     Application->Run();

@@ -107,7 +107,7 @@ class AppFixture : public FakeDisk {
   }
   void CreateBothWindows() {
     app->CreateForm(&FLinkhora);
-    app->CreateForm(&FVelocidade, FLinkhora->DialUp);
+    app->CreateForm(&FVelocidade, FLinkhora->DialUp, &FLinkhora->Log.SessionOpen);
   }
 
   void Connect(std::int32_t state = RASCS_Connected, std::int32_t handle = 1) {
