@@ -103,7 +103,7 @@ void THeadlessBackend::TimerChanged(TTimer* timer) {
 
 void THeadlessBackend::TimerDestroyed(TTimer* timer) { timers_.erase(timer); }
 
-void THeadlessBackend::ControlChanged(TControl*) {}
+void THeadlessBackend::ControlChanged(TControl* control) { ++ControlChanges[control]; }
 
 void THeadlessBackend::SimulateDpiChange(TForm* form, int pixelsPerInch) {
   const TRect suggested = form->WindowRect();
@@ -133,6 +133,7 @@ void THeadlessBackend::FormBringToFront(TForm* form) {
 }
 
 void THeadlessBackend::TrayChanged(TRxTrayIcon* tray) {
+  ++TrayChanges;
   TrayRecord record{nowMs_, tray->Active(), tray->CurrentIcon(), tray->ShownTip()};
   trayPresent_ = tray->Active();
   if (!TrayHistory.empty()) {
