@@ -1053,6 +1053,9 @@ void TWin32Backend::RealizeControl(TControl* control) {
   node->enabled = control->Enabled();
   node->font = control->Font();
   node->color = control->Color();
+  // The parent draws its labels: their own windows cover no pixels, so a
+  // label shown, hidden or changed is painted once, by the parent alone.
+  if (kind == Kind::Label) SetWindowRgn(hwnd, CreateRectRgn(0, 0, 0, 0), FALSE);
   if (kind == Kind::ListView) SyncListView(node);
   if (kind == Kind::Edit) {
     const int limit = static_cast<TEdit*>(control)->MaxLength;
@@ -1190,7 +1193,7 @@ void TWin32Backend::InvalidateLabelArea(HWND parent, const RECT& a, const RECT& 
   if (parent == nullptr) return;
   RECT area;
   UnionRect(&area, &a, &b);
-  RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE);
 }
 
 // ---------------------------------------------------------------- forms
