@@ -6,6 +6,7 @@
 #   scripts/setup.sh          everything the default test run needs
 #   scripts/setup.sh i686     that, and 32-bit Wine for the shipped program's runs
 #   scripts/setup.sh bench    only what the native build of the benchmarks needs
+#   scripts/setup.sh release  only what scripts/release.sh needs
 #
 # It also makes 32-bit Linux programs run (32-bit Wine and the -m32 unit
 # tests need them): where the kernel refuses them ("Exec format error") it
@@ -37,14 +38,18 @@ packages=(
   # 32-bit programs
   g++-multilib qemu-user-static
 )
-while read -r _ package; do packages+=("$package"); done < <(toolchain_tools)
+toolchain_packages=()
+while read -r _ package; do toolchain_packages+=("$package"); done < <(toolchain_tools)
+packages+=("${toolchain_packages[@]}")
 
 case "${1:-}" in
   "") ;;
   i686) packages+=(wine32:i386) ;;  # the shipped program's runs
   bench) packages=("${bench_packages[@]}") ;;
+  # the 32-bit build, the version record's reader and the zip (python3's zipfile)
+  release) packages=(cmake ninja-build git python3 coreutils binutils-mingw-w64 "${toolchain_packages[@]}") ;;
   *)
-    echo "usage: scripts/setup.sh [i686|bench]" >&2
+    echo "usage: scripts/setup.sh [i686|bench|release]" >&2
     exit 2
     ;;
 esac
@@ -81,7 +86,7 @@ else
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-[ "${1:-}" != bench ] || exit 0
+case "${1:-}" in bench | release) exit 0 ;; esac
 
 # A tiny static 32-bit program: does this machine run it?
 runs_32bit() {

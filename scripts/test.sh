@@ -6,7 +6,8 @@
 #   scripts/test.sh [native|native32|wine|e2e|i686]...
 #
 # A part alone builds only what it needs:
-#   native    native build: unit tests, fuzz targets (a short run each), the tool check
+#   native    native build: unit tests, fuzz targets (a short run each), the tool
+#             check, LEIAME.txt against the program's texts
 #   native32  native32 build: the unit tests as static 32-bit Linux code (the
 #             shipped program's 32-bit pointers, size_t and long), natively or under qemu
 #   wine      win32 and win64 builds: the Windows programs' imports, unit tests under Wine
@@ -82,6 +83,9 @@ test_native() {
 
   echo "== tool check with a tool hidden"
   if "$ROOT/tests/tools/check-tools.sh"; then count tools 1 0; else count tools 0 1; fi
+
+  echo "== LEIAME.txt against the program's texts"
+  if "$ROOT/tests/tools/check-leiame.sh"; then count leiame 1 0; else count leiame 0 1; fi
 }
 
 test_native32() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "res/resource.h"
 #include "vcl/SysUtils.h"
@@ -17,9 +18,71 @@ std::uint32_t Dword(const std::string& bytes, std::size_t at) {
   for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
   return value;
 }
+
+unsigned Word(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+std::size_t Align4(std::size_t at) { return (at + 3) & ~std::size_t{3}; }
+
+// The text of UTF-16 characters from `at` up to a NUL or `end`; a character
+// beyond Latin-1 becomes '?'.
+std::string Narrow(const std::string& bytes, std::size_t at, std::size_t end, std::size_t* after = nullptr) {
+  std::string text;
+  for (; at + 2 <= end; at += 2) {
+    const unsigned c = Word(bytes, at);
+    if (c == 0) {
+      at += 2;
+      break;
+    }
+    text += static_cast<char>(c <= 0xFF ? c : '?');
+  }
+  if (after != nullptr) *after = at;
+  return text;
+}
+
+// One node of a version record: wLength, wValueLength, wType, the key, then
+// the value and the children, each on a 4-byte boundary.
+struct Node {
+  std::string key;
+  std::size_t value = 0, valueEnd = 0, children = 0, end = 0;
+};
+
+// The nodes in [at, end), or none where the lengths do not hold together.
+std::vector<Node> Nodes(const std::string& r, std::size_t at, std::size_t end) {
+  std::vector<Node> nodes;
+  while (at + 6 <= end) {
+    const std::size_t length = Word(r, at), valueLength = Word(r, at + 2), text = Word(r, at + 4);
+    if (length < 6 || at + length > end) break;
+    Node n;
+    n.end = at + length;
+    n.key = Narrow(r, at + 6, n.end, &n.value);
+    n.value = Align4(n.value);
+    n.valueEnd = n.value + (text == 1 ? 2 * valueLength : valueLength);
+    if (n.valueEnd > n.end) n.valueEnd = n.end;
+    n.children = Align4(n.valueEnd);
+    nodes.push_back(n);
+    at = Align4(n.end);
+  }
+  return nodes;
+}
 }  // namespace
 
 std::string VersionOf(const std::string& record) {
+  // The product version's text first: it says whether the build was of a
+  // changed tree, where the numbers cannot.
+  for (const Node& root : Nodes(record, 0, record.size())) {
+    for (const Node& info : Nodes(record, root.children, root.end)) {
+      if (info.key != "StringFileInfo") continue;
+      for (const Node& table : Nodes(record, info.children, info.end)) {
+        for (const Node& value : Nodes(record, table.children, table.end)) {
+          if (value.key != "ProductVersion") continue;
+          std::string text = Narrow(record, value.value, value.valueEnd);
+          if (!text.empty()) return text;
+        }
+      }
+    }
+  }
   // VS_FIXEDFILEINFO sits on a 4-byte boundary after the record's key; its
   // signature finds it.
   for (std::size_t at = 0; at + 16 <= record.size(); at += 4) {

@@ -30,8 +30,9 @@ class TFSobre : public TForm {
 
 extern TFSobre* FSobre;
 
-// "a.b.c.d" from the file version of a version record's bytes; empty when
-// they hold none.
+// The product version's text of a version record's bytes ("1.2.0.0", or
+// "1.2.0.0 (modificada)" from a changed tree); "a.b.c.d" from its file
+// version numbers where it has no such text; empty when it holds neither.
 std::string VersionOf(const std::string& versionRecord);
 // The full path of the current directory, where the logs go.
 std::string LogFolder();

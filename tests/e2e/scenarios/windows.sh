@@ -248,7 +248,16 @@ sobre_box() {
   local texts folder
   texts=$(probe texts "Sobre o Linkhora")
   folder=$(cd "$LOG" && "$WINE" winepath -w "$LOG" 2>/dev/null | tr -d '\r')
-  expect "the Sobre box's labels" "Linkhora|Vers\\xE3o 1.0.0.0|Tovri Desenvolvimento de Software|Pasta dos registros:|$(sed 's/\\/\\x5C/g' <<<"$folder")" \
+  # The version as the program file's properties give it (read back from
+  # the file), which must be VERSION's, "(modificada)" only for a build of
+  # a changed tree.
+  local version wanted
+  version=$(python3 "$ROOT/tests/tools/version-resource.py" "$EXE" ProductVersion)
+  wanted=$(head -1 "$ROOT/VERSION")
+  expect_in "the program's version text from VERSION ($wanted)" "$version" "$wanted" "$wanted (modificada)"
+  expect "the program's version numbers from VERSION" "$wanted|$wanted" \
+    "$(python3 "$ROOT/tests/tools/version-resource.py" "$EXE" FILEVERSION)|$(python3 "$ROOT/tests/tools/version-resource.py" "$EXE" PRODUCTVERSION)"
+  expect "the Sobre box's labels" "Linkhora|Vers\\xE3o $version|Tovri Desenvolvimento de Software|Pasta dos registros:|$(sed 's/\\/\\x5C/g' <<<"$folder")" \
     "$(awk -F'\t' '$3 == "class=TLabel" { sub(/^text=/, "", $8); print $8 }' <<<"$texts" | paste -sd'|')"
   expect "the Sobre box's buttons" "Abrir pasta|OK" \
     "$(awk -F'\t' '$3 == "class=Button" { sub(/^text=/, "", $8); print $8 }' <<<"$texts" | paste -sd'|')"
