@@ -5,26 +5,23 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/env.sh"
 
-gen=()
-command -v ninja >/dev/null && gen=(-G Ninja)
-
 build_native() {
-  cmake -S "$ROOT" -B "$BUILD/native" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake_configure "$BUILD/native" -DCMAKE_BUILD_TYPE=Debug
   cmake --build "$BUILD/native" -j "$JOBS"
 }
 build_native32() {
-  cmake -S "$ROOT" -B "$BUILD/native32" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/linux-i686.cmake" >/dev/null
+  cmake_configure "$BUILD/native32" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/linux-i686.cmake"
   cmake --build "$BUILD/native32" -j "$JOBS"
 }
 build_win32() {
-  cmake -S "$ROOT" -B "$BUILD/win32" "${gen[@]}" -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" >/dev/null
+  cmake_configure "$BUILD/win32" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake"
   cmake --build "$BUILD/win32" -j "$JOBS"
 }
 build_win64() {
-  cmake -S "$ROOT" -B "$BUILD/win64" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DLINKHORA_WINE_TESTS=ON >/dev/null
+  cmake_configure "$BUILD/win64" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DLINKHORA_WINE_TESTS=ON
   cmake --build "$BUILD/win64" -j "$JOBS"
 }
 

@@ -16,23 +16,21 @@ fi
 [ $# -gt 0 ] || set -- bash
 exec unshare --user --map-root-user --mount bash -c '
   set -e
-  refuse=$1
-  shift
+  # The rule scripts/setup.sh registers.
+  source "$1"
+  refuse=$2
+  shift 2
   binfmt=/proc/sys/fs/binfmt_misc
   mount -t binfmt_misc binfmt_misc "$binfmt"
-  # i386 ELF executables and shared objects, as scripts/setup.sh registers them.
-  magic="\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00"
-  mask="\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff"
   if [ -n "$refuse" ]; then
-    # An interpreter that is no program: the kernel answers ENOEXEC. F opens
-    # it now, so it may go at once.
+    # An interpreter that is no program: the kernel answers ENOEXEC.
     not=$(mktemp)
     echo "not a program" >"$not"
     chmod +x "$not"
-    printf ":refuse-i386:M::%s:%s:%s:F" "$magic" "$mask" "$not" >"$binfmt/register"
+    i386_rule refuse-i386 "$not" >"$binfmt/register"
     rm -f "$not"
   else
-    printf ":qemu-i386:M::%s:%s:/usr/bin/qemu-i386-static:F" "$magic" "$mask" >"$binfmt/register"
+    i386_rule qemu-i386 /usr/bin/qemu-i386-static >"$binfmt/register"
   fi
   exec "$@"
-' emulated "$refuse" "$@"
+' emulated "$(cd "$(dirname "$0")" && pwd)/lib/binfmt.sh" "$refuse" "$@"

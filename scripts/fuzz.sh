@@ -29,10 +29,7 @@ fi
 
 SECONDS_EACH="${FUZZ_SECONDS:-600}"
 OUT="$BUILD/fuzz"
-gen=()
-command -v ninja >/dev/null && gen=(-G Ninja)
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$OUT" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLINKHORA_LIBFUZZER=ON >/dev/null || exit 1
+CC=clang CXX=clang++ cmake_configure "$OUT" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINKHORA_LIBFUZZER=ON || exit 1
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -14,6 +14,7 @@
 set -uo pipefail
 source "$(dirname "$0")/lib/env.sh"
 source "$ROOT/scripts/lib/wine-lib.sh"
+source "$ROOT/scripts/lib/drive-lib.sh"
 
 demo=0
 case "${1:-}" in
@@ -30,7 +31,6 @@ esac
 "$ROOT/scripts/build.sh" win64 || exit 1
 TEMPLATE=$(wine_template) || exit 1
 
-MARKER="Linkhora Conectado.tvx"
 SHOT="$ROOT/run/linkhora-main.png"
 HISTORY_SHOT="$ROOT/run/linkhora-history.png"
 LIMIT_SHOT="$ROOT/run/linkhora-limit.png"
@@ -46,6 +46,11 @@ else
 fi
 mkdir -p "$WORK" "$LOG"
 LOG="$(cd "$LOG" && pwd)"
+# What the helpers of lib/drive-lib.sh use: their scratch folder, the loader
+# and probe.exe (tests/e2e, built with win64), which looks at the program's
+# windows from outside.
+S="$WORK"
+WINE=$WINE64
 PROBE="$BUILD/win64/probe.exe"
 BEGIN=$(date +%s)
 
@@ -54,6 +59,8 @@ die() {
   say "$*" >&2
   exit 1
 }
+# A wait that ran out, or another check that did not hold (lib/drive-lib.sh).
+fail() { say "$*" >&2; }
 
 # ---------------------------------------------------------------- following the logs
 
@@ -103,17 +110,11 @@ skip_present() {
   [ -f "$LOG/$MARKER" ] && marker_text=$(tr -d '\r' <"$LOG/$MARKER")
 }
 
-# Waits until the command succeeds, following the logs meanwhile; false after
-# the time is up.
-wait_for() {  # seconds command...
-  local end=$(($(date +%s) + $1))
-  shift
-  until "$@"; do
-    follow_once
-    [ "$(date +%s)" -lt "$end" ] || return 1
-    sleep 0.3
-  done
+# The command, once the lines the logs gained are printed: a wait's check
+# (wait_until SECONDS following COMMAND...) follows the logs meanwhile.
+following() {
   follow_once
+  "$@"
 }
 
 # ---------------------------------------------------------------- display, Wine, program
@@ -133,9 +134,6 @@ make_prefix() {
   wine_prefix_copy "$TEMPLATE" "$WINEPREFIX"
 }
 
-# probe.exe (tests/e2e, built with win64) looks at the program's windows from outside.
-probe() { (cd "$LOG" && "$WINE64" "$PROBE" "$@" 2>>"$WORK/probe.err" | tr -d '\r'); }
-
 PROGRAM_PID=""
 running() { [ -n "$PROGRAM_PID" ] && kill -0 "$PROGRAM_PID" 2>/dev/null; }
 start_program() {
@@ -151,10 +149,10 @@ cleanup() {
   if running; then
     say "stopping Linkhora"
     probe close FLinkhora >/dev/null
-    wait_for 15 eval '! running' || say "Linkhora did not close: ended by force"
+    wait_until 15 following eval '! running' || say "Linkhora did not close: ended by force"
   fi
   [ -n "$PROGRAM_PID" ] && follow_once
-  if ((demo)); then rm -f "$LOG/ras-control.txt" "$LOG/ras-control.tmp"; fi
+  if ((demo)); then rm -f "$LOG/ras-control.txt" "$S/ras-control.tmp"; fi
   wine_server_stop
   [ -z "$PROGRAM_PID" ] || wait "$PROGRAM_PID" 2>/dev/null
   wine_display_stop "$XVFB_PID"
@@ -206,32 +204,30 @@ echo "Lines the program writes to its logs follow, as [file] line:"
 echo
 skip_present
 start_program
-wait_for 30 eval 'probe wait class:TApplication 1 >/dev/null || ! running' && running ||
+wait_until 30 following eval 'probe wait class:TApplication 1 >/dev/null || ! running' && running ||
   die "Linkhora did not start (see $WORK/program.out)"
 say "Linkhora started"
 
 if ((demo)); then
-  tray_icon() { probe tray | awk -F'\t' '$1 == "icon" { print $2; exit }'; }
-  wait_for 20 eval '[ -n "$(tray_icon)" ]' || die "no tray icon"
+  wait_for 20 "demo: the tray icon" following eval '[ -n "$(tray_icon_pos)" ]' || exit 1
 
-  printf '%s\n' "conn 1 8192 0 Provedor Demo | modem | Modem1" >"$LOG/ras-control.tmp"
-  mv "$LOG/ras-control.tmp" "$LOG/ras-control.txt"
+  set_control "conn 1 8192 0 Provedor Demo | modem | Modem1"
   say "demo: a dial-up connection comes up (the program polls every 15 s)"
-  wait_for 40 eval '[ "$marker_changes" -ge 1 ] && [ -n "$(month_logs)" ]' ||
-    die "demo: no connect line within 40 s"
+  wait_for 40 "demo: the connect line" following eval '[ "$marker_changes" -ge 1 ] && [ -n "$(month_logs)" ]' ||
+    exit 1
   # The connect marker and three heartbeats: 45 s; the next poll sees the
   # connection gone, a minute after the connect line.
-  wait_for 70 eval '[ "$marker_changes" -ge 4 ]' || die "demo: the heartbeats stopped"
+  wait_for 70 "demo: three heartbeats" following eval '[ "$marker_changes" -ge 4 ]' || exit 1
   rm -f "$LOG/ras-control.txt"
   say "demo: the connection goes away"
-  wait_for 40 eval '[ ! -e "$LOG/$MARKER" ] && [ "$(cat "$LOG"/Linkhora\ [0-9]*.tvx | wc -l)" -ge 2 ]' ||
-    die "demo: no disconnect line within 40 s"
+  wait_for 40 "demo: the disconnect line" following \
+    eval '[ ! -e "$LOG/$MARKER" ] && [ "$(cat "$LOG"/Linkhora\ [0-9]*.tvx | wc -l)" -ge 2 ]' || exit 1
+  follow_once
 
   # The main window, by a double-click on the tray icon as a user would.
   shown=0
   for attempt in 1 2 3; do
-    read -r x y <<<"$(tray_icon)"
-    xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+    tray_double_click
     if probe wait FLinkhora 5 visible >/dev/null; then
       shown=1
       break
@@ -241,22 +237,18 @@ if ((demo)); then
   # The left arrow counts the month again, the session included.
   probe click FLinkhora name:RxSpeedButton6 >/dev/null
   minutes() { probe texts FLinkhora | grep -o $'text=Minuto(s): [0-9][0-9.,]*' | head -1; }
-  wait_for 10 eval '[[ "$(minutes)" == "text=Minuto(s): "[1-9]* ]]' ||
+  wait_until 10 eval '[[ "$(minutes)" == "text=Minuto(s): "[1-9]* ]]' ||
     die "demo: the month totals did not count the session: $(minutes)"
   say "demo: main window shown, month totals counted again: $(minutes | sed 's/^text=//')"
-  rect=$(probe wait FLinkhora 1 visible | awk -F'\t' '{ sub(/^rect=/, "", $7); print $7 }')
-  IFS=, read -r cx cy cw ch <<<"$rect"
-  [ -n "${ch:-}" ] || die "demo: the main window's place is unknown"
-  import -display "$DISPLAY" -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$SHOT" 2>/dev/null &&
-    [ -s "$SHOT" ] || die "demo: the screenshot failed"
+  rect=$(window_rect FLinkhora visible)
+  [ -n "$rect" ] || die "demo: the main window's place is unknown"
+  screen_shot "$SHOT" "$rect" || die "demo: the screenshot failed"
   say "demo: screenshot of the main window: $SHOT"
 
   # The history with the allowance, and last month's log to fill its list.
   prev=$(date -d "$(date +%Y-%m-01) -1 month" +%Y%m)
-  locale=$(probe locale)
-  ds=$(sed -n 's/^date=//p' <<<"$locale")
-  ts=$(sed -n 's/^time=//p' <<<"$locale")
-  demo_line() { printf '%s%s%s%s%s %s - %s\r\n' "$1" "$ds" "${prev:4:2}" "$ds" "${prev:0:4}" "${2//:/$ts}" "$3"; }
+  read_locale
+  demo_line() { printf '%s%s%s%s%s %s - %s\r\n' "$1" "$DS" "${prev:4:2}" "$DS" "${prev:0:4}" "${2//:/$TS}" "$3"; }
   {
     demo_line 03 20:10:00 Conectado
     demo_line 03 21:40:12 Desconectado
@@ -270,26 +262,17 @@ if ((demo)); then
     demo_line 27 12:30:00 Desconectado
   } >"$LOG/Linkhora $prev.tvx"
   probe click FLinkhora name:RxSpeedButton7 >/dev/null
-  history_rect() { probe wait "Hist\\xF3rico" 1 visible | awk -F'\t' '{ sub(/^rect=/, "", $7); print $7 }'; }
-  wait_for 10 eval '[ -n "$(history_rect)" ]' || die "demo: the history window did not show"
-  IFS=, read -r cx cy cw ch <<<"$(history_rect)"
-  import -display "$DISPLAY" -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$HISTORY_SHOT" 2>/dev/null &&
-    [ -s "$HISTORY_SHOT" ] || die "demo: the history's screenshot failed"
+  history='Hist\xF3rico'  # the probe's escape of the caption's byte
+  wait_for 10 "demo: the history window" eval '[ -n "$(window_rect "$history" visible)" ]' || exit 1
+  screen_shot "$HISTORY_SHOT" "$(window_rect "$history" visible)" || die "demo: the history's screenshot failed"
   say "demo: screenshot of the history with a limit: $HISTORY_SHOT"
 
   # The limit's box, from the tray menu's second item, as a user opens it.
-  menu_rect() { probe menus | awk -F'\t' 'NR == 1 { sub(/^rect=/, "", $7); print $7 }'; }
-  limit_rect() { probe wait "Limite mensal" 1 visible | awk -F'\t' '{ sub(/^rect=/, "", $7); print $7 }'; }
-  read -r x y <<<"$(tray_icon)"
-  xdotool mousemove "$x" "$y" click 3
-  wait_for 10 eval '[ -n "$(menu_rect)" ]' || die "demo: the tray menu did not show"
-  IFS=, read -r mx my mw mh <<<"$(menu_rect)"
-  # Three items of equal height: the middle of the second.
-  xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) click 1
-  wait_for 10 eval '[ -n "$(limit_rect)" ]' || die "demo: the limit's box did not show"
-  IFS=, read -r cx cy cw ch <<<"$(limit_rect)"
-  import -display "$DISPLAY" -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$LIMIT_SHOT" 2>/dev/null &&
-    [ -s "$LIMIT_SHOT" ] || die "demo: the limit box's screenshot failed"
+  read -r mx my mw mh <<<"$(open_tray_menu)"
+  [ -n "${mh:-}" ] || die "demo: the tray menu did not show"
+  menu_choose "$mx" "$my" "$mw" "$mh" 2
+  wait_for 10 "demo: the limit's box" eval '[ -n "$(window_rect "Limite mensal" visible)" ]' || exit 1
+  screen_shot "$LIMIT_SHOT" "$(window_rect "Limite mensal" visible)" || die "demo: the limit box's screenshot failed"
   say "demo: screenshot of the limit's box: $LIMIT_SHOT"
   cleanup
   say "demo: done"

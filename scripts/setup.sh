@@ -20,6 +20,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/env.sh"
 source "$ROOT/scripts/lib/toolchains.sh"
+source "$ROOT/scripts/lib/binfmt.sh"
 
 # The native build (its configuring asks for GoogleTest too) and the benchmarks.
 bench_packages=(build-essential cmake ninja-build libgtest-dev libbenchmark-dev)
@@ -109,13 +110,7 @@ register_qemu() {
   echo "setup: this kernel does not run 32-bit programs: registering qemu-i386 for them"
   [ -e "$binfmt/register" ] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" || return 1
   if [ ! -e "$binfmt/qemu-i386" ]; then
-    # i386 ELF executables and shared objects (e_type 2 or 3), as qemu's own
-    # binfmt configuration has it. F: the kernel opens the emulator now, so it
-    # is found inside chroots and namespaces too.
-    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-    mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-    printf ':qemu-i386:M::%s:%s:/usr/bin/qemu-i386-static:F' "$magic" "$mask" |
-      "${as_root[@]}" tee "$binfmt/register" >/dev/null || return 1
+    i386_rule qemu-i386 /usr/bin/qemu-i386-static | "${as_root[@]}" tee "$binfmt/register" >/dev/null || return 1
   fi
   [ "$(head -1 "$binfmt/qemu-i386" 2>/dev/null)" = enabled ] || {
     echo "setup: qemu-i386 is registered but disabled ($binfmt/qemu-i386)" >&2

@@ -7,3 +7,12 @@ WINE64="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 WINE32=/usr/lib/wine/wine
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Configures the build folder DIR of the project with these cmake arguments,
+# with Ninja where there is one.
+cmake_configure() {  # dir cmake-arguments...
+  local dir=$1 gen=()
+  shift
+  command -v ninja >/dev/null && gen=(-G Ninja)
+  cmake -S "$ROOT" -B "$dir" "${gen[@]}" "$@" >/dev/null
+}

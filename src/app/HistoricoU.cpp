@@ -59,13 +59,19 @@ std::string DateKey(TDateTime day) {
   return Format("%04d%02d%02d", p.Year, p.Month, p.Day);
 }
 
-// The files the program keeps: an export never goes over one of them.
+// The names of the program's own files: an export never goes over one of
+// them. Besides the logs and the marker, every temporary twin a replacement
+// is written to (of a log, of the marker, of an export: the next replacement
+// of that file deletes it, a log's is put in its place at start) and the
+// folder's lock.
 bool IsOwnName(const std::string& path) {
   const std::size_t cut = path.find_last_of("\\/:");
   std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
   // Windows drops a name's trailing dots and blanks: "x.tvx." is "x.tvx".
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  return winapi::MatchesPattern(name, "Linkhora ??????.tvx") || winapi::MatchesPattern(name, "Linkhora Conectado.tvx");
+  for (const char* pattern : {"Linkhora ??????.tvx", "Linkhora Conectado.tvx", "Linkhora.lck", "Linkhora 2.lck"})
+    if (winapi::MatchesPattern(name, pattern)) return true;
+  return winapi::MatchesPattern(name, "*" + ReplacementOf(""));
 }
 
 // An existing file's short (8.3) name is looked at by its long one too.
@@ -129,8 +135,8 @@ TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
   RefreshTimer->SetEnabled(false);
   RefreshTimer->SetInterval(1);
   RefreshTimer->SetOnTimer(MakeMethod<&TFHistorico::RefreshTimerTimer>(this));
-  BitBtn1 = Place<TBitBtn>(this, this, "BitBtn1", "Exportar...", 417, 446, 75, 25);
-  BitBtn1->SetOnClick(MakeMethod<&TFHistorico::BitBtn1Click>(this));
+  Exportar = Place<TBitBtn>(this, this, "Exportar", "Exportar...", 417, 446, 75, 25);
+  Exportar->SetOnClick(MakeMethod<&TFHistorico::ExportarClick>(this));
 }
 
 // 0: months; 1: months and the share of the limit; 2: cycles; 3: cycles and
@@ -321,7 +327,7 @@ void TFHistorico::ShowCycle(const TCycle& cycle) {
   Chart1->SetData(std::move(hours), std::move(days));
 }
 
-void TFHistorico::BitBtn1Click(TObject*) {
+void TFHistorico::ExportarClick(TObject*) {
   const int row = ListView1->ItemIndex();
   const bool selected = row >= 0 && row < static_cast<int>(periods_.size());
   TSaveDialog dialog;
@@ -340,7 +346,14 @@ void TFHistorico::BitBtn1Click(TObject*) {
   dialog.Filters.push_back({"Todas as sess\xF5" "es (*.csv)", "*.csv"});
   if (!Backend().SaveFileDialog(dialog)) return;
   if (IsOwnFile(dialog.FileName)) {
-    ErrorBox(dialog.FileName + " \xE9 um registro do Linkhora; escolha outro nome.");
+    ErrorBox(dialog.FileName + " \xE9 um arquivo do Linkhora; escolha outro nome.");
+    return;
+  }
+  // The file is written under this name first: a file of the user's there
+  // would be lost to it (or one an export cut short left: the user tells).
+  const std::string twin = ReplacementOf(dialog.FileName);
+  if (winapi::Files().Exists(twin)) {
+    ErrorBox(twin + " j\xE1 existe; apague-o ou escolha outro nome.");
     return;
   }
   const bool all = !selected || dialog.FilterIndex == 2;
@@ -348,6 +361,9 @@ void TFHistorico::BitBtn1Click(TObject*) {
                                : cycles_ ? CyclePeriod(periods_[static_cast<std::size_t>(row)])
                                          : MonthPeriod(FirstMonthOf(periods_[static_cast<std::size_t>(row)]));
   try {
+    // Asked first, as the logs' writes ask: Wine's MoveFileEx replaces a
+    // read-only file where Windows refuses.
+    if (winapi::Files().ReadOnly(dialog.FileName)) throw EInOutError(winapi::kErrorAccessDenied, dialog.FileName);
     ExportSessions(period, dialog.FileName);
   } catch (const EInOutError& e) {
     const std::string words = SysErrorMessage(e.ErrorCode);

@@ -27,7 +27,7 @@ class TFHistorico : public TForm {
   TLabel* Label3;        // hours per day
   TBarChart* Chart1;
   TTimer* RefreshTimer;
-  TBitBtn* BitBtn1;  // "Exportar..."
+  TBitBtn* Exportar;  // "Exportar..."
 
   // Reads the folder and the allowance's settings again; the selected month
   // or cycle stays selected while a log of it is there, else the first row
@@ -40,7 +40,7 @@ class TFHistorico : public TForm {
   void RefreshTimerTimer(TObject* Sender);
   // Asks where to save the selected period's sessions, or every session,
   // and writes them; a file that cannot be written gets one box.
-  void BitBtn1Click(TObject* Sender);
+  void ExportarClick(TObject* Sender);
   void SetVisible(bool value) override;
 
   // The rows of the list: calendar months when cycles start on the 1st.

@@ -1,7 +1,10 @@
 #include "app/LimiteU.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "vcl/Backend.h"
+#include "vcl/Dpi.h"
 #include "vcl/SysUtils.h"
 
 TFLimite* FLimite = nullptr;
@@ -10,6 +13,14 @@ namespace {
 const char* const kHoursRefused = "Horas por ciclo: digite um n\xFAmero inteiro de 0 a 744 (0 = sem limite).";
 const char* const kDayRefused = "Dia de in\xED" "cio: digite um dia de 1 a 28.";
 const char* const kShareRefused = "Aviso: digite uma porcentagem de 1 a 100.";
+
+// The layout at 96 pixels per inch: the fields no further left than this,
+// and a gap between each label and its field.
+constexpr int kMargin = 14;
+constexpr int kFieldLeft = 250;
+constexpr int kFieldWidth = 66;
+constexpr int kGap = 8;
+constexpr int kButtonWidth = 96;
 
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -53,45 +64,76 @@ TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
   BorderIconMaximize = false;
   FormStyle = fsStayOnTop;
   Position = poScreenCenter;
-  SetClientSize(330, 172);
   SetColor(clBtnFace);
   SetFont(TFont{"MS Sans Serif", -11, clWindowText, false});
 
-  auto label = [this](const char* name, const char* caption, int top) {
-    return Place<TLabel>(this, this, name, caption, 14, top);
+  const char* const captions[] = {"Horas por ciclo (0 = sem limite):", "Dia do m\xEAs em que o ciclo come\xE7" "a (1 a 28):",
+                                  "Avisar ao chegar a (% do limite):"};
+  // Laid out from the texts' widths in the box's font: a system that puts a
+  // wider face in its place moves the fields right and widens the box,
+  // rather than letting a label run under its field. Measured at the
+  // screen's scale, which the box takes when shown: a font's width does not
+  // grow just as its height is scaled.
+  const int ppi = ScreenPixelsPerInch();
+  TFont measured = Font();
+  measured.Height = MulDivRound(measured.Height, ppi, kDesignPixelsPerInch);
+  auto textWidth = [&measured, ppi](const std::string& text) {
+    return MulDivRound(Backend().TextWidth(text, measured), kDesignPixelsPerInch, ppi) + 1;
   };
-  auto edit = [this](const char* name, int top, int tabOrder) {
+  int widest = 0;
+  for (const char* caption : captions) widest = std::max(widest, textWidth(caption));
+  const int fieldLeft = std::max(kFieldLeft, kMargin + widest + kGap);
+  int width = fieldLeft + kFieldWidth + kMargin;
+  // The longest refusal in the two lines its label has: each line may lose
+  // up to a word to the wrapping.
+  int refusal = 0, word = 0;
+  for (const std::string text : {kHoursRefused, kDayRefused, kShareRefused}) {
+    refusal = std::max(refusal, textWidth(text));
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = std::min(text.find(' ', at), text.size());
+      word = std::max(word, textWidth(text.substr(at, end - at)));
+    }
+  }
+  width = std::max(width, 2 * kMargin + (refusal + 1) / 2 + word);
+  SetClientSize(width, 172);
+
+  auto label = [this](const char* name, const char* caption, int top) {
+    return Place<TLabel>(this, this, name, caption, kMargin, top);
+  };
+  auto edit = [this, fieldLeft](const char* name, int top, int tabOrder) {
     auto* e = new TEdit(this, this);
     e->Name = name;
-    e->SetBounds(250, top, 66, 21);
+    e->SetBounds(fieldLeft, top, kFieldWidth, 21);
     e->MaxLength = 5;
     e->TabOrder = tabOrder;
     return e;
   };
-  Label1 = label("Label1", "Horas por ciclo (0 = sem limite):", 17);
-  Edit1 = edit("Edit1", 14, 0);
-  Label2 = label("Label2", "Dia do m\xEAs em que o ciclo come\xE7" "a (1 a 28):", 47);
-  Edit2 = edit("Edit2", 44, 1);
-  Label3 = label("Label3", "Avisar ao chegar a (% do limite):", 77);
-  Edit3 = edit("Edit3", 74, 2);
-  Label4 = label("Label4", "", 104);
-  Label4->AutoSize = false;
-  Label4->SetBounds(14, 104, 302, 26);
-  TFont refusal = Font();
-  refusal.Color = clRed;
-  Label4->SetFont(refusal);
+  LabelHoras = label("LabelHoras", captions[0], 17);
+  EditHoras = edit("EditHoras", 14, 0);
+  LabelDia = label("LabelDia", captions[1], 47);
+  EditDia = edit("EditDia", 44, 1);
+  LabelAviso = label("LabelAviso", captions[2], 77);
+  EditAviso = edit("EditAviso", 74, 2);
+  LabelRecusa = label("LabelRecusa", "", 104);
+  LabelRecusa->AutoSize = false;
+  LabelRecusa->SetBounds(kMargin, 104, width - 2 * kMargin, 26);
+  TFont refusalFont = Font();
+  refusalFont.Color = clRed;
+  LabelRecusa->SetFont(refusalFont);
 
+  // OK and Cancelar at the right, under the fields.
   auto button = [this](const char* name, const char* caption, int left, int tabOrder) {
-    auto* b = Place<TBitBtn>(this, this, name, caption, left, 136, 96, 25);
+    auto* b = Place<TBitBtn>(this, this, name, caption, left, 136, kButtonWidth, 25);
     b->TabOrder = tabOrder;
     return b;
   };
-  BitBtn1 = button("BitBtn1", "OK", 116, 3);
-  BitBtn2 = button("BitBtn2", "Cancelar", 220, 4);
-  BitBtn1->Default = true;
-  BitBtn2->Cancel = true;
-  BitBtn1->SetOnClick(MakeMethod<&TFLimite::BitBtn1Click>(this));
-  BitBtn2->SetOnClick(MakeMethod<&TFLimite::BitBtn2Click>(this));
+  const int cancelLeft = width - kMargin - kButtonWidth;
+  BotaoOK = button("BotaoOK", "OK", cancelLeft - 8 - kButtonWidth, 3);
+  BotaoCancelar = button("BotaoCancelar", "Cancelar", cancelLeft, 4);
+  BotaoOK->Default = true;
+  BotaoCancelar->Cancel = true;
+  BotaoOK->SetOnClick(MakeMethod<&TFLimite::OKClick>(this));
+  BotaoCancelar->SetOnClick(MakeMethod<&TFLimite::CancelarClick>(this));
 }
 
 TFLimite::~TFLimite() {
@@ -100,16 +142,16 @@ TFLimite::~TFLimite() {
 
 void TFLimite::ShowSettings(const TLimitSettings& settings) {
   Settings = settings;
-  Edit1->SetText(std::to_string(settings.Hours));
-  Edit2->SetText(std::to_string(settings.StartDay));
-  Edit3->SetText(std::to_string(settings.WarnPercent));
-  Label4->SetCaption("");
+  EditHoras->SetText(std::to_string(settings.Hours));
+  EditDia->SetText(std::to_string(settings.StartDay));
+  EditAviso->SetText(std::to_string(settings.WarnPercent));
+  LabelRecusa->SetCaption("");
 }
 
-void TFLimite::BitBtn1Click(TObject*) {
+void TFLimite::OKClick(TObject*) {
   TLimitSettings read;
-  const std::string refused = ReadLimitInput(Edit1->Text(), Edit2->Text(), Edit3->Text(), read);
-  Label4->SetCaption(refused);
+  const std::string refused = ReadLimitInput(EditHoras->Text(), EditDia->Text(), EditAviso->Text(), read);
+  LabelRecusa->SetCaption(refused);
   if (!refused.empty()) return;
   // A registry that refuses them raises here: the box stays, with what was typed.
   WriteLimitSettings(read);
@@ -120,7 +162,7 @@ void TFLimite::BitBtn1Click(TObject*) {
   if (changed && OnSaved) OnSaved(this);
 }
 
-void TFLimite::BitBtn2Click(TObject*) {
+void TFLimite::CancelarClick(TObject*) {
   ModalResult = kIdCancel;
   Close();
 }

@@ -14,15 +14,15 @@ class TFLimite : public TForm {
   explicit TFLimite(TComponent* AOwner);
   ~TFLimite() override;
 
-  TLabel* Label1;  // hours
-  TEdit* Edit1;
-  TLabel* Label2;  // start day
-  TEdit* Edit2;
-  TLabel* Label3;  // warning share
-  TEdit* Edit3;
-  TLabel* Label4;  // what was refused
-  TBitBtn* BitBtn1;  // "OK"
-  TBitBtn* BitBtn2;  // "Cancelar"
+  TLabel* LabelHoras;
+  TEdit* EditHoras;
+  TLabel* LabelDia;  // the day the cycle starts
+  TEdit* EditDia;
+  TLabel* LabelAviso;  // the share at which to warn
+  TEdit* EditAviso;
+  TLabel* LabelRecusa;  // what was refused
+  TBitBtn* BotaoOK;
+  TBitBtn* BotaoCancelar;
 
   // The fields show these, with no refusal.
   void ShowSettings(const TLimitSettings& settings);
@@ -31,8 +31,8 @@ class TFLimite : public TForm {
   // OK saved new settings.
   TNotifyEvent OnSaved;
 
-  void BitBtn1Click(TObject* Sender);
-  void BitBtn2Click(TObject* Sender);
+  void OKClick(TObject* Sender);
+  void CancelarClick(TObject* Sender);
 };
 
 extern TFLimite* FLimite;

@@ -197,15 +197,25 @@ void TFLinkhora::FormCreate(TObject*) {
   // A log the totals cannot read must not keep the recovery from running:
   // every step runs, and the first error is shown once they are all done.
   TStepErrors errors;
-  errors.Run([this] { ShowMonthTotals(); });
+  errors.Run([this] { MetAt(TFaultBoxes::TStep::Totals, true, [this] { ShowMonthTotals(); }); });
   errors.Run([this] { ShowStartupCaptions(); });
   // What the recovery could not write is owed now, and the polls do not
   // show its fault a second time.
-  if (!errors.Run([this] { RecoverOpenSession(); })) faultReported_ = true;
+  errors.Run([this, &errors] { MetAt(TFaultBoxes::TStep::Log, !errors.Failed(), [this] { RecoverOpenSession(); }); });
   // After the recovery, which may have closed a session of the cycle.
   Use.Settings = ReadLimitSettings();
   errors.Run([this] { ShowCycleUse(); });
   errors.Raise();
+}
+
+template <class F>
+void TFLinkhora::MetAt(TFaultBoxes::TStep step, bool mayShow, F&& work) {
+  try {
+    work();
+  } catch (const Exception&) {
+    faults_.Met(step, std::current_exception(), mayShow);
+    throw;
+  }
 }
 
 void TFLinkhora::FormDestroy(TObject*) {
@@ -228,16 +238,33 @@ void TFLinkhora::Timer1Timer(TObject*) {
   Log.ConnectionSeen = false;
   // A listing that raises tells nothing about the link: the state stays.
   if (errors.Run([this] { DialUp->ListActiveConnections(); })) errors.Run([this] { UpdateSessionLog(); });
-  errors.Run([this] { MonthBoxesAfterPoll(); });
+  TStepErrors totals;
+  totals.Run([this] { MonthBoxesAfterPoll(); });
   errors.Run([this] { ShowCycleUse(); });
-  // One error box per fault: a fault that lasts is not shown again at every poll.
-  if (!errors.Failed()) {
-    faultReported_ = false;
-    return;
+  ShowPollFaults(errors, totals);
+}
+
+namespace {
+std::exception_ptr FirstOf(const TStepErrors& errors) {
+  try {
+    errors.Raise();
+  } catch (...) {
+    return std::current_exception();
   }
-  if (faultReported_) return;
-  faultReported_ = true;
-  errors.Raise();
+  return nullptr;
+}
+}  // namespace
+
+// One error box per fault: a fault that lasts, or that another step told
+// already, is not shown again at every poll.
+void TFLinkhora::ShowPollFaults(const TStepErrors& log, const TStepErrors& totals) {
+  std::exception_ptr shown;
+  if (!log.Failed())
+    faults_.WentThrough(TFaultBoxes::TStep::Log);
+  else if (faults_.Met(TFaultBoxes::TStep::Log, FirstOf(log)))
+    shown = FirstOf(log);
+  if (totals.Failed() && faults_.Met(TFaultBoxes::TStep::Totals, FirstOf(totals), !shown)) shown = FirstOf(totals);
+  if (shown) std::rethrow_exception(shown);
 }
 
 void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&, const char*,
@@ -320,6 +347,7 @@ void TFLinkhora::ShowMonthTotals() {
   box(month, Label1, Label32, Label33, currentShown_);
   box(PreviousMonth(month), Label36, Label37, Label38, previousShown_);
   if (error) std::rethrow_exception(error);
+  faults_.WentThrough(TFaultBoxes::TStep::Totals);
 }
 
 void TFLinkhora::MonthBoxesAfterPoll() {
@@ -331,9 +359,22 @@ void TFLinkhora::MonthBoxesAfterPoll() {
     Use.AddClosed(start, end);
   else if (closed)
     Use.Invalidate();
-  if (!closed && MonthOf(Now()) == boxesMonth_) return;
+  const bool cycleTurned = CycleTurned();
+  if (!closed && MonthOf(Now()) == boxesMonth_) {
+    // A cycle that starts on another day than the 1st turns within the
+    // month: the history's rows turn with it.
+    if (cycleTurned && FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
+    return;
+  }
   if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
   ShowMonthTotals();
+}
+
+bool TFLinkhora::CycleTurned() {
+  const TCycle cycle = CycleOf(Now(), Use.Settings.StartDay);
+  const bool turned = cycle_.End != 0 && !(cycle == cycle_);
+  cycle_ = cycle;
+  return turned;
 }
 
 void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FaultBoxes.h"
 #include "log/ConnectionLog.h"
 #include "log/Allowance.h"
 #include "log/MonthNames.h"
@@ -98,9 +99,11 @@ class TFLinkhora : public TForm {
   TMonth boxesMonth_;
   bool currentShown_ = false;
   bool previousShown_ = false;
-  // A failure of the poll has been shown; the next failure shows nothing
-  // until a poll has gone through without one.
-  bool faultReported_ = false;
+  // The billing cycle of the last poll; whether the poll now is in another.
+  TCycle cycle_;
+  bool CycleTurned();
+  // What each fault met since the start has shown: one box per fault.
+  TFaultBoxes faults_;
 
   // The tip's first line (and the status line) and its second.
   std::string stateText_ = "Linkhora";
@@ -109,6 +112,10 @@ class TFLinkhora : public TForm {
   void SetUsageText(const std::string& text);
   void Warn(const std::string& text);
   void SetSwitchCaptions(bool registered);
+  // Runs `work`; a fault it raises is met at `step`, then passed on.
+  template <class F>
+  void MetAt(TFaultBoxes::TStep step, bool mayShow, F&& work);
+  void ShowPollFaults(const TStepErrors& log, const TStepErrors& totals);
 };
 
 extern TFLinkhora* FLinkhora;

@@ -61,6 +61,8 @@ std::uint32_t WarnedCycle(TWarning warning) {
   return tag;
 }
 
+bool WarnedIn(std::uint32_t tag, const TCycle& cycle) { return tag != 0 && tag == CycleTag(cycle); }
+
 void RememberWarning(TWarning warning, std::uint32_t cycleTag) {
   const char* name = warning == TWarning::Whole ? kWholeValue : kShareValue;
   TRegistry registry;
@@ -88,37 +90,38 @@ std::int64_t TCycleUse::Seconds(bool running, TDateTime sessionStart, TDateTime 
   return SecondsOf(minutes);
 }
 
+bool TCycleUse::Given(TWarning warning, const TCycle& cycle) const {
+  const std::vector<std::uint32_t>& given = warning == TWarning::Whole ? wholeGiven_ : shareGiven_;
+  return std::any_of(given.begin(), given.end(), [&cycle](std::uint32_t tag) { return WarnedIn(tag, cycle); });
+}
+
 TWarning TCycleUse::WarningDue(std::int64_t seconds) {
   const TWarning reached = WarningReached(seconds, Settings);
   if (reached == TWarning::None) return TWarning::None;
   if (!givenRead_) {
     givenRead_ = true;
-    shareGiven_ = WarnedCycle(TWarning::Share);
-    wholeGiven_ = WarnedCycle(TWarning::Whole);
+    shareGiven_ = {WarnedCycle(TWarning::Share)};
+    wholeGiven_ = {WarnedCycle(TWarning::Whole)};
   }
+  if (Given(reached, cycle_)) return TWarning::None;
   const std::uint32_t tag = CycleTag(cycle_);
-  TWarning due = TWarning::None;
-  // Tags grow with the cycles: one at or before the latest warned was told.
-  if (reached == TWarning::Whole && wholeGiven_ < tag) due = TWarning::Whole;
-  if (reached == TWarning::Share && shareGiven_ < tag) due = TWarning::Share;
-  if (due == TWarning::None) return due;
   // Kept in memory first: a registry that refuses it must not bring the
   // warning back at every poll, nor an error box with it.
   for (TWarning w : {TWarning::Share, TWarning::Whole}) {
-    std::uint32_t& given = w == TWarning::Share ? shareGiven_ : wholeGiven_;
-    if (w > due || given >= tag) continue;
-    given = tag;
+    if (w > reached || Given(w, cycle_)) continue;
+    (w == TWarning::Share ? shareGiven_ : wholeGiven_).push_back(tag);
     try {
       RememberWarning(w, tag);
     } catch (const ERegistryException&) {
     }
   }
-  return due;
+  return reached;
 }
 
 void TCycleUse::ForgetWarnings() {
   givenRead_ = true;
-  shareGiven_ = wholeGiven_ = 0;
+  shareGiven_.clear();
+  wholeGiven_.clear();
   for (TWarning w : {TWarning::Share, TWarning::Whole}) {
     try {
       RememberWarning(w, 0);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "log/Cycle.h"
 #include "vcl/SysUtils.h"
@@ -32,6 +33,11 @@ std::uint32_t CycleTag(const TCycle& cycle);
 // "AvisoCiclo" (the share) and "LimiteCiclo" (the whole limit). A missing or
 // wrong-typed value reads as 0, no cycle.
 std::uint32_t WarnedCycle(TWarning warning);
+// Whether the remembered `tag` says the warning was given in `cycle`: only
+// that cycle's own tag does. A tag of a later cycle (the clock was ahead
+// when it was given), of no cycle start or of no date tells nothing, so no
+// value in the registry can keep a warning from coming.
+bool WarnedIn(std::uint32_t tag, const TCycle& cycle);
 // Raises ERegistryException when it cannot be written.
 void RememberWarning(TWarning warning, std::uint32_t cycleTag);
 
@@ -56,11 +62,11 @@ class TCycleUse {
   std::int64_t Seconds(bool running, TDateTime sessionStart, TDateTime lastPoll) const;
 
   // The warning that falls due at this use, or None: each is given once a
-  // cycle, also across restarts, and never for a cycle before the latest one
-  // warned (a clock set back and forward again); when both are reached at
-  // once only the whole limit is told, and the share counts as told too. What it answers
-  // counts as given: it is remembered (a registry that cannot keep it only
-  // loses it at the next start).
+  // cycle, also across restarts, and once a run however the clock moves
+  // between cycles; when both are reached at once only the whole limit is
+  // told, and the share counts as told too. What it answers counts as given:
+  // it is remembered for the cycle whose use reached it (a registry that
+  // cannot keep it only loses it at the next start).
   TWarning WarningDue(std::int64_t seconds);
   // The settings changed: the warnings of this cycle may come again.
   void ForgetWarnings();
@@ -69,8 +75,12 @@ class TCycleUse {
   TCycle cycle_;
   bool counted_ = false;
   double closedMinutes_ = 0;
-  // The cycle tag each warning was given in, as far as this run knows.
-  std::uint32_t shareGiven_ = 0;
-  std::uint32_t wholeGiven_ = 0;
+  // Whether each warning was given in `cycle`: as the registry remembers it
+  // at the start, or given in this run.
+  bool Given(TWarning warning, const TCycle& cycle) const;
+  // The tags each warning was given in: the registry's at the start, then
+  // every cycle this run gave it in (a clock set back and forward again).
+  std::vector<std::uint32_t> shareGiven_;
+  std::vector<std::uint32_t> wholeGiven_;
   bool givenRead_ = false;
 };

@@ -435,6 +435,10 @@ class TReader {
     }
   }
 
+  // The line whose stamp a pair that counts could not read: its connect
+  // line's when that did not read, else the one read last.
+  int LineAtFault() const { return openReads_ ? number_ : openLine_; }
+
   void Finish() {
     const bool endsUnclosed = pending_;
     if (pending_) {
@@ -571,8 +575,14 @@ class TMinutesSum final : public TSessionSink {
 template <class Sink>
 void ReadInto(const std::string& fileName, TMonth month, TReadMode mode, Sink& sink) {
   TReader<Sink> reader(month, mode, sink);
-  ScanLines(fileName, TMissing::Raises, reader);
-  reader.Finish();
+  try {
+    ScanLines(fileName, TMissing::Raises, reader);
+    reader.Finish();
+  } catch (const EConvertError& e) {
+    // The user is told where to look: the file and its line first, so a NUL
+    // in the stamp's text cuts nothing of them off.
+    throw EConvertError(fileName + ", linha " + std::to_string(reader.LineAtFault()) + ": " + e.Message());
+  }
 }
 
 }  // namespace

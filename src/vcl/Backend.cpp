@@ -13,6 +13,9 @@ TRect TBackend::WorkArea(const TRect&) { return TRect{}; }
 
 TRect TBackend::FrameInsets(const TForm&) { return TRect{}; }
 
+int TBackend::TextWidth(const std::string&, const TFont&) { return 0; }
+int TBackend::TextHeight(const TFont& font) { return font.Height < 0 ? -font.Height : font.Height; }
+
 namespace {
 // Until a platform is installed nothing is realised and nothing runs.
 class TNullBackend : public TBackend {

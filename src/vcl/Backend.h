@@ -11,8 +11,10 @@ class TControl;
 class TForm;
 class TTimer;
 class TRxTrayIcon;
+struct TFont;
 class TPopupMenu;
 struct TRect;
+struct TFont;
 
 // What the system's Save As box is asked, and what the user chose.
 struct TSaveDialog {
@@ -69,6 +71,9 @@ class TBackend {
 
   // The screen's pixels per inch, read once at start.
   virtual int PixelsPerInch() { return 96; }
+  // The height of a line of text in the font (a group box's caption); the
+  // default takes the font's own height.
+  virtual int TextHeight(const TFont& font);
   // The part of the screen that windows may take (the screen less the task
   // bar), of the screen that holds `around` or is nearest to it. Empty: not
   // known, no limit.
@@ -76,6 +81,9 @@ class TBackend {
   // How far the form's frame (borders, caption) reaches out from its client
   // area on each side.
   virtual TRect FrameInsets(const TForm& form);
+  // How wide a text comes out in a font on the screen, for a form that lays
+  // itself out before anything is painted; 0 where nothing is shown.
+  virtual int TextWidth(const std::string& text, const TFont& font);
 };
 
 // The back end in force; a do-nothing one until a real one is set.

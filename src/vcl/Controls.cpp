@@ -5,6 +5,8 @@
 #include "vcl/Backend.h"
 #include "vcl/Dpi.h"
 #include "vcl/Forms.h"
+#include "vcl/Graphics.h"
+#include "vcl/ListView.h"
 
 namespace {
 template <class E, class... A>
@@ -175,6 +177,82 @@ void TControl::ScaleFromDesign(int pixelsPerInch) {
   Changed();
   for (TControl* child : children_) child->ScaleFromDesign(pixelsPerInch);
 }
+
+// ---------------------------------------------------------------- alignment
+
+void TControl::AlignChildren() {
+  std::vector<TControl*> aligned;
+  for (TControl* child : children_)
+    if (child->align_ != alNone && child->visible_) aligned.push_back(child);
+  if (aligned.empty()) return;
+
+  TRect r = AlignArea();
+  for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
+    std::vector<TControl*> list;
+    for (TControl* c : aligned)
+      if (c->align_ == align) list.push_back(c);
+    std::stable_sort(list.begin(), list.end(), [align](TControl* a, TControl* b) {
+      switch (align) {
+        case alTop: return a->top_ < b->top_;
+        case alBottom: return a->top_ + a->height_ > b->top_ + b->height_;
+        case alLeft: return a->left_ < b->left_;
+        case alRight: return a->left_ + a->width_ > b->left_ + b->width_;
+        default: return false;
+      }
+    });
+    for (TControl* c : list) {
+      int x = r.Left, y = r.Top, w = r.Width(), h = r.Height();
+      switch (align) {
+        case alTop:
+          h = c->height_;
+          r.Top += h;
+          break;
+        case alBottom:
+          h = c->height_;
+          y = r.Bottom - h;
+          r.Bottom -= h;
+          break;
+        case alLeft:
+          w = c->width_;
+          r.Left += w;
+          break;
+        case alRight:
+          w = c->width_;
+          x = r.Right - w;
+          r.Right -= w;
+          break;
+        default:
+          break;
+      }
+      if (x != c->left_ || y != c->top_ || w != c->width_ || h != c->height_)
+        c->UpdateBounds(x, y, std::max(w, 0), std::max(h, 0));
+    }
+  }
+}
+
+TRect TControl::AlignArea() const { return TRect{0, 0, width_, height_}; }
+
+TRect TPanel::AlignArea() const {
+  const int inset = (BevelOuter != bvNone ? 1 : 0) + (BevelInner != bvNone ? 1 : 0);
+  return TRect{inset, inset, Width() - inset, Height() - inset};
+}
+
+TRect TGroupBox::AlignArea() const {
+  const int caption = Backend().TextHeight(Font());
+  return TRect{2, caption + 2, Width() - 2, Height() - 2};
+}
+
+// ---------------------------------------------------------------- kinds
+
+void TControlVisitor::Visit(TForm& form) { Visit(static_cast<TControl&>(form)); }
+void TControlVisitor::Visit(TPanel& panel) { Visit(static_cast<TControl&>(panel)); }
+void TControlVisitor::Visit(TLabel& label) { Visit(static_cast<TControl&>(label)); }
+void TControlVisitor::Visit(TGroupBox& box) { Visit(static_cast<TControl&>(box)); }
+void TControlVisitor::Visit(TBitBtn& button) { Visit(static_cast<TControl&>(button)); }
+void TControlVisitor::Visit(TEdit& edit) { Visit(static_cast<TControl&>(edit)); }
+void TControlVisitor::Visit(TRxSpeedButton& button) { Visit(static_cast<TControl&>(button)); }
+void TControlVisitor::Visit(TListView& list) { Visit(static_cast<TControl&>(list)); }
+void TControlVisitor::Visit(TGraphicControl& control) { Visit(static_cast<TControl&>(control)); }
 
 TPanel::TPanel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
 TLabel::TLabel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}

@@ -46,6 +46,32 @@ class TForm;
 class TTimer;
 class TRxTrayIcon;
 class TPopupMenu;
+class TPanel;
+class TLabel;
+class TGroupBox;
+class TBitBtn;
+class TEdit;
+class TRxSpeedButton;
+class TListView;
+class TGraphicControl;
+
+// A back end that treats each kind of control its own way: the control
+// calls the overload of its kind (TControl::Accept). Each kind not handled
+// falls back to the plain control.
+class TControlVisitor {
+ public:
+  virtual ~TControlVisitor() = default;
+  virtual void Visit(TControl& control) = 0;
+  virtual void Visit(TForm& form);
+  virtual void Visit(TPanel& panel);
+  virtual void Visit(TLabel& label);
+  virtual void Visit(TGroupBox& box);
+  virtual void Visit(TBitBtn& button);
+  virtual void Visit(TEdit& edit);
+  virtual void Visit(TRxSpeedButton& button);
+  virtual void Visit(TListView& list);
+  virtual void Visit(TGraphicControl& control);
+};
 
 // ---------------------------------------------------------------- timer
 
@@ -132,6 +158,19 @@ class TControl : public TComponent {
   // scale's rounded result, so no rounding carries from one screen to the next.
   virtual void ScaleFromDesign(int pixelsPerInch);
 
+  // Delphi's alignment of the children: the top ones first, then the bottom,
+  // left and right ones, each kind in its order on the container, and the
+  // client ones take what is left; hidden children take no room. Sets the
+  // bounds the back end shows (UpdateBounds) without telling it: the back end
+  // runs it and then brings the children's windows in line.
+  void AlignChildren();
+  // The part of the control that aligned children share, in its own
+  // coordinates: all of it; a panel's inside its bevels, a group box's below
+  // its caption.
+  virtual TRect AlignArea() const;
+
+  virtual void Accept(TControlVisitor& visitor) { visitor.Visit(*this); }
+
   // Back-end bookkeeping (a window handle on Windows).
   void* Handle = nullptr;
 
@@ -184,6 +223,8 @@ class TPanel : public TControl {
   TBevelCut BevelInner = bvNone;
   TBevelCut BevelOuter = bvRaised;
   TAlignment Alignment = taCenter;
+  TRect AlignArea() const override;  // inside the bevels, one pixel each
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 };
 
 // A control as a form lays it out: made on `parent`, named, captioned, placed.
@@ -203,12 +244,15 @@ class TLabel : public TControl {
   bool AutoSize = true;
   bool Transparent = false;
   TAlignment Alignment = taLeftJustify;
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 };
 
 class TGroupBox : public TControl {
  public:
   TGroupBox(TComponent* AOwner, TControl* AParent);
   int TabOrder = 0;
+  TRect AlignArea() const override;  // below the caption's line, 2 pixels in
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 };
 
 // A push button with a picture; Glyph is a bitmap resource id holding
@@ -222,6 +266,7 @@ class TBitBtn : public TControl {
   int TabOrder = 0;
   bool Default = false;
   bool Cancel = false;
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 };
 
 // A one-line text box. Its text is the caption: a program sets it with
@@ -236,6 +281,7 @@ class TEdit : public TControl {
   void UserTyped(const std::string& value) { SetCaptionField(value); }
   int MaxLength = 0;  // 0: no limit
   int TabOrder = 0;
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 };
 
 // A flat button that shows a caption or a glyph.
@@ -244,6 +290,7 @@ class TRxSpeedButton : public TControl {
   TRxSpeedButton(TComponent* AOwner, TControl* AParent);
   bool Flat = true;
   int Glyph = 0;  // bitmap resource id, 0 = none
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 };
 
 // ---------------------------------------------------------------- menus

@@ -68,6 +68,7 @@ class TForm : public TControl {
 
   void DoCreate();
   void BeforeDestruction() override;
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 
  private:
   // Forms made without CreateForm scale when first shown; a form shown

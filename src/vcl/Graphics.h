@@ -33,6 +33,7 @@ class TGraphicControl : public TControl {
   virtual void Paint(TCanvas& canvas) = 0;
   // Asks for a repaint.
   void Invalidate();
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 };
 
 // An icon from the resources.

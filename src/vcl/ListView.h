@@ -48,6 +48,7 @@ class TListView : public TControl {
   // The columns scale with the control, edge by edge, so they still fill it;
   // columns set on a scaled form are design at that scale.
   void ScaleFromDesign(int pixelsPerInch) override;
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 
  private:
   // Each column's width from its designed right edge.

@@ -21,7 +21,6 @@
 # NAME..., totals, month_log, tray_tip, balloon_text, probe (see probe.cpp: names TOP lists the
 # controls by component name).
 
-MARKER="Linkhora Conectado.tvx"
 RUNKEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 SCREEN_W=1024
 SCREEN_H=768
@@ -29,7 +28,6 @@ SCREEN_H=768
 # ---------------------------------------------------------------- checks and steps
 
 now() { date +%s; }
-step() { echo "$(date +%T) $*" >>"$S/steps.log"; }
 fail() {
   printf '%s\n' "$*" >>"$S/failures"
   step "FAIL: $*"
@@ -74,18 +72,9 @@ esc_file() {
     END { print out }'
 }
 
-
-# The probe's own waits (wait, gone, idle, box, dismiss: their third
-# argument) are bounds, SLOW times longer under qemu like every other.
-probe() {
-  local args=("$@")
-  case ${1:-} in
-    wait | gone | idle | box | dismiss)
-      [[ ${args[2]:-} =~ ^[0-9]+$ ]] && args[2]=$((args[2] * ${SLOW:-1}))
-      ;;
-  esac
-  (cd "$LOG" && "$WINE" "$PROBE" "${args[@]}" 2>>"$S/probe.err" | tr -d '\r')
-}
+# step, probe, read_locale, wait_until, wait_for, set_control, the tray's and
+# the menu's, window_rect and screen_shot: scripts/lib/drive-lib.sh, which
+# run.sh sources first (scripts/run.sh's demo shares them).
 # In the registry view of the program under test (REG_VIEW: run.sh).
 reg() { "$WINE" reg "$@" ${REG_VIEW:+"$REG_VIEW"} 2>&1 | tr -d '\r'; }
 
@@ -99,15 +88,6 @@ text_at() {
   probe texts "$1" | awk -F'\t' -v r="rect=$2,$3," 'index($7, r) == 1 { sub(/^text=/, "", $8); print $8; exit }'
 }
 
-# Stamps by the regional separators read from the prefix (DS, TS, TH).
-read_locale() {
-  local out
-  out=$(probe locale)
-  DS=$(sed -n 's/^date=//p' <<<"$out")
-  TS=$(sed -n 's/^time=//p' <<<"$out")
-  TH=$(sed -n 's/^thousand=//p' <<<"$out")
-  step "regional settings: date '$DS' time '$TS' thousands '$TH'"
-}
 stamp_at() { date -d "@$1" +"%d${DS}%m${DS}%Y %H${TS}%M${TS}%S"; }
 key_at() { date -d "@$1" +%Y%m; }
 epoch_of() {  # a stamp as written, or -1
@@ -168,24 +148,6 @@ stamp_gap() {
   if [ "$a" -lt 0 ] || [ "$b" -lt 0 ]; then echo "unreadable"; else echo $((b - a)); fi
 }
 
-# Waits until the command succeeds; false after the time is up (SLOW times
-# the seconds: run.sh).
-wait_until() {  # seconds command...
-  local end=$(($(date +%s%N) / 1000000 + ${1%.*} * 1000 * ${SLOW:-1}))
-  shift
-  until "$@"; do
-    [ $(($(date +%s%N) / 1000000)) -lt $end ] || return 1
-    sleep 0.2
-  done
-}
-# The same, and a failure of its own when the time is up.
-wait_for() {  # seconds what command...
-  local seconds=$1 what=$2
-  shift 2
-  wait_until "$seconds" "$@" && return 0
-  fail "$what: not within $seconds s"
-  return 1
-}
 # Waits until the command prints the expected text, then checks it: a wait
 # that runs out reports what was found.
 expect_soon() {  # seconds what expected command...
@@ -220,14 +182,6 @@ sleep_until() {  # epoch
 has_lines() { [ "$(line_count "$1")" -ge "$2" ]; }
 exists() { [ -e "$1" ]; }
 missing() { [ ! -e "$1" ]; }
-
-# The control file of the test RAS library, replaced in one step so that a
-# poll never reads half of it.
-set_control() {
-  printf '%s\n' "$@" >"$S/ras-control.tmp"
-  mv "$S/ras-control.tmp" "$LOG/ras-control.txt"
-  if [ $# -gt 3 ]; then step "control file: $1 | $2 | ... ($# lines)"; else step "control file: $*"; fi
-}
 
 # ---------------------------------------------------------------- the program
 
@@ -275,7 +229,6 @@ visible_windows() {
 
 # ---------------------------------------------------------------- tray, mouse, screen
 
-tray_icon_pos() { probe tray | awk -F'\t' '$1 == "icon" { print $2; exit }'; }
 wait_tray_icon() {
   if ! wait_until 30 eval '[ -n "$(tray_icon_pos)" ]'; then
     fail "no tray icon: Wine's tray window shows none within 30 s"
@@ -311,14 +264,6 @@ tray_tip() {
 # The text of the balloon shown from a tray icon now, or nothing.
 balloon_text() { probe tray | sed -n 's/^balloon\tshown=1\ttext=//p' | head -1; }
 balloon_shown() { [ -n "$(balloon_text)" ]; }
-tray_click() {  # xdotool click arguments
-  local pos x y
-  pos=$(tray_icon_pos)
-  [ -n "$pos" ] || return 1
-  read -r x y <<<"$pos"
-  xdotool mousemove "$x" "$y" click "$@"
-}
-tray_double_click() { tray_click --repeat 2 --delay 80 1; }
 # A double-click on the tray icon, and the main window shown.
 show_main_window() {
   tray_double_click
@@ -360,13 +305,9 @@ icon_pictures() {  # seconds
   done | sort -u
 }
 screenshot() {  # name [selector of a top-level window]
-  local crop=() r
-  if [ -n "${2:-}" ]; then
-    r=$(probe wait "$2" 1 | awk -F'\t' '{ sub(/^rect=/, "", $7); print $7 }')
-    IFS=, read -r cx cy cw ch <<<"$r"
-    [ -n "${ch:-}" ] && crop=(-crop "${cw}x${ch}+${cx}+${cy}")
-  fi
-  import -display "$DISPLAY" -window root "${crop[@]}" "$ART/$1.png" 2>/dev/null && step "screenshot $ART/$1.png"
+  local r=""
+  [ -z "${2:-}" ] || r=$(window_rect "$2")
+  screen_shot "$ART/$1.png" "$r" && step "screenshot $ART/$1.png"
 }
 # Clicks a control with the real mouse, at its centre on the screen.
 mouse_click() {  # top child
@@ -380,31 +321,9 @@ mouse_click() {  # top child
   xdotool mousemove "$x" "$y" click 1
   step "clicked '$2' at $x,$y"
 }
-menu_rect() { probe menus | awk -F'\t' 'NR == 1 { sub(/^rect=/, "", $7); gsub(/,/, " ", $7); print $7 }'; }
-# Opens the tray menu and prints its rectangle: x y w h.
-open_tray_menu() {
-  local r="" i
-  tray_click 3
-  for i in $(seq 1 25); do
-    r=$(menu_rect)
-    [ -n "$r" ] && break
-    sleep 0.2
-  done
-  echo "$r"
-}
 close_menu() {
   xdotool mousemove $((SCREEN_W - 5)) $((SCREEN_H - 5)) click 1
   wait_until 5 eval '[ -z "$(menu_rect)" ]'
-}
-# The tray menu's items: "Inicializar com Windows", "Limite mensal...", "Fechar".
-TRAY_MENU_ITEMS=3
-menu_choose() {  # x y w h item-number (of TRAY_MENU_ITEMS)
-  [ -n "${4:-}" ] || {
-    fail "no menu to choose item $5 from"
-    return 1
-  }
-  xdotool mousemove $(($1 + $3 / 2)) $(($2 + ($3 > 0 ? (2 * $5 - 1) * $4 / (2 * TRAY_MENU_ITEMS) : 0))) click 1
-  step "chose menu item $5"
 }
 # The width of a pop-up menu with these items, measured on one of our own.
 menu_width_for() { probe menuwidth "$@" | awk '{ print $1 }'; }

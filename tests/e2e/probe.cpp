@@ -20,8 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "RemoteMemory.h"
 
 namespace {
 
@@ -74,18 +78,17 @@ std::string TextOf(HWND hwnd) {
   return std::string(buffer.data(), std::min<std::size_t>(got, length + 1));
 }
 
-// The component name of one of the program's controls: its back end answers
-// a registered message with a global atom, which is ours to delete.
+// The component name of one of the program's controls, read from its memory
+// (RemoteMemory.h); each process opened once.
 std::string NameOf(HWND hwnd) {
-  static const UINT query = RegisterWindowMessageA("LinkhoraComponentName");
-  DWORD_PTR atom = 0;
-  if (query == 0 || !SendMessageTimeoutA(hwnd, query, 0, 0, SMTO_ABORTIFHUNG, 2000, &atom) || atom == 0 ||
-      atom > 0xFFFF)
-    return "";
-  char name[256] = {};
-  const UINT n = GlobalGetAtomNameA(static_cast<ATOM>(atom), name, sizeof name);
-  GlobalDeleteAtom(static_cast<ATOM>(atom));
-  return std::string(name, n);
+  static std::vector<std::pair<DWORD, std::unique_ptr<TRemoteProcess>>> processes;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  for (const auto& [id, process] : processes)
+    if (id == pid) return process->Ok() ? ComponentName(*process, hwnd) : "";
+  processes.emplace_back(pid, std::make_unique<TRemoteProcess>(hwnd));
+  const TRemoteProcess& process = *processes.back().second;
+  return process.Ok() ? ComponentName(process, hwnd) : "";
 }
 
 std::string ClassOf(HWND hwnd) {
@@ -542,20 +545,11 @@ int CloseWindow(const std::string& selector) {
 // layout (4-byte pointers), or the list reads a wrong text pointer.
 class TRemoteList {
  public:
-  explicit TRemoteList(HWND list) : list_(list) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(list, &pid);
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
-                           FALSE, pid);
-    if (process_ == nullptr) return;
-    BOOL wow64 = FALSE;
-    narrow_ = sizeof(void*) == 4 || (IsWow64Process(process_, &wow64) && wow64);
-    remote_ = VirtualAllocEx(process_, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
-    if (remote_ != nullptr) offset_ = FindOffset();
+  explicit TRemoteList(HWND list) : list_(list), process_(list) {
+    if (process_.Ok()) remote_ = VirtualAllocEx(process_.Handle(), nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
   }
   ~TRemoteList() {
-    if (remote_ != nullptr) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
-    if (process_ != nullptr) CloseHandle(process_);
+    if (remote_ != nullptr) VirtualFreeEx(process_.Handle(), remote_, 0, MEM_RELEASE);
   }
   bool Ok() const { return remote_ != nullptr; }
   std::string Cell(int row, int column) {
@@ -566,7 +560,7 @@ class TRemoteList {
     Put(item, text);
     SendMessageA(list_, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote_));
     char got[1025] = {};
-    ReadProcessMemory(process_, text + offset_, got, 1024, nullptr);
+    process_.Read(reinterpret_cast<UINT_PTR>(text), got, 1024);
     return got;
   }
   void Select(int row) {
@@ -595,7 +589,8 @@ class TRemoteList {
   };
   static_assert(sizeof(TItem32) == 40, "the 32-bit LVITEMA up to iIndent");
   void Put(const TItem& item, char* text) {
-    if (narrow_) {
+    void* at = reinterpret_cast<void*>(process_.Real(reinterpret_cast<UINT_PTR>(remote_)));
+    if (process_.Narrow()) {
       TItem32 narrow{};
       narrow.iSubItem = item.iSubItem;
       narrow.state = item.state;
@@ -603,7 +598,7 @@ class TRemoteList {
       // Memory of a 32-bit process lies below 4 GB.
       narrow.pszText = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(text));
       narrow.cchTextMax = item.cchTextMax;
-      WriteProcessMemory(process_, static_cast<char*>(remote_) + offset_, &narrow, sizeof narrow, nullptr);
+      WriteProcessMemory(process_.Handle(), at, &narrow, sizeof narrow, nullptr);
     } else {
       LVITEMA wide{};
       wide.iSubItem = item.iSubItem;
@@ -611,38 +606,13 @@ class TRemoteList {
       wide.stateMask = item.stateMask;
       wide.pszText = text;
       wide.cchTextMax = item.cchTextMax;
-      WriteProcessMemory(process_, static_cast<char*>(remote_) + offset_, &wide, sizeof wide, nullptr);
+      WriteProcessMemory(process_.Handle(), at, &wide, sizeof wide, nullptr);
     }
-  }
-
-  // Where the list's process really keeps its own addresses. Under qemu's
-  // user-mode emulator a 32-bit process's memory lies above them by the
-  // emulator's guest base (a page or a few: the lowest free addresses), and
-  // Wine reads and writes another process's memory at the bare address. The
-  // headers of the module that made the list show where: the first page
-  // step at which they are there.
-  UINT_PTR FindOffset() {
-    const UINT_PTR base = static_cast<UINT_PTR>(GetWindowLongPtrA(list_, GWLP_HINSTANCE));
-    if (base == 0) return 0;
-    for (UINT_PTR offset = 0; offset <= 16 * 1024 * 1024; offset += 4096) {
-      IMAGE_DOS_HEADER dos{};
-      if (!ReadProcessMemory(process_, reinterpret_cast<void*>(base + offset), &dos, sizeof dos, nullptr) ||
-          dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0 || dos.e_lfanew > 4096)
-        continue;
-      DWORD signature = 0;
-      if (ReadProcessMemory(process_, reinterpret_cast<void*>(base + offset + dos.e_lfanew), &signature,
-                            sizeof signature, nullptr) &&
-          signature == IMAGE_NT_SIGNATURE)
-        return offset;
-    }
-    return 0;
   }
 
   HWND list_;
-  HANDLE process_ = nullptr;
+  TRemoteProcess process_;
   void* remote_ = nullptr;
-  bool narrow_ = false;
-  UINT_PTR offset_ = 0;
 };
 
 HWND FindList(const std::string& topSelector, const std::string& childSelector) {

@@ -26,8 +26,9 @@
 # The scenarios are in scenarios/*.sh, one file per behaviour; each file
 # defines a function per scenario and adds "name|title|estimated seconds" to
 # SCENARIOS ("name|title|estimated seconds", and "|i686" for one that only
-# the 32-bit build can run). The helpers they call are in lib.sh; probe.exe
-# comes with each Windows build.
+# the 32-bit build can run). The helpers they call are in lib.sh and, shared
+# with scripts/run.sh's demo, scripts/lib/drive-lib.sh; probe.exe comes with
+# each Windows build.
 #
 # Each scenario has its own scratch directory build/e2e/<scenario>/ (log/ is
 # the program's current directory, bin/ holds the program and the test RAS
@@ -44,6 +45,7 @@ set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/../../scripts/lib/env.sh"
 source "$ROOT/scripts/lib/wine-lib.sh"
+source "$ROOT/scripts/lib/drive-lib.sh"
 source "$HERE/lib.sh"
 
 # The build under test and the kind of prefix it runs in. The 32-bit program

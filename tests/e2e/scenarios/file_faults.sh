@@ -7,6 +7,8 @@ SCENARIOS+=(
   "directory_as_month_log|month log name taken by a directory: one error box at start|15"
   "held_log_and_marker_during_session|log files unwritable during a session, then writable again|85"
   "held_log_during_session|the month log held open for a minute during a connection: heartbeat goes on, one box, every line once|120"
+  "held_log_at_start_while_connected|the month log held from before the start, a connection up and a limit set: one box from the start on|60"
+  "unstamped_log_with_a_limit|a month log whose lines carry no stamp, a limit set: one box at start naming the file and line, none at the session's end|75"
 )
 
 # An error box at start: one, with a stop icon; the program runs on and the
@@ -169,4 +171,47 @@ held_log_during_session() {
   [[ "${BOX_TEXT:-}" == *"Linkhora $(key_of "$s1").tvx"* ]] ||
     fail "the error box does not name the month log"$'\n'"    found: ${BOX_TEXT:-}"
   expect_no_box "no box after the fault has cleared" 2
+}
+
+held_log_at_start_while_connected() {
+  local log
+  log=$(month_log)
+  write_log "$log" "1 10:00:00 C" "1 11:00:00 D"
+  reg add 'HKCU\Software\Tovri\Linkhora' /v LimiteHoras /t REG_DWORD /d 40 /f >/dev/null
+  set_control "conn 1 8192 0 Provedor"
+  (cd "$LOG" && "$WINE" "$PROBE" lock "$(basename "$log")" 120 "$S/unlock" >"$S/lock.out" 2>&1) &
+  wait_until 10 grep -qs '^locked' "$S/lock.out" || {
+    fail "probe could not hold the month log open: $(cat "$S/lock.out")"
+    return
+  }
+  start_program || return
+  dismiss_box "the month log held from before the start" 15 || return
+  [[ "$BOX_TEXT" == *"Linkhora $(date +%Y%m).tvx"* ]] || fail "the box at start does not name the month log: $BOX_TEXT"
+  # The first polls cannot write the connect line: the same fault, no box.
+  wait_polls 2 || return
+  expect_no_box "a second box while the log is held" 3
+  touch "$S/unlock"
+  wait_for 10 "probe releasing the month log" grep -qs '^released' "$S/lock.out" || return
+  wait_for 20 "the owed connect line" has_lines "$log" 3 || return
+  expect_no_box "a box once the log is free" 2
+}
+
+unstamped_log_with_a_limit() {
+  local log
+  log=$(month_log)
+  printf ' - Conectado\r\n - Desconectado\r\n' >"$log"
+  reg add 'HKCU\Software\Tovri\Linkhora' /v LimiteHoras /t REG_DWORD /d 40 /f >/dev/null
+  set_control "conn 1 8192 0 Provedor"
+  start_program || return
+  dismiss_box "a month log without stamps" 15 || return
+  expect "the box at start: the file, the line, the stamp" \
+    "Linkhora $(date +%Y%m).tvx, linha 1: ' - Conectado' is not a valid date and time." "$BOX_TEXT"
+  expect_no_box "a second box at start" 3
+  wait_for 20 "the connect line" has_lines "$log" 3 || return
+  set_control ""
+  # The session's end reads the totals again: the same fault, no box.
+  wait_for 20 "the disconnect line" has_lines "$log" 4 || return
+  expect_no_box "a box at the session's end" 3
+  wait_polls $(($(poll_count) + 1)) || return
+  expect_no_box "a box at the poll after" 2
 }

@@ -99,8 +99,33 @@ type_into() {  # name text
   xdotool key --delay 30 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
   xdotool type --delay 30 "$2"
 }
+# A control's rectangle in the box, by its component name: x y w h.
+control_rect() {  # top name
+  probe names "$1" | awk -F'\t' -v n="$2" '$1 == n { for (i = 2; i <= NF; i++) if ($i ~ /^rect=/) {
+    sub(/^rect=/, "", $i); gsub(/,/, " ", $i); print $i; exit } }'
+}
 limit_value() {  # name
   reg query "$LIMIT_KEY" /v "$1" | awk -v n="$1" '$1 == n { printf "%d", $3; f = 1 } END { if (!f) print "<absent>" }'
+}
+
+# The box is laid out from its texts' widths in the face the system gives:
+# each label ends before its field, and every field is inside the box.
+labels_clear_of_fields() {
+  local row lx lw fx fw bw
+  read -r _ _ bw _ <<<"$(probe wait "$LIMIT_BOX" 1 | awk -F'\t' '{ sub(/^rect=/, "", $7); gsub(/,/, " ", $7); print $7 }')"
+  for row in Horas Dia Aviso; do
+    read -r lx _ lw _ <<<"$(control_rect "$LIMIT_BOX" "Label$row")"
+    read -r fx _ fw _ <<<"$(control_rect "$LIMIT_BOX" "Edit$row")"
+    if [ -z "$lx" ] || [ -z "$fx" ]; then
+      fail "no Label$row or Edit$row in the limit's box"
+    elif [ $((lx + lw)) -ge "$fx" ]; then
+      fail "Label$row (x=$lx, width $lw) runs under its field (x=$fx)"
+    elif [ -n "$bw" ] && [ $((fx + fw)) -gt "$bw" ]; then
+      fail "Edit$row (x=$fx, width $fw) leaves the box (width $bw)"
+    else
+      step "Label$row ends at $((lx + lw)), its field starts at $fx and ends at $((fx + fw)) in a box $bw wide"
+    fi
+  done
 }
 
 limit_box_from_tray_menu() {
@@ -113,20 +138,21 @@ limit_box_from_tray_menu() {
     fail "the tray menu's \"Limite mensal...\" did not open the box"
     return
   fi
-  expect "the box's fields: the defaults" "0|1|80" "$(labels_of "$LIMIT_BOX" Edit1 Edit2 Edit3)"
+  expect "the box's fields: the defaults" "0|1|80" "$(labels_of "$LIMIT_BOX" EditHoras EditDia EditAviso)"
+  labels_clear_of_fields
   screenshot limit-box "$LIMIT_BOX"
 
-  type_into Edit1 "4a"
-  expect_soon 5 "the hours field as typed" "4a" text_of "$LIMIT_BOX" Edit1
-  mouse_click "$LIMIT_BOX" name:BitBtn1
+  type_into EditHoras "4a"
+  expect_soon 5 "the hours field as typed" "4a" text_of "$LIMIT_BOX" EditHoras
+  mouse_click "$LIMIT_BOX" name:BotaoOK
   expect_soon 5 "the refusal in the box" \
-    "Horas por ciclo: digite um n\\xFAmero inteiro de 0 a 744 (0 = sem limite)." text_of "$LIMIT_BOX" Label4
+    "Horas por ciclo: digite um n\\xFAmero inteiro de 0 a 744 (0 = sem limite)." text_of "$LIMIT_BOX" LabelRecusa
   probe wait "$LIMIT_BOX" 1 visible >/dev/null || fail "the box closed on a refused value"
   expect "nothing saved after the refusal" "<absent>" "$(limit_value LimiteHoras)"
 
-  type_into Edit1 "40"
-  type_into Edit2 "15"
-  mouse_click "$LIMIT_BOX" name:BitBtn1
+  type_into EditHoras "40"
+  type_into EditDia "15"
+  mouse_click "$LIMIT_BOX" name:BotaoOK
   probe gone "$LIMIT_BOX" 5 >/dev/null || fail "the box stayed after OK with values that read"
   expect_soon 5 "the settings saved as DWORDs" "40 15 80" \
     eval 'echo "$(limit_value LimiteHoras) $(limit_value DiaInicio) $(limit_value AvisoPorcento)"'

@@ -376,7 +376,8 @@ long FakeFiles::DoRename(const std::string& from, const std::string& to) {
   }
   if (const auto target = files_.find(toKey); target != files_.end()) {
     // An open or directory target cannot be replaced: 5, not 32.
-    if (target->second.directory || target->second.readOnly || target->second.locked || OpenByUs(toKey))
+    if (target->second.directory || (target->second.readOnly && !RenameOverReadOnly) || target->second.locked ||
+        OpenByUs(toKey))
       return kErrorAccessDenied;
     files_.erase(target);
   }

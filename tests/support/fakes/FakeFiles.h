@@ -60,6 +60,9 @@ class FakeFiles final : public IFileApi {
   void LockFile(const std::string& name, bool locked = true);
   // The file's read-only attribute: it may be read, not written or deleted.
   void SetReadOnlyFile(const std::string& name, bool readOnly = true);
+  // A rename replaces a read-only target, as Wine's MoveFileEx does (Windows
+  // refuses with 5).
+  bool RenameOverReadOnly = false;
   // The next count calls of op (or of any operation) answer code and do
   // nothing; with a name, only calls about that file count.
   void FailNext(FileOp op, long code, int count = 1, const std::string& name = {});

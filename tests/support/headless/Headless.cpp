@@ -4,6 +4,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
+#include "support/headless/RecordingCanvas.h"
 
 namespace headless {
 
@@ -103,7 +104,13 @@ void THeadlessBackend::TimerChanged(TTimer* timer) {
 
 void THeadlessBackend::TimerDestroyed(TTimer* timer) { timers_.erase(timer); }
 
-void THeadlessBackend::ControlChanged(TControl* control) { ++ControlChanges[control]; }
+// The layout runs as on Windows: the changed control's siblings and its own
+// children.
+void THeadlessBackend::ControlChanged(TControl* control) {
+  ++ControlChanges[control];
+  if (TControl* parent = control->Parent()) parent->AlignChildren();
+  control->AlignChildren();
+}
 
 void THeadlessBackend::SimulateDpiChange(TForm* form, int pixelsPerInch) {
   const TRect suggested = form->WindowRect();
@@ -111,6 +118,11 @@ void THeadlessBackend::SimulateDpiChange(TForm* form, int pixelsPerInch) {
     Application->Dispatch([&] { form->DpiChanged(pixelsPerInch, suggested); });
   else
     form->DpiChanged(pixelsPerInch, suggested);
+}
+
+int THeadlessBackend::TextWidth(const std::string& text, const TFont& font) {
+  if (TextWidthOf) return TextWidthOf(text, font);
+  return TRecordingCanvas().TextWidth(text, font);
 }
 
 TRect THeadlessBackend::FrameInsets(const TForm& form) {

@@ -118,6 +118,10 @@ class THeadlessBackend : public TBackend, public IClock {
   int PixelsPerInch() override { return ScreenDpi; }
   TRect WorkArea(const TRect&) override { return ScreenWorkArea; }
   TRect FrameInsets(const TForm& form) override;
+  // As the recording canvas measures, unless the test gives another font's
+  // widths (a system that puts a wider face in place of MS Sans Serif).
+  std::function<int(const std::string&, const TFont&)> TextWidthOf;
+  int TextWidth(const std::string& text, const TFont& font) override;
   void TimerChanged(TTimer* timer) override;
   void TimerDestroyed(TTimer* timer) override;
   void ControlChanged(TControl* control) override;

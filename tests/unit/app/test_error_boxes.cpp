@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "AppFixture.h"
+#include "LimitFixture.h"
 
 namespace {
 
@@ -169,6 +170,87 @@ TEST_F(ErrorBoxes, TheBoxSaysTheFaultAndTheFile) {
     EXPECT_EQ(Boxes()[0], c.shown);
     EXPECT_EQ(backend.MessageBoxes[0].Caption, "Linkhora");
   }
+}
+
+// The log and the marker held during a session: the box for the first
+// fault covers the disconnect line that cannot be written and the totals
+// that cannot be read with it, until the poll goes through.
+TEST_F(ErrorBoxes, OneBoxForTheLogAndMarkerHeldAcrossTheDisconnect) {
+  Connect();
+  Poll();
+  fakes.files.LockFile(kLog);
+  fakes.files.LockFile(kMarker);
+  Poll();
+  ASSERT_EQ(Boxes().size(), 1u);
+  Disconnect();
+  Poll();
+  Poll();
+  EXPECT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+  fakes.files.LockFile(kLog, false);
+  fakes.files.LockFile(kMarker, false);
+  Poll();
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:45"));
+}
+
+// A fault met at start is the same fault when a poll meets it: one box,
+// naming the file (and the line whose stamp does not read), with a limit set
+// or not, until what failed goes through.
+class FaultsFromTheStart : public LimitFixture {};
+
+TEST_F(FaultsFromTheStart, OneBoxPerFaultFromTheStartOn) {
+  const std::string held = "I/O error 32.\nLinkhora 200401.tvx: The process cannot access the file because it is being "
+                           "used by another process.";
+  const std::string unstamped = "Linkhora 200401.tvx, linha 1: ' - Conectado' is not a valid date and time.";
+  struct Case {
+    const char* name;
+    std::string log;
+    bool locked;
+    std::string box;
+  } cases[] = {
+      {"a log held from before the start", C("04/01/2004 10:00:00") + D("04/01/2004 10:50:00"), true, held},
+      {"a log whose lines carry no stamp", " - Conectado\r\n - Desconectado\r\n", false, unstamped},
+      {"a stamp that does not read", C("04/01/2004 10:00:00") + "04/01/2004 1O:50:00 - Desconectado\r\n", false,
+       "Linkhora 200401.tvx, linha 2: '04/01/2004 1O:50:00' is not a valid date and time."},
+  };
+  for (const Case& c : cases)
+    for (std::uint32_t hours : {0u, 1u}) {
+      SCOPED_TRACE(std::string(c.name) + (hours ? ", a limit set" : ""));
+      Fresh();
+      Limit(hours, 4);
+      fakes.files.SetFile(kLog, c.log);
+      if (c.locked) fakes.files.LockFile(kLog);
+      Connect();  // up before the start: the first poll writes its connect line
+      CreateMainWindow();
+      EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+      for (int i = 0; i < 4; ++i) Poll();
+      Disconnect();  // the session's end reads the totals again
+      Poll();
+      Poll();
+      EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+      Exit();
+      CreateMainWindow();  // a start tells it again, once
+      Poll();
+      EXPECT_EQ(Boxes(), (std::vector<std::string>{c.box, c.box}));
+      Exit();
+    }
+}
+
+// Once the totals read through, the fault is over: the same fault later is
+// told again.
+TEST_F(FaultsFromTheStart, AFaultOfTheTotalsIsToldAgainAfterTheyReadThrough) {
+  fakes.files.SetFile(kLog, std::string(" - Conectado\r\n - Desconectado\r\n"));
+  CreateMainWindow();
+  ASSERT_EQ(Boxes().size(), 1u);
+  fakes.files.SetFile(kLog, C("10:00:00") + D("10:30:00"));
+  FLinkhora->RxSpeedButton6->Click();
+  EXPECT_EQ(FLinkhora->Label1->Caption(), "Minuto(s): 30");
+  fakes.files.SetFile(kLog, fakes.files.Contents(kLog).value() + " - Conectado\r\n - Desconectado\r\n");
+  Connect();
+  Poll();
+  Disconnect();
+  Poll();
+  EXPECT_EQ(Boxes().size(), 2u) << ::testing::PrintToString(Boxes());
 }
 
 }  // namespace

@@ -120,10 +120,10 @@ TEST_F(HistoricoCycles, AnOpenHistoryFollowsTheSettingsSaved) {
   EXPECT_FALSE(FHistorico->ShowsCycles());
   FLinkhora->LimiteMensal->Click();
   ASSERT_NE(FLimite, nullptr);
-  FLimite->Edit1->UserTyped("10");
-  FLimite->Edit2->UserTyped("15");
-  FLimite->Edit3->UserTyped("80");
-  FLimite->BitBtn1->Click();
+  FLimite->EditHoras->UserTyped("10");
+  FLimite->EditDia->UserTyped("15");
+  FLimite->EditAviso->UserTyped("80");
+  FLimite->BotaoOK->Click();
   backend.AdvanceTime(100);
   EXPECT_TRUE(FHistorico->ShowsCycles());
   EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "15/12 a 14/01");
@@ -134,7 +134,7 @@ TEST_F(HistoricoCycles, ExportingTheSelectedCycleOrEverySession) {
   Open();
   FHistorico->ListView1->Select(1);
   AnswerSave("ciclo.csv");
-  FHistorico->BitBtn1->Click();
+  FHistorico->Exportar->Click();
   ASSERT_EQ(backend.SaveDialogs.size(), 1u);
   const TSaveDialog& asked = backend.SaveDialogs[0];
   EXPECT_EQ(asked.FileName, "Linkhora 20031115 a 20031214.csv");
@@ -146,14 +146,14 @@ TEST_F(HistoricoCycles, ExportingTheSelectedCycleOrEverySession) {
                                "10/12/2003 10:00:00,10/12/2003 11:30:00,90.00\r\n"
                                "14/12/2003 23:30:00,15/12/2003 00:30:00,30.00\r\n");
   AnswerSave("tudo.csv", 2);
-  FHistorico->BitBtn1->Click();
+  FHistorico->Exportar->Click();
   const std::string all = File("tudo.csv");
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 7);  // the header and 6 sessions
   EXPECT_TRUE(Boxes().empty());
   // Cancelled, nothing is written.
   backend.SaveDialogAnswer = nullptr;
   const auto names = fakes.files.FileNames();
-  FHistorico->BitBtn1->Click();
+  FHistorico->Exportar->Click();
   EXPECT_EQ(fakes.files.FileNames(), names);
 }
 
@@ -164,7 +164,7 @@ TEST_F(HistoricoCycles, AFileThatCannotBeWrittenGetsOneBoxNamingIt) {
   fakes.files.SetFile("C:\\dados\\sessoes.csv", "antigo\r\n");
   fakes.files.SetReadOnlyFile("C:\\dados\\sessoes.csv");
   AnswerSave("C:\\dados\\sessoes.csv");
-  FHistorico->BitBtn1->Click();
+  FHistorico->Exportar->Click();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].find("N\xE3o foi poss\xEDvel gravar C:\\dados\\sessoes.csv."), 0u) << Boxes()[0];
   EXPECT_EQ(backend.MessageBoxes[0].Caption, "Linkhora");
@@ -172,10 +172,31 @@ TEST_F(HistoricoCycles, AFileThatCannotBeWrittenGetsOneBoxNamingIt) {
 
   const std::string log = File(kLog);
   AnswerSave("C:\\Linkhora\\" + std::string(kLog));
-  FHistorico->BitBtn1->Click();
+  FHistorico->Exportar->Click();
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_NE(Boxes()[1].find("escolha outro nome"), std::string::npos);
   EXPECT_EQ(File(kLog), log);
+}
+
+// An open history turns to the new cycle at its start, as it turns to the
+// new month at the month's.
+class HistoricoAtACycleStart : public AppFixture {
+ protected:
+  void TearDown() override { FHistorico = nullptr; }
+};
+
+TEST_F(HistoricoAtACycleStart, TheOpenHistoryTurnsToTheNewCycle) {
+  fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "DiaInicio", 6);
+  fakes.files.SetFile(kLog, C("05/01/2004 10:00:00") + D("05/01/2004 12:00:00"));
+  backend.SetDateTime(EncodeDateTime(2004, 1, 5, 23, 59, 0, 0));
+  CreateMainWindow();
+  CreateHistory();
+  FLinkhora->RxSpeedButton7->Click();
+  ASSERT_FALSE(FHistorico->ListView1->Items().empty());
+  EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "06/12 a 05/01");
+  for (int i = 0; i < 5; ++i) Poll();  // 00:00:15 on the 6th
+  ASSERT_FALSE(FHistorico->ListView1->Items().empty());
+  EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "06/01 a 05/02");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "LimitFixture.h"
 #include "log/Allowance.h"
@@ -236,9 +238,9 @@ class LimitBox : public AppFixture {
     ASSERT_TRUE(FLimite->Visible());
   }
   void Type(const std::string& hours, const std::string& day, const std::string& share) {
-    FLimite->Edit1->UserTyped(hours);
-    FLimite->Edit2->UserTyped(day);
-    FLimite->Edit3->UserTyped(share);
+    FLimite->EditHoras->UserTyped(hours);
+    FLimite->EditDia->UserTyped(day);
+    FLimite->EditAviso->UserTyped(share);
   }
 };
 
@@ -248,30 +250,30 @@ TEST_F(LimitBox, ShowsTheSettingsInForceAndSavesWhatReads) {
   EXPECT_EQ(FLinkhora->LimiteMensal->Caption(), "Limite mensal...");
   EXPECT_EQ(FLimite->Caption(), "Limite mensal");
   EXPECT_EQ(FLimite->BorderStyle, bsDialog);
-  EXPECT_EQ(FLimite->Edit1->Text(), "0");
-  EXPECT_EQ(FLimite->Edit2->Text(), "1");
-  EXPECT_EQ(FLimite->Edit3->Text(), "80");
-  EXPECT_EQ(FLimite->BitBtn1->Caption(), "OK");
-  EXPECT_EQ(FLimite->BitBtn2->Caption(), "Cancelar");
+  EXPECT_EQ(FLimite->EditHoras->Text(), "0");
+  EXPECT_EQ(FLimite->EditDia->Text(), "1");
+  EXPECT_EQ(FLimite->EditAviso->Text(), "80");
+  EXPECT_EQ(FLimite->BotaoOK->Caption(), "OK");
+  EXPECT_EQ(FLimite->BotaoCancelar->Caption(), "Cancelar");
 
   Type(" 40 ", "15", "90%");
-  FLimite->BitBtn1->Click();
+  FLimite->BotaoOK->Click();
   EXPECT_FALSE(FLimite->Visible());
   EXPECT_EQ(ReadLimitSettings(), (TLimitSettings{40, 15, 90}));
   // The tip shows the figure at once.
   EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Linkhora\n0 h 0 min de 40 h (0%)");
 
   Open();
-  EXPECT_EQ(FLimite->Edit1->Text(), "40");
+  EXPECT_EQ(FLimite->EditHoras->Text(), "40");
   Type("0", "15", "90");
-  FLimite->BitBtn1->Click();
+  FLimite->BotaoOK->Click();
   EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Linkhora");
 }
 
 TEST_F(LimitBox, CancelarSavesNothing) {
   Open();
   Type("40", "15", "90");
-  FLimite->BitBtn2->Click();
+  FLimite->BotaoCancelar->Click();
   EXPECT_FALSE(FLimite->Visible());
   EXPECT_EQ(FLimite->ModalResult, kIdCancel);
   EXPECT_FALSE(fakes.registry.Value(kHkeyCurrentUser, kSettingsKey, "LimiteHoras").has_value());
@@ -300,15 +302,15 @@ TEST_F(LimitBox, BadInputIsRefusedInTheBoxWithNothingSaved) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.hours) + " | " + c.day + " | " + c.share);
     Type(c.hours, c.day, c.share);
-    FLimite->BitBtn1->Click();
-    EXPECT_EQ(FLimite->Label4->Caption(), c.refusal);
+    FLimite->BotaoOK->Click();
+    EXPECT_EQ(FLimite->LabelRecusa->Caption(), c.refusal);
     EXPECT_TRUE(FLimite->Visible());
     EXPECT_FALSE(fakes.registry.Value(kHkeyCurrentUser, kSettingsKey, "LimiteHoras").has_value());
   }
   // Put right, it goes through and the refusal goes.
   Type("40", "28", "100");
-  FLimite->BitBtn1->Click();
-  EXPECT_EQ(FLimite->Label4->Caption(), "");
+  FLimite->BotaoOK->Click();
+  EXPECT_EQ(FLimite->LabelRecusa->Caption(), "");
   EXPECT_FALSE(FLimite->Visible());
   EXPECT_EQ(ReadLimitSettings(), (TLimitSettings{40, 28, 100}));
 }
@@ -318,15 +320,15 @@ TEST_F(LimitBox, NewSettingsWarnAgain) {
   fakes.files.SetFile(kLog, C("10:00:00") + D("10:50:00"));
   Open();
   Type("1", "1", "80");
-  FLimite->BitBtn1->Click();
+  FLimite->BotaoOK->Click();
   ASSERT_EQ(backend.Balloons.size(), 1u);
   Open();
   Type("1", "1", "80");  // the same: nothing new to tell
-  FLimite->BitBtn1->Click();
+  FLimite->BotaoOK->Click();
   EXPECT_EQ(backend.Balloons.size(), 1u);
   Open();
   Type("1", "1", "70");
-  FLimite->BitBtn1->Click();
+  FLimite->BotaoOK->Click();
   EXPECT_EQ(backend.Balloons.size(), 2u);
 }
 
@@ -334,10 +336,51 @@ TEST_F(LimitBox, ARegistryThatRefusesKeepsTheBoxOpen) {
   fakes.registry.FailSetValue(5);
   Open();
   Type("40", "15", "90");
-  FLimite->BitBtn1->Click();
+  FLimite->BotaoOK->Click();
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Failed to set data for 'LimiteHoras'"});
   EXPECT_TRUE(FLimite->Visible());
   EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Linkhora");
+}
+
+// The box lays itself out from its texts' widths: whatever face the system
+// puts in place of MS Sans Serif, and at any scale, no label runs under its
+// field and nothing leaves the box.
+TEST_F(LimitBox, NoLabelRunsUnderItsFieldWhateverTheFont) {
+  struct Case {
+    const char* name;
+    int dpi;
+    double perChar;  // pixels a character at 11 pixels high; 0: the recording canvas's 6
+  } cases[] = {
+      {"MS Sans Serif's widths", 96, 0},
+      {"a wider face, as Wine's", 96, 6.6},
+      {"a much wider face", 96, 9},
+      {"a wider face at 144 dpi", 144, 6.6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exit();
+    if (FLimite != nullptr) TComponent::Free(FLimite);
+    backend.ScreenDpi = c.dpi;
+    backend.TextWidthOf = nullptr;
+    if (c.perChar > 0)
+      backend.TextWidthOf = [perChar = c.perChar](const std::string& text, const TFont& font) {
+        return static_cast<int>(std::lround(text.size() * perChar * std::abs(font.Height) / 11));
+      };
+    CreateMainWindow();
+    Open();
+    auto width = [this](const TControl* control) { return backend.TextWidth(control->Caption(), control->Font()); };
+    const std::pair<TLabel*, TEdit*> rows[] = {
+        {FLimite->LabelHoras, FLimite->EditHoras}, {FLimite->LabelDia, FLimite->EditDia},
+        {FLimite->LabelAviso, FLimite->EditAviso}};
+    for (const auto& [label, edit] : rows) {
+      EXPECT_LT(label->Left() + width(label), edit->Left()) << label->Caption();
+      EXPECT_LE(edit->Left() + edit->Width(), FLimite->ClientWidth()) << edit->Name;
+    }
+    EXPECT_LE(FLimite->BotaoOK->Left() + FLimite->BotaoOK->Width(), FLimite->BotaoCancelar->Left());
+    EXPECT_LE(FLimite->BotaoCancelar->Left() + FLimite->BotaoCancelar->Width(), FLimite->ClientWidth());
+    EXPECT_LE(FLimite->LabelRecusa->Left() + FLimite->LabelRecusa->Width(), FLimite->ClientWidth());
+    FLimite->BotaoCancelar->Click();
+  }
 }
 
 }  // namespace

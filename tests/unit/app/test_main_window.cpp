@@ -13,7 +13,7 @@ const winapi::HKey kHklm = winapi::kHkeyLocalMachine;
 
 class MainWindow : public AppFixture {};
 
-TEST_F(MainWindow, ComponentsInCreationOrder) {
+TEST_F(MainWindow, ComponentsComeInCreationOrderAndTheBannersLabelsSpellItsText) {
   CreateMainWindow();
   std::vector<std::string> expected = {"Panel1"};
   for (int i = 1; i <= 8; ++i) expected.push_back("RxSpeedButton" + std::to_string(i));
@@ -101,7 +101,7 @@ TEST_F(MainWindow, ALogWithABadStampIsStillRecoveredAndItsBoxComesAfter) {
   CreateMainWindow();
   EXPECT_EQ(File(kLog), bad + C("20:00:00") + D("20:10:00"));
   EXPECT_EQ(File(kMarker), "<missing>");
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"'31/02/2004 10:00:00' is not a valid date and time."});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Linkhora 200401.tvx, linha 1: '31/02/2004 10:00:00' is not a valid date and time."});
 }
 
 TEST_F(MainWindow, MarqueeBuildsAndClearsTheBanner) {
@@ -187,7 +187,7 @@ TEST_F(MainWindow, VelocidadeShowsTheRateWindow) {
 
 // ---------------------------------------------------------------- start with Windows
 
-TEST_F(MainWindow, StartWithWindowsSwitch) {
+TEST_F(MainWindow, StartWithWindowsFollowsTheMachinesRunValueAndAClickSwitchesIt) {
   struct Case {
     const char* name;
     std::function<void(winapi::fakes::FakeRegistry&)> before;

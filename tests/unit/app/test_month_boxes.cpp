@@ -52,7 +52,7 @@ TEST_F(MonthBoxes, AnErrorInOneBoxLeavesTheOtherRight) {
   fakes.files.SetFile(kDecember, "10/12/2003 1O:00:00 - Conectado\r\n10/12/2003 11:00:00 - Desconectado\r\n");
   fakes.files.SetFile(kLog, Session("05/01/2004", "10:00:00", "10:30:00"));
   CreateMainWindow();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"'10/12/2003 1O:00:00' is not a valid date and time."});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Linkhora 200312.tvx, linha 1: '10/12/2003 1O:00:00' is not a valid date and time."});
   EXPECT_EQ(Shown(), "Minuto(s): 30 Horas(s): 1 Dias(s): 0 | Minuto(s): Hora(s): Dia(s):");
 }
 

@@ -55,7 +55,7 @@ class RunKeys : public AppFixture {
   std::unique_ptr<FakeRegistry> owned_ = std::make_unique<FakeRegistry>();
 };
 
-TEST_F(RunKeys, ClicksAndStarts) {
+TEST_F(RunKeys, AClickSetsOrClearsTheKeyItMayWriteAndTheNextStartSeesIt) {
   using Value = std::optional<std::string>;
   struct Case {
     const char* name;
@@ -126,7 +126,7 @@ TEST_F(RunKeys, ClicksAndStarts) {
   }
 }
 
-TEST_F(RunKeys, OnAndOffAgainWithoutAdministratorRights) {
+TEST_F(RunKeys, OnAndOffAgainWithoutAdministratorRightsUsesTheUsersKeyOnly) {
   MachineRefusesWrite(Reg());
   Start();
   FLinkhora->Inicializar->Click();
@@ -138,7 +138,7 @@ TEST_F(RunKeys, OnAndOffAgainWithoutAdministratorRights) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(RunKeys, NeitherKeyWritable) {
+TEST_F(RunKeys, NeitherKeyWritableShowsTheErrorAndStaysOff) {
   MachineRefusesWrite(Reg());
   Reg().CreateKey(kHkcu, kRunKey);
   Reg().DenyAccess(kHkcu, kRunKey, winapi::kKeyWrite);
@@ -150,7 +150,7 @@ TEST_F(RunKeys, NeitherKeyWritable) {
   EXPECT_EQ(Reg().OpenHandles(), 0u);
 }
 
-TEST_F(RunKeys, UserValueNotAStringIsReported) {
+TEST_F(RunKeys, AUserValueNotAStringIsReportedAtStartAndAtTheClick) {
   MachineRefusesWrite(Reg());
   Reg().SetDword(kHkcu, kRunKey, kRunValue, 7);
   Start();

@@ -141,7 +141,7 @@ TEST(FolderLock, TheSameFolderByAnyPathRunsOneCopy) {
 // The lock is left by a copy that ended (a crash, a power cut): it holds
 // nothing, and the next copy takes it. A folder where no lock can be made
 // runs a copy all the same.
-TEST(FolderLock, ALockLeftBehindOrNoneAtAll) {
+TEST(FolderLock, ALockLeftBehindIsTakenOverAndAFolderWithoutOneStillRuns) {
   headless::THeadlessBackend backend(37991.0);
   winapi::fakes::InstalledFakes fakes;
   fakes.files.SetFile("C:\\Dados\\Linkhora.lck", "Linkhora:C:/OUTRA");

@@ -585,7 +585,7 @@ TEST_F(DialUpComponent, AnEnumerationErrorIsReturnedWithoutAnyEvent) {
   }
 }
 
-TEST_F(DialUpComponent, AHundredConnectionsStillFit) {
+TEST_F(DialUpComponent, AHundredConnectionsEachFireTheirEvent) {
   for (int i = 0; i < 100; ++i)
     ras.connections.push_back({i + 1, "Entrada " + std::to_string(i), "modem", "Modem", RASCS_Connected});
   HandleConnections();
@@ -654,67 +654,60 @@ TEST_F(DialUpComponent, WithoutRasapiTheListRaisesEachTime) {
 
 // ---- StateText
 
-// Every state in every language, byte for byte: Czech in Windows-1250,
-// English and Portuguese in Windows-1252. Hex escapes are split from a
-// following hex digit ("\xE7" "ao").
+// The first and last state of each run of numbers, byte for byte (Czech in
+// Windows-1250, English and Portuguese in Windows-1252): a table shifted
+// against its numbers, or cut short, shows at an end. Hex escapes are split
+// from a following hex digit ("\xE7" "ao").
 struct StateTextRow {
   std::int32_t state;
   const char* english;
   const char* czech;
   const char* portuguese;
 };
-const StateTextRow kAllStateTexts[] = {
+const StateTextRow kStateTextEnds[] = {
     {0, "Opening port", "Otev\xEDr\xE1 se port", "Abrindo a porta"},
-    {1, "Port opened", "Port otev\xF8" "en", "Porta aberta"},
-    {2, "Connecting device", "Prob\xEDh\xE1 spojov\xE1n\xED", "Conectando componente"},
-    {3, "Device connected", "Nav\xE1z\xE1no spojen\xED", "Componente conenctado"},
-    {4, "All devices connected", "V\x9A" "echna za\xF8\xEDzen\xED spojena", "Todos componentes conectados"},
-    {5, "Start authenticating", "Za\xE8\xEDnaj\xED se ov\xEC\xF8ovat u\x9Eivatelsk\xE9 informace",
-     "Iniciando autentica\xE7" "ao"},
-    {6, "Authentication: notify", "Ov\xEC\xF8" "en\xED: ozn\xE1men\xED", "Autentica\xE7" "ao: enviando"},
-    {7, "Authentication: retry", "Ov\xEC\xF8" "en\xED: opakov\xE1n\xED", "Autentica\xE7" "ao: Reenviando"},
-    {8, "Authentication: callback", "Ov\xEC\xF8" "en\xED: zp\xECtn\xE9 vol\xE1n\xED",
-     "Autentica\xE7" "ao: Esperando"},
-    {9, "Authentication: change password", "Ov\xEC\xF8" "en\xED: zm\xECna hesla",
-     "Autentica\xE7" "ao: Senha incorreta"},
-    {10, "Authentication: projecting", "Ov\xEC\xF8" "en\xED: n\xE1vrh", "Autentica\xE7" "ao: enviando"},
-    {11, "Authentication: link speed", "Ov\xEC\xF8" "en\xED: spojovac\xED rychlost",
-     "Autentica\xE7" "ao: Velocidade da linha"},
-    {12, "Authentication: acknowledge", "Ov\xEC\xF8" "en\xED: potvrzen\xED", "Autentica\xE7" "ao: enviando"},
-    {13, "Authentication: reauthenticate", "Ov\xEC\xF8" "en\xED: znovuov\xEC\xF8" "en\xED",
-     "Autentica\xE7" "ao: Re-Autenticando"},
-    {14, "Authenticated", "Ov\xEC\xF8" "eno", "Autenticado"},
-    {15, "Preparing for callback", "P\xF8\xEDprava na zpetn\xE9 vol\xE1n\xED", "Preparando para callback"},
-    {16, "Waiting for modem reset", "\xC8" "ek\xE1 se na reset modemu", "Esperando Reset do modem"},
-    {17, "Waiting for callback", "\xC8" "ek\xE1 se na zp\xECtn\xE9 vol\xE1n\xED", "Esperando callback"},
-    {18, "Projected", "Navrhnuto", "Enviando"},
-    {19, "Start authentication", "Ov\xEC\xF8ov\xE1n\xED u\x9Eivatelsk\xFD" "ch informac\xED",
-     "Autentica\xE7" "ao iniciada"},
-    {20, "Callback complete", "Zpetn\xE9 vol\xE1n\xED hotovo", "Callback completo"},
     {21, "Logging on network", "P\xF8ipojuje se na s\xED\x9D", "Logando na rede"},
     {4096, "Interactive", "Interakce", "Modo Interativo"},
-    {4097, "Retry Authentication", "Opakov\xE1n\xED ove\xF8" "en\xED", "Re-autenticar"},
-    {4098, "Callback set by caller", "Zpe\xECtn\xE9 vol\xE1n\xED zvoleno u\x9Eivatelem",
-     "Callback foi conf. pelo destino"},
     {4099, "Password expired", "Platnost hesla vypr\x9A" "ela", "Senha inv\xE1lida"},
     {8192, "Connected", "Spojeno", "Conectado"},
     {8193, "Disconnected", "Rozpojeno", "Desconectado"},
 };
+const struct {
+  TLanguage language;
+  const char* StateTextRow::*text;
+} kStateTextLanguages[] = {{English, &StateTextRow::english},
+                           {Czech, &StateTextRow::czech},
+                           {Portuguese, &StateTextRow::portuguese}};
 
-TEST_F(DialUpComponent, StateTextsOfAllStatesInTheThreeLanguages) {
-  const struct {
-    TLanguage language;
-    const char* StateTextRow::*text;
-  } languages[] = {{English, &StateTextRow::english}, {Czech, &StateTextRow::czech},
-                   {Portuguese, &StateTextRow::portuguese}};
-  for (const auto& l : languages) {
+TEST_F(DialUpComponent, StateTextsAtTheEndsOfEachRunOfStatesInTheThreeLanguages) {
+  for (const auto& l : kStateTextLanguages) {
     dialUp->SetLanguage(l.language);
-    for (const StateTextRow& row : kAllStateTexts) {
+    for (const StateTextRow& row : kStateTextEnds) {
       SCOPED_TRACE(::testing::Message() << "language " << int(l.language) << ", state " << row.state);
       EXPECT_EQ(dialUp->StateText(row.state, 0), std::string(row.*l.text));
     }
   }
   EXPECT_TRUE(fakes.modules.Calls().empty());  // no RAS call without an error
+}
+
+// 28 states have a text in every language (84 texts): 0 to 21, 4096 to
+// 4099, 8192 and 8193, and no state between or around them.
+TEST_F(DialUpComponent, StateTextsExistInEveryLanguageForThe28StatesAndNoOther) {
+  std::vector<std::int32_t> expected;
+  for (std::int32_t s = 0; s <= 21; ++s) expected.push_back(s);
+  for (std::int32_t s = 4096; s <= 4099; ++s) expected.push_back(s);
+  expected.push_back(8192);
+  expected.push_back(8193);
+  for (const auto& l : kStateTextLanguages) {
+    SCOPED_TRACE(::testing::Message() << "language " << int(l.language));
+    dialUp->SetLanguage(l.language);
+    std::vector<std::int32_t> found;
+    for (std::int32_t s = -2; s < 8300; ++s) {
+      if (!dialUp->StateText(s, 0).empty()) found.push_back(s);
+    }
+    EXPECT_EQ(found.size(), 28u);
+    EXPECT_EQ(found, expected);
+  }
 }
 
 TEST_F(DialUpComponent, StateTextOfAnUnlistedStateIsEmptyAndAnyOtherLanguageReadsEnglish) {

@@ -319,7 +319,7 @@ void PrintTo(const SwitchFailure& c, std::ostream* out) { *out << c.name; }
 
 class Win9xStatisticsSwitchFailure : public Win9xFixture, public ::testing::WithParamInterface<SwitchFailure> {};
 
-TEST_P(Win9xStatisticsSwitchFailure, ReturnsFalse) {
+TEST_P(Win9xStatisticsSwitchFailure, ReturnsFalseKeepsTheAdapterAndLeavesNoKeyOpen) {
   CreateWithModem();
   dialUp->SetDUNA_Key(GetParam().rescan ? "Before" : "Modem1");
   const std::string keyBefore = dialUp->DUNA_Key();
@@ -467,7 +467,7 @@ TEST_F(Win9xStatistics, WithoutAnAdapterNothingStartsOrReads) {
 
 using StatisticsDispatch = DialUpFixture;
 
-TEST_F(StatisticsDispatch, Win32sDoesNothing) {
+TEST_F(StatisticsDispatch, Win32sNeitherSwitchesNorReadsNorTouchesTheRegistry) {
   Create(winapi::kVerPlatformWin32s);
   EXPECT_FALSE(dialUp->SwitchStatistics(true, true));
   EXPECT_FALSE(dialUp->SwitchStatistics(false, false));
@@ -554,7 +554,7 @@ TEST_F(NtStatistics, AnAnswerOf100BytesIsWalkedAndOf99IsNot) {
   }
 }
 
-TEST_F(NtStatistics, AnswersThatAreNotWalked) {
+TEST_F(NtStatistics, AnAnswerThatCannotBeWalkedFailsTheReadAndKeepsTheFigures) {
   struct Case {
     const char* name;
     winapi::fakes::PerfSource source;
@@ -639,7 +639,7 @@ TEST_F(NtStatistics, TheLargestInstanceWinsAndStaysUntilAReset) {
   EXPECT_EQ(dialUp->BytesXmit(), 1300u);
 }
 
-TEST_F(NtStatistics, AllObjectsAreWalked) {
+TEST_F(NtStatistics, EveryObjectOfTheAnswerIsWalkedAndOnlyThoseOf906Count) {
   PerfDataBuilder b;
   b.AddObject(2).AddCounter(10, 4).AddInstance(u"_Total", {99999});
   b.AddObject(906).AddCounter(872, 4).SetNoInstances({700});

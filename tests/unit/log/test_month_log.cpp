@@ -260,7 +260,8 @@ TEST_F(MonthLogTest, AnUnreadableStampOfACountedPairRaisesAsTheConversionDoes) {
       MonthTotalMinutes(MonthLogName(kJanuary), kJanuary);
       ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), expected);
+      // The file and the line at fault come first.
+      EXPECT_EQ(e.Message(), MonthLogName(kJanuary) + ", linha 1: " + expected);
     }
     EXPECT_EQ(fakes.files.OpenHandles(), 0u);
     // The history's reading passes the pair over instead.

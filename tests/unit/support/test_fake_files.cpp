@@ -63,7 +63,7 @@ TEST_F(FakeFilesTest, RewriteAppendAndReadBack) {
   EXPECT_EQ(files.OpenHandles(), 0u);
 }
 
-TEST_F(FakeFilesTest, MissingFilesAndBadHandles) {
+TEST_F(FakeFilesTest, AMissingFileOrAClosedHandleAnswersTheSystemsError) {
   Open("nope.tvx", FileOpen::Read, kErrorFileNotFound);
   Open("nope.tvx", FileOpen::Append, kErrorFileNotFound);
   Open("", FileOpen::Rewrite, kErrorPathNotFound);
@@ -94,7 +94,7 @@ TEST_F(FakeFilesTest, AHandleDoesOnlyWhatItsModeAllows) {
   EXPECT_EQ(files.Contents("a.tvx"), "abc");
 }
 
-TEST_F(FakeFilesTest, SharingBetweenOurOwnHandles) {
+TEST_F(FakeFilesTest, AFileOpenForWritingCanBeReadButNotOpenedAgainMovedOrReplaced) {
   const HFile writer = Open("log.tvx", FileOpen::Rewrite);
   ASSERT_EQ(Write(writer, "line\r\n"), kErrorSuccess);
 
@@ -149,7 +149,7 @@ TEST_F(FakeFilesTest, AReadOnlyDirectoryRefusesEveryChange) {
   EXPECT_EQ(files.FileNames(), std::vector<std::string>{"log.tvx"});
 }
 
-TEST_F(FakeFilesTest, FilesHeldByAnotherProcessOrThatAreDirectories) {
+TEST_F(FakeFilesTest, AFileHeldByAnotherProcessOrADirectoryRefusesEveryOpenAndChange) {
   files.SetFile("held.tvx", "x");
   files.LockFile("held.tvx");
   files.MakeDirectory("Linkhora Conectado.tvx");

@@ -175,7 +175,7 @@ TEST_F(FakeRegistryTest, HandlesOnlyDoWhatTheirAccessAllows) {
   EXPECT_EQ(reg.RegQueryInfoKeyA(0x4321, nullptr), kErrorInvalidHandle);
 }
 
-TEST_F(FakeRegistryTest, SetAndDeleteValues) {
+TEST_F(FakeRegistryTest, ASetValueKeepsItsBytesAndASecondDeleteFindsNothing) {
   HKey key = 0;
   std::uint32_t disposition = 0;
   ASSERT_EQ(reg.RegCreateKeyExA(kHkeyLocalMachine, kRun, kKeyAllAccess, &key, &disposition), kErrorSuccess);
@@ -248,7 +248,7 @@ TEST_F(FakeRegistryTest, ALimitedUserCannotCreateAnythingUnderTheMachineKey) {
   reg.RegCloseKey(key);
 }
 
-TEST_F(FakeRegistryTest, InjectedFailures) {
+TEST_F(FakeRegistryTest, InjectedFailuresHitOnlyTheirValueOrOperationThatManyTimes) {
   reg.CreateKey(kHkeyLocalMachine, kRun);
   const HKey key = Open(kHkeyLocalMachine, kRun, kKeyAllAccess);
   const std::uint8_t data[] = "x";

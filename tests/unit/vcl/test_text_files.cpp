@@ -131,7 +131,7 @@ TEST_F(RegistryObject, ReadsWritesAndDeletesStrings) {
   EXPECT_EQ(fakes.registry.OpenHandles(), 0u);
 }
 
-TEST_F(RegistryObject, ErrorTexts) {
+TEST_F(RegistryObject, AWrongTypeOrARefusedWriteRaisesTheRegistrysErrorText) {
   fakes.registry.SetDword(winapi::kHkeyLocalMachine, kKey, "n", 5);
   TRegistry reg;
   reg.RootKey = winapi::kHkeyLocalMachine;

@@ -3,7 +3,11 @@
 // library counts against the one Windows draws.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "e2e/RemoteMemory.h"
 #include "vcl/Forms.h"
+#include "vcl/ListView.h"
 #include "vcl/win32/Sdk.h"
 #include "vcl/win32/Win32Backend.h"
 
@@ -59,6 +63,45 @@ TEST(Win32Forms, EveryWindowOpensInsideTheWorkArea) {
     EXPECT_EQ(form->Height(), client.bottom);
     TComponent::Free(form);
   }
+}
+
+// The end-to-end probe finds a control by its component name, read from the
+// program's memory where the back end keeps it (tests/e2e/RemoteMemory.h):
+// this pins what the probe reads to that place, for each kind of window.
+TEST(Win32Forms, TheProbeReadsTheComponentNameOfEveryKindOfControl) {
+  win32::TWin32Backend backend(GetModuleHandleA(nullptr));
+  if (backend.AppWindow() == nullptr) GTEST_SKIP() << "no windows here (no display?)";
+  TApplication app;
+  auto* form = new TForm(&app);
+  form->Name = "FProbe";
+  form->SetClientSize(400, 300);
+  auto* box = Place<TGroupBox>(form, form, "GroupBox1", "Caixa", 200, 150, 150, 100);
+  auto* list = Place<TListView>(form, form, "ListView2", "", 0, 150, 190, 100);
+  const std::vector<TControl*> controls{
+      form,
+      Place<TPanel>(form, form, "Panel1", "", 0, 0, 100, 40),
+      Place<TLabel>(form, box, "Label12", "Minuto(s):", 10, 20),
+      Place<TBitBtn>(form, form, "BitBtn1", "OK", 110, 0, 80, 25),
+      Place<TEdit>(form, form, "Edit1", "40", 200, 0, 80, 21),
+      Place<TRxSpeedButton>(form, form, "RxSpeedButton7", "H", 290, 0, 40, 40),
+      box,
+      list,
+      // Longer than a short string keeps inside itself.
+      Place<TPanel>(form, form, "PanelWithAVeryLongName", "", 0, 50, 100, 40),
+  };
+  form->Show();
+  app.ProcessMessages();
+  TRemoteProcess self(static_cast<HWND>(form->Handle));
+  ASSERT_TRUE(self.Ok());
+  for (TControl* c : controls) {
+    ASSERT_NE(c->Handle, nullptr) << c->Name;
+    EXPECT_EQ(ComponentName(self, static_cast<HWND>(c->Handle)), c->Name);
+  }
+  // A window of Windows' own inside a control has no name.
+  HWND header = reinterpret_cast<HWND>(SendMessageA(static_cast<HWND>(list->Handle), LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(ComponentName(self, header), "");
+  TComponent::Free(form);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(Win32MonthFiles, FindFilesAnswersAsTheFakeDoes) {
   EXPECT_EQ(sorted(fake.FindFiles("Linkhora ??????.tvx")), real);
 }
 
-TEST_F(Win32MonthFiles, TheCurrentDirectoryAndTheVersionRecord) {
+TEST_F(Win32MonthFiles, TheCurrentDirectoryReadsBackWithTheSizeNeededAndATestProgramHasNoVersionRecord) {
   auto& system = winapi::win32::SystemApi();
   char buffer[MAX_PATH];
   const std::uint32_t length = system.GetCurrentDirectoryA(sizeof buffer, buffer);

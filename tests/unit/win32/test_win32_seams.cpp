@@ -420,7 +420,7 @@ TEST(Win32SeamsModules, FindKernel32AndItsExports) {
   EXPECT_FALSE(modules.FreeLibrary(nullptr));
 }
 
-TEST(Win32SeamsSystem, PlatformFileNameAndWindowsFolder) {
+TEST(Win32SeamsSystem, PlatformModuleFileNameAndWindowsFolderAnswerAsTheFakeDoes) {
   auto& system = winapi::win32::SystemApi();
   EXPECT_EQ(system.PlatformId(), winapi::kVerPlatformWin32Nt);
 
@@ -439,7 +439,7 @@ TEST(Win32SeamsSystem, PlatformFileNameAndWindowsFolder) {
 }
 
 // The answers the working folder is chosen from, as the fake gives them.
-TEST(Win32SeamsSystem, SystemAndCurrentFolders) {
+TEST(Win32SeamsSystem, SystemAndCurrentFoldersAnswerTheSizeNeededAndTheDirectoryChanges) {
   auto& system = winapi::win32::SystemApi();
   char buffer[MAX_PATH];
   const std::uint32_t needed = system.GetSystemDirectoryA(buffer, 2);
@@ -465,7 +465,7 @@ TEST(Win32SeamsSystem, SystemAndCurrentFolders) {
 }
 
 // A folder by its short name reads back by its long one; a missing one fails.
-TEST(Win32SeamsSystem, LongPathOfAShortName) {
+TEST(Win32SeamsSystem, AShortNameReadsBackByItsLongPathAndAMissingOneFails) {
   auto& system = winapi::win32::SystemApi();
   char temp[MAX_PATH];
   ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
@@ -485,7 +485,7 @@ TEST(Win32SeamsSystem, LongPathOfAShortName) {
 
 // The system's words for a code (a line ended by CR LF), none for a code it
 // does not know; a named mutex is new once, then found.
-TEST(Win32SeamsSystem, ErrorTextsAndNamedMutexes) {
+TEST(Win32SeamsSystem, ErrorTextsEndInCrLfAndANamedMutexIsNewOnceThenFound) {
   auto& system = winapi::win32::SystemApi();
   char buffer[512];
   const std::uint32_t n = system.FormatMessageA(winapi::kErrorSharingViolation, buffer, sizeof buffer);

@@ -1,5 +1,6 @@
-// The Save As box of comdlg32, bound at run time: the program imports
-// nothing from it, and pays for loading it only when the user exports.
+// The boxes: the message box, and the Save As box of comdlg32, bound at run
+// time: the program imports nothing from it, and pays for loading it only
+// when the user exports. Both are owned by the active form.
 #include "vcl/win32/Win32Backend.h"
 
 #include <commdlg.h>
@@ -8,6 +9,10 @@
 #include <vector>
 
 namespace win32 {
+
+int TWin32Backend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  return MessageBoxA(ActiveFormWindow(), text.c_str(), caption.c_str(), flags | MB_TASKMODAL);
+}
 
 bool TWin32Backend::SaveFileDialog(TSaveDialog& dialog) {
   using TGetSaveFileNameA = BOOL(WINAPI*)(OPENFILENAMEA*);
