@@ -35,6 +35,7 @@ std::uint32_t RASAPI ErrorString(std::uint32_t, char* buffer, std::uint32_t) {
 struct Program {
   headless::THeadlessBackend backend{37991.0 + 21.0 / 24.0};
   winapi::fakes::InstalledFakes fakes;
+  TConnectionLog log;  // outlives the windows
   TApplication app;
   Program() {
     ResetDialUpModuleState();
@@ -43,7 +44,7 @@ struct Program {
         .Export("RasEnumConnectionsA", &Enum)
         .Export("RasGetConnectStatusA", &Status)
         .Export("RasGetErrorStringA", &ErrorString);
-    app.CreateForm(&FLinkhora);
+    app.CreateForm(&FLinkhora, log);
   }
   ~Program() { FLinkhora = nullptr; }
 };
@@ -72,9 +73,10 @@ void BM_Poll(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    connections = kind == 0 ? 0 : 1;
-    FLinkhora->Log.SessionOpen = kind >= 2;
-    if (kind == 3) connections = 0;
+    // The state the measured poll starts from, made by a poll of its own.
+    connections = kind >= 2 ? 1 : 0;
+    if (kind != 0) FLinkhora->Timer1Timer(nullptr);
+    connections = kind == 1 || kind == 2 ? 1 : 0;
     state.ResumeTiming();
     FLinkhora->Timer1Timer(nullptr);
   }

@@ -157,12 +157,13 @@ struct TProgram {
   headless::THeadlessBackend backend{37991.0 + 21.0 / 24.0};
   winapi::fakes::InstalledFakes fakes;
   TPosixFiles files;
+  TConnectionLog log;  // outlives the windows
   TApplication app;
   TProgram() {
     winapi::SetFiles(&files);
     ResetLinkhoraModuleState();
     fakes.modules.AddModule("rasapi32.dll");
-    app.CreateForm(&FLinkhora);
+    app.CreateForm(&FLinkhora, log);
   }
   ~TProgram() {
     winapi::SetFiles(nullptr);

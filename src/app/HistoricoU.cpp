@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "log/Marker.h"
 #include "log/SessionsCsv.h"
 #include "vcl/Backend.h"
 #include "vcl/SysUtils.h"
@@ -69,7 +70,7 @@ bool IsOwnName(const std::string& path) {
   std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
   // Windows drops a name's trailing dots and blanks: "x.tvx." is "x.tvx".
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  for (const char* pattern : {"Linkhora ??????.tvx", "Linkhora Conectado.tvx", "Linkhora.lck", "Linkhora 2.lck"})
+  for (const char* pattern : {"Linkhora ??????.tvx", kMarkerFileName, kSpareMarkerFileName, "Linkhora.lck", "Linkhora 2.lck"})
     if (winapi::MatchesPattern(name, pattern)) return true;
   return winapi::MatchesPattern(name, "*" + ReplacementOf(""));
 }
@@ -93,7 +94,7 @@ std::string DurationText(TDateTime span) {
   return Format("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
-TFHistorico::TFHistorico(TComponent* AOwner) : TForm(AOwner) {
+TFHistorico::TFHistorico(TComponent* AOwner, const IRunningSession& log) : TForm(AOwner), Log(&log) {
   Name = "FHistorico";
   SetCaption("Hist\xF3rico");
   BorderStyle = bsSingle;
@@ -159,6 +160,10 @@ void TFHistorico::UseColumns(int kind) {
 }
 
 void TFHistorico::RefreshSoon() { RefreshTimer->SetEnabled(true); }
+
+void TFHistorico::LogsChanged(TObject*) {
+  if (Visible()) RefreshSoon();
+}
 
 void TFHistorico::RefreshTimerTimer(TObject*) {
   RefreshTimer->SetEnabled(false);

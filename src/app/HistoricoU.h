@@ -18,7 +18,8 @@
 
 class TFHistorico : public TForm {
  public:
-  explicit TFHistorico(TComponent* AOwner);
+  // `log` is asked which session is running now, which has no end yet either.
+  TFHistorico(TComponent* AOwner, const IRunningSession& log);
 
   TLabel* Label1;        // "Meses:" or "Ciclos:"
   TListView* ListView1;  // months or cycles
@@ -36,6 +37,9 @@ class TFHistorico : public TForm {
   // Refresh once the messages waiting now are handled: the poll that asks
   // for it ends first, and a big log never holds it up.
   void RefreshSoon();
+  // The main window's news that what the logs show changed: an open
+  // window reads them again soon.
+  void LogsChanged(TObject* Sender);
   void ListView1SelectItem(TObject* Sender);
   void RefreshTimerTimer(TObject* Sender);
   // Asks where to save the selected period's sessions, or every session,
@@ -47,10 +51,8 @@ class TFHistorico : public TForm {
   const std::vector<TCycle>& Periods() const { return periods_; }
   bool ShowsCycles() const { return cycles_; }
 
-  // Asked which session is running now, which has no end yet either.
-  const TConnectionLog* Log = nullptr;
-
  private:
+  const IRunningSession* Log;
   void ShowPeriod(int row);
   void ShowMonth(TMonth month);
   void ShowCycle(const TCycle& cycle);

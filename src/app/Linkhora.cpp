@@ -22,6 +22,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   InstallWin32Platform(instance);
   ChooseWorkingFolder();
   {
+    // The windows' peer: the main window polls into it, the history asks it
+    // which session is running. It outlives them both.
+    TConnectionLog log;
     TApplication application;
     Application->Initialize();
     Application->Title = "Linkhora";
@@ -33,10 +36,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       if (n > 0 && n < sizeof folder && !ClaimFolder(std::string(folder, n))) return 0;
     }
     Application->ShowMainForm = false;
-    Application->CreateForm(&FLinkhora);
-    Application->CreateForm(&FVelocidade, FLinkhora->DialUp, &FLinkhora->Log.SessionOpen);
-    Application->CreateForm(&FHistorico);
-    FHistorico->Log = &FLinkhora->Log;
+    Application->CreateForm(&FLinkhora, log);
+    Application->CreateForm(&FVelocidade, FLinkhora->DialUp, TEvent<bool()>::Bind<&TConnectionLog::SessionOpen>(&log));
+    Application->CreateForm(&FHistorico, log);
+    FLinkhora->OnLogsChanged = MakeMethod<&TFHistorico::LogsChanged>(FHistorico);
     Application->Run();
   }  // the windows go here, the rate window first
   FHistorico = nullptr;

@@ -47,7 +47,7 @@ const TLetterLayout kLetters[30] = {
 
 // ---------------------------------------------------------------- the window
 
-TFLinkhora::TFLinkhora(TComponent* AOwner) : TForm(AOwner) {
+TFLinkhora::TFLinkhora(TComponent* AOwner, TConnectionLog& log) : TForm(AOwner), Log(log) {
   Name = "FLinkhora";
   SetCaption("FLinkhora");
   BorderStyle = bsNone;
@@ -221,23 +221,25 @@ void TFLinkhora::MetAt(TFaultBoxes::TStep step, bool mayShow, F&& work) {
 void TFLinkhora::FormDestroy(TObject*) {
   if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
   if (FLimite != nullptr && FLimite->OnSaved.Object() == this) FLimite->OnSaved = {};
-  Log.Exit();
+  // Nothing is shown at the end: what fails, the marker keeps.
+  TStepErrors ignored;
+  Log.Exit(ignored);
   winapi::Modules().LoadLibraryA("OLEAUT32");
   winapi::Modules().LoadLibraryA("OLE32");
 }
 
-void TFLinkhora::RecoverOpenSession() { Log.RecoverOpenSession(); }
+void TFLinkhora::RecoverOpenSession() {
+  TStepErrors errors;
+  Log.RecoverOpenSession(errors);
+  errors.Raise();
+}
 
 // ---------------------------------------------------------------- the poll
 
 void TFLinkhora::Timer1Timer(TObject*) {
-  // Every step runs whatever the disk does, so the link is watched and the
-  // heartbeat goes on while a line cannot be written.
+  // The log runs the poll's steps in their order, the listing among them.
   TStepErrors errors;
-  errors.Run([this] { Log.CatchUp(); });
-  Log.ConnectionSeen = false;
-  // A listing that raises tells nothing about the link: the state stays.
-  if (errors.Run([this] { DialUp->ListActiveConnections(); })) errors.Run([this] { UpdateSessionLog(); });
+  ShowSessionChange(Log.Poll([this] { DialUp->ListActiveConnections(); }, errors));
   TStepErrors totals;
   totals.Run([this] { MonthBoxesAfterPoll(); });
   errors.Run([this] { ShowCycleUse(); });
@@ -269,26 +271,23 @@ void TFLinkhora::ShowPollFaults(const TStepErrors& log, const TStepErrors& total
 
 void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&, const char*,
                                         int, const char*, int, const char*, int) {
-  Log.ConnectionSeen = true;
+  Log.ConnectionListed();
 }
 
-void TFLinkhora::UpdateSessionLog() {
-  // One instant per poll: the status text says what the log says.
-  const TDateTime now = Now();
-  TStepErrors errors;
-  switch (Log.UpdateSessionLog(now, errors)) {
+void TFLinkhora::ShowSessionChange(const TConnectionLog::TPollResult& poll) {
+  // The poll's own instant: the status text says what the log says.
+  switch (poll.Change) {
     case TConnectionLog::TChange::Opened:
       RxTrayIcon1->SetAnimated(true);
-      SetStateText(kConnectedSince + TimeStamp(now));
+      SetStateText(kConnectedSince + TimeStamp(poll.At));
       break;
     case TConnectionLog::TChange::Closed:
       RxTrayIcon1->SetAnimated(false);
-      SetStateText(kDisconnectedAt + TimeStamp(now));
+      SetStateText(kDisconnectedAt + TimeStamp(poll.At));
       break;
     case TConnectionLog::TChange::None:
       break;
   }
-  errors.Raise();
 }
 
 void TFLinkhora::SetStateText(const std::string& text) {
@@ -363,10 +362,10 @@ void TFLinkhora::MonthBoxesAfterPoll() {
   if (!closed && MonthOf(Now()) == boxesMonth_) {
     // A cycle that starts on another day than the 1st turns within the
     // month: the history's rows turn with it.
-    if (cycleTurned && FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
+    if (cycleTurned && OnLogsChanged) OnLogsChanged(this);
     return;
   }
-  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
+  if (OnLogsChanged) OnLogsChanged(this);
   ShowMonthTotals();
 }
 
@@ -428,7 +427,7 @@ void TFLinkhora::LimitSaved(TObject*) {
   Use.Invalidate();
   ShowCycleUse();
   // An open history turns from months to cycles, or back, and its shares.
-  if (FHistorico != nullptr && FHistorico->Visible()) FHistorico->RefreshSoon();
+  if (OnLogsChanged) OnLogsChanged(this);
 }
 
 void TFLinkhora::RxSpeedButton7Click(TObject*) {

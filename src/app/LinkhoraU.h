@@ -17,7 +17,8 @@
 
 class TFLinkhora : public TForm {
  public:
-  explicit TFLinkhora(TComponent* AOwner);
+  // `log` is the program's connection log, which outlives the window.
+  TFLinkhora(TComponent* AOwner, TConnectionLog& log);
 
   // Components, in creation order (the marquee addresses the letters by index).
   TPanel* Panel1;
@@ -76,7 +77,6 @@ class TFLinkhora : public TForm {
   void LimitSaved(TObject* Sender);
 
   // Operations.
-  void UpdateSessionLog();
   void RecoverOpenSession();
   // Both month boxes, "M\xEAs Atual" and "M\xEAs Anterior".
   void ShowMonthTotals();
@@ -88,8 +88,11 @@ class TFLinkhora : public TForm {
   // once a threshold is reached.
   void ShowCycleUse();
 
- // The connection log: the session state and every file it writes.
-  TConnectionLog Log;
+  // The connection log: the session state and every file it writes.
+  TConnectionLog& Log;
+  // A session closed, the month or the cycle turned, or the allowance's
+  // settings changed: what the logs show is to be read again.
+  TNotifyEvent OnLogsChanged;
   // The allowance: its settings and the current cycle's use.
   TCycleUse Use;
 
@@ -108,6 +111,8 @@ class TFLinkhora : public TForm {
   // The tip's first line (and the status line) and its second.
   std::string stateText_ = "Linkhora";
   std::string usageText_;
+  // The status text and the tray after a poll that opened or closed a session.
+  void ShowSessionChange(const TConnectionLog::TPollResult& poll);
   void SetStateText(const std::string& text);
   void SetUsageText(const std::string& text);
   void Warn(const std::string& text);

@@ -157,8 +157,8 @@ void InsertLine(const std::string& fileName, const std::string& text, std::size_
 
 // A marker that tells no time to close its session at is deleted, and the
 // user told of the session it leaves open in the log.
-std::string DamagedMarkerText(const std::string& connectStamp) {
-  return std::string("O arquivo ") + kMarkerFileName +
+std::string DamagedMarkerText(const char* markerName, const std::string& connectStamp) {
+  return std::string("O arquivo ") + markerName +
          " estava danificado e foi apagado; a sess\xE3o conectada em " + connectStamp +
          " ficou sem hor\xE1rio de desconex\xE3o no registro";
 }
@@ -222,7 +222,7 @@ void AppendLineOnce(TTextFile& file, const std::string& fileName, const std::str
   file.CloseFile();
 }
 
-void TConnectionLog::FlushToDisk(const std::string& fileName) { FlushFile(LogFile, fileName); }
+void TConnectionLog::FlushToDisk(const std::string& fileName) { FlushFile(logFile_, fileName); }
 
 void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& line, TDateTime when) {
   // Most often the log ends before it: no need to read it whole.
@@ -230,7 +230,7 @@ void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& 
   if (!log.Exists || log.HoldsLine || !LaterThan(log.LastStamp + kConnectSuffix, when)) {
     // A log read just now without the line need not be searched again; a
     // missing one may come back from its replacement, which may hold it.
-    AppendLineOnce(LogFile, fileName, line, !log.Exists || log.HoldsLine);
+    AppendLineOnce(logFile_, fileName, line, !log.Exists || log.HoldsLine);
     return;
   }
   std::string text;
@@ -241,7 +241,7 @@ void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& 
       InsertLine(fileName, text, l.start, line);
       return;
     }
-  AppendLineOnce(LogFile, fileName, line, true);
+  AppendLineOnce(logFile_, fileName, line, true);
 }
 
 // ---------------------------------------------------------------- closing a marker's session
@@ -283,7 +283,7 @@ bool TConnectionLog::CloseBeforeLaterSession(const std::string& fileName, const 
   for (std::size_t i = connect + 1; i < lines.size(); ++i) {
     const TSessionLineKind kind = SessionLineKind(lines[i].text);
     if (kind == TSessionLineKind::None) continue;
-    if (kind == TSessionLineKind::Disconnect || !LaterThan(lines[i].text, beat)) return false;
+    if (kind == TSessionLineKind::Disconnect) return false;
     InsertLine(fileName, text, lines[i].start, closingLine);
     return true;
   }
@@ -334,7 +334,7 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
       if (log.Exists) FlushToDisk(logName);
       return;
     }
-    AppendLineOnce(LogFile, logName, (beatReads ? beatStamp : log.LastStamp) + kDisconnectSuffix);
+    AppendLineOnce(logFile_, logName, (beatReads ? beatStamp : log.LastStamp) + kDisconnectSuffix);
     return;
   }
 
@@ -343,28 +343,51 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
   const std::string closingLine = (beatReads ? beatStamp : start.Stamp) + kDisconnectSuffix;
   const TMonth startMonth = MonthOfKey(start.Key);
   const std::string startLog = MonthLogName(startMonth);
+  // A heartbeat earlier than its own connect line is a clock set back during
+  // the session: the close still goes after the connect line, in its log.
+  TDateTime connected = 0;
+  const bool setBack = beatReads && TryReadStamp(start.Stamp.data(), start.Stamp.size(), connected) && beat < connected;
+  const TMonth closeMonth = setBack ? startMonth : month;
   const TLogSummary log = SummarizeLog(startLog, start.Stamp);
   if (!log.HoldsConnect) {
     // The connect line was still owed: lines go out in order, so its
     // disconnect line is not on file either. Both looked for first all the
     // same, in case the log could not be found a moment ago.
-    AppendLineOnce(LogFile, startLog, start.Stamp + kConnectSuffix, true);
-    AppendLineOnce(LogFile, MonthLogName(month), closingLine, true);
+    AppendLineOnce(logFile_, startLog, start.Stamp + kConnectSuffix, true);
+    AppendLineOnce(logFile_, MonthLogName(closeMonth), closingLine, true);
     return;
   }
   if (log.Last != TSessionLineKind::Connect || log.LastStamp != start.Stamp) {
     // A disconnect line after its connect line closed it. A later session's
     // connect line there instead went on file while the marker could not
-    // be read: the close goes in its place, before it.
-    if (!(beatReads && month == startMonth && CloseBeforeLaterSession(startLog, start.Stamp, beat, closingLine)))
-      FlushToDisk(startLog);
+    // be read: the close goes in its place, before it, whatever its stamp.
+    if (startMonth < closeMonth && ClosedInLaterMonth(startMonth, closeMonth)) return;
+    if (!CloseBeforeLaterSession(startLog, start.Stamp, beat, closingLine)) FlushToDisk(startLog);
     return;
   }
-  if (ClosedInLaterMonth(startMonth, std::max(month, startMonth))) return;
-  if (beatReads)
-    PutInPlace(MonthLogName(month), closingLine, beat);
+  if (ClosedInLaterMonth(startMonth, std::max(closeMonth, startMonth))) return;
+  if (startMonth < closeMonth)
+    CloseFirstInLog(MonthLogName(closeMonth), closingLine);
   else
-    AppendLineOnce(LogFile, MonthLogName(month), closingLine);
+    AppendLineOnce(logFile_, startLog, closingLine);
+}
+
+void TConnectionLog::CloseFirstInLog(const std::string& fileName, const std::string& closingLine) {
+  // Anything the log holds came after the session whose close this is.
+  std::string stamp;
+  if (FirstSessionLine(fileName, stamp) == TSessionLineKind::None) {
+    AppendLineOnce(logFile_, fileName, closingLine, true);
+    return;
+  }
+  std::string text;
+  const long rc = ReadWholeFile(fileName, text);
+  if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
+  for (const TTextLine& l : CutLines(text))
+    if (SessionLineKind(l.text) != TSessionLineKind::None) {
+      InsertLine(fileName, text, l.start, closingLine);
+      return;
+    }
+  AppendLineOnce(logFile_, fileName, closingLine, true);
 }
 
 // ---------------------------------------------------------------- what is owed
@@ -378,7 +401,7 @@ void TConnectionLog::Owe(const std::string& fileName, const std::string& line) {
 }
 
 void TConnectionLog::WriteOwedLines() {
-  if (markerUnread_ && markerBlocks_) ReadLateMarker();  // raises while it still cannot be read
+  if (MarkerUnread() && markerBlocks_) ReadLateMarkers();  // raises while one still cannot be read
   while (!owed_.empty()) {
     const TOwed& owed = owed_.front();
     const TMarkerItem& item = owed.Item;
@@ -389,54 +412,75 @@ void TConnectionLog::WriteOwedLines() {
     else if (owed.Restored && TryReadStamp(item.Line.data(), 19, when))
       PutInPlace(item.FileName, item.Line, when);
     else
-      AppendLineOnce(LogFile, item.FileName, item.Line, owed.Restored);
+      AppendLineOnce(logFile_, item.FileName, item.Line, owed.Restored);
     if (close || item.Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
     owed_.erase(owed_.begin());
   }
   // A delete that fails is tried again at the next chance; a marker not
   // read yet is another session's.
-  if (markerDeleteOwed_ && !SessionOpen && !markerUnread_ &&
+  if (markerDeleteOwed_ && !sessionOpen_ && !markerUnread_ &&
       (DeleteFile(kMarkerFileName) || !FileExists(kMarkerFileName)))
     markerDeleteOwed_ = false;
+  if (spareOnDisk_ && !sessionOpen_ && !spareUnread_) DeleteSpare();
 }
 
-void TConnectionLog::ReadLateMarker() {
-  TakeMarker();
-  markerUnread_ = markerBlocks_ = false;
+void TConnectionLog::ReadLateMarkers() {
+  TStepErrors errors;
+  bool read = false;
+  if (markerUnread_ && errors.Run([this] { TakeMarker(kMarkerFileName); })) {
+    markerUnread_ = false;
+    read = true;
+  }
+  if (spareUnread_ && errors.Run([this] { TakeMarker(kSpareMarkerFileName); })) {
+    spareUnread_ = false;
+    read = true;
+  }
+  if (!MarkerUnread()) markerBlocks_ = false;
   // The sessions of this run go into the marker before their lines go on file.
-  if (!beatLine_.Text.empty()) WriteMarker();
+  if (read && !beatLine_.Text.empty()) WriteMarker();
+  errors.Raise();
+}
+
+void TConnectionLog::DeleteSpare() {
+  if (DeleteFile(kSpareMarkerFileName) || !FileExists(kSpareMarkerFileName)) spareOnDisk_ = false;
 }
 
 // ---------------------------------------------------------------- the marker
 
 void TConnectionLog::WriteMarker() {
-  // A marker not read yet is another session's: it stays until it is.
-  if (markerUnread_) return;
+  // A marker not read yet is another session's: it stays until it is, and
+  // this run's goes into the spare meanwhile (nowhere while both are held).
+  const char* const name = !markerUnread_ ? kMarkerFileName : !spareUnread_ ? kSpareMarkerFileName : nullptr;
+  if (name == nullptr) return;
   TMarker marker;
   marker.Beat = beatLine_;
   marker.Start = sessionStart_;
   for (const TOwed& owed : owed_) marker.Items.push_back(owed.Item);
-  ReplaceFileAtomically(kMarkerFileName, marker.Lines());
+  if (name == kSpareMarkerFileName) spareOnDisk_ = true;
+  ReplaceFileAtomically(name, marker.Lines());
   markerBehind_ = false;
+  // What the spare held, the marker holds now.
+  if (name == kMarkerFileName && spareOnDisk_ && !spareUnread_) DeleteSpare();
 }
 
 void TConnectionLog::WriteMarkerIfBehind() {
-  if (SessionOpen && markerBehind_ && !beatLine_.Text.empty()) WriteMarker();
+  if (sessionOpen_ && markerBehind_ && !beatLine_.Text.empty()) WriteMarker();
 }
 
-void TConnectionLog::TakeMarker() {
-  const std::string replacement = ReplacementOf(kMarkerFileName);
+void TConnectionLog::TakeMarker(const char* name) {
+  const bool spare = name == kSpareMarkerFileName;
+  const std::string replacement = ReplacementOf(name);
   std::string text;
   for (bool retried = false;;) {
-    const long rc = ReadWholeFile(kMarkerFileName, text);
+    const long rc = ReadWholeFile(name, text);
     if (rc == winapi::kErrorSuccess) break;
-    if (rc != winapi::kErrorFileNotFound && rc != winapi::kErrorPathNotFound) throw EInOutError(rc, kMarkerFileName);
+    if (rc != winapi::kErrorFileNotFound && rc != winapi::kErrorPathNotFound) throw EInOutError(rc, name);
     // Windows 9x replaces the marker by delete and move: a crash between
     // the two leaves only its replacement, written and flushed in full.
     if (retried) return;
-    const long renamed = winapi::Files().Rename(replacement, kMarkerFileName);
+    const long renamed = winapi::Files().Rename(replacement, name);
     if (renamed == winapi::kErrorFileNotFound || renamed == winapi::kErrorPathNotFound) return;
-    if (renamed != winapi::kErrorSuccess) throw EInOutError(renamed, kMarkerFileName);
+    if (renamed != winapi::kErrorSuccess) throw EInOutError(renamed, name);
     retried = true;
   }
   // Beside a marker, a replacement is one a crash cut short: never to be
@@ -444,17 +488,11 @@ void TConnectionLog::TakeMarker() {
   DeleteFile(replacement);
   TMarker marker;
   if (!TMarker::Parse(text, marker)) {
-    DeleteFile(kMarkerFileName);  // it names no log: nothing to close
+    DeleteFile(name);  // it names no log: nothing to close
     const TLogSummary log = SummarizeLog(MonthLogName(Now()));
-    if (log.Last == TSessionLineKind::Connect) damaged_ = DamagedMarkerText(log.LastStamp);
+    if (log.Last == TSessionLineKind::Connect) damaged_ = DamagedMarkerText(name, log.LastStamp);
     return;
   }
-  // A heartbeat before its own connect line: no time to close the session at.
-  TDateTime beat = 0, connected = 0;
-  const bool damaged = marker.Start.Valid && TryReadStamp(marker.Beat.Stamp.data(), marker.Beat.Stamp.size(), beat) &&
-                       TryReadStamp(marker.Start.Stamp.data(), marker.Start.Stamp.size(), connected) &&
-                       beat < connected;
-  if (damaged) damaged_ = DamagedMarkerText(marker.Start.Stamp);
   // What the marker's session still owed comes first, then its own close.
   std::vector<TOwed> owed;
   for (const TMarkerItem& item : marker.Items) {
@@ -463,17 +501,23 @@ void TConnectionLog::TakeMarker() {
     o.Restored = item.Kind == TMarkerItem::TKind::LogLine;
     owed.push_back(o);
   }
-  if (!damaged) {
-    TOwed close;
-    close.Item.Kind = TMarkerItem::TKind::Close;
-    close.Item.Beat = marker.Beat;
-    close.Item.Start = marker.Start;
-    owed.push_back(close);
-  }
-  owed_.insert(owed_.begin(), owed.begin(), owed.end());
+  TOwed close;
+  close.Item.Kind = TMarkerItem::TKind::Close;
+  close.Item.Beat = marker.Beat;
+  close.Item.Start = marker.Start;
+  owed.push_back(close);
+  // The spare's sessions came after the marker's, whose lines read back go
+  // first.
+  auto at = owed_.begin();
+  if (spare)
+    while (at != owed_.end() && (at->Restored || at->Item.Kind == TMarkerItem::TKind::Close)) ++at;
+  owed_.insert(at, owed.begin(), owed.end());
   // The marker stays until all of it is on file; a session that opens
   // before then carries it in its own marker.
-  markerDeleteOwed_ = true;
+  if (spare)
+    spareOnDisk_ = true;
+  else
+    markerDeleteOwed_ = true;
 }
 
 // ---------------------------------------------------------------- start, poll, exit
@@ -491,21 +535,23 @@ void TConnectionLog::RestoreLogReplacements() {
   }
 }
 
-void TConnectionLog::RecoverOpenSession() {
+void TConnectionLog::RecoverOpenSession(TStepErrors& errors) {
   RestoreLogReplacements();
-  // A marker that cannot be read now is read at a later poll.
-  try {
-    TakeMarker();
-  } catch (const EInOutError&) {
-    markerUnread_ = markerBlocks_ = true;
+  // A marker that cannot be read now is read at a later poll, and the lines
+  // wait behind it. The spare's session came after the marker's.
+  if (!errors.Run([this] { TakeMarker(kMarkerFileName); })) markerUnread_ = true;
+  if (!errors.Run([this] { TakeMarker(kSpareMarkerFileName); })) spareUnread_ = true;
+  if (MarkerUnread()) {
+    markerBlocks_ = true;
     markerTries_ = 0;
-    throw;
+    return;
   }
   // The month figures were read before the recovery, as always.
   const bool late = closeWrittenLate_;
-  WriteOwedLines();
+  const bool written = errors.Run([this] { WriteOwedLines(); });
   closeWrittenLate_ = late;
-  RaiseDamagedMarker();
+  // A damaged marker is told of once no other fault hides it.
+  if (written) errors.Run([this] { RaiseDamagedMarker(); });
 }
 
 void TConnectionLog::RaiseDamagedMarker() {
@@ -515,14 +561,13 @@ void TConnectionLog::RaiseDamagedMarker() {
   throw Exception(text);
 }
 
-void TConnectionLog::CatchUp() {
-  TStepErrors errors;
+void TConnectionLog::CatchUp(TStepErrors& errors) {
   // After a few polls the lines behind an unread marker get their turn; it
   // is still read at every poll, and its fault was shown at start.
-  if (markerUnread_ && markerBlocks_ && ++markerTries_ > kMarkerReadTries) markerBlocks_ = false;
-  if (markerUnread_ && !markerBlocks_) {
+  if (MarkerUnread() && markerBlocks_ && ++markerTries_ > kMarkerReadTries) markerBlocks_ = false;
+  if (MarkerUnread() && !markerBlocks_) {
     try {
-      ReadLateMarker();
+      ReadLateMarkers();
     } catch (const EInOutError&) {
     }
   }
@@ -531,15 +576,14 @@ void TConnectionLog::CatchUp() {
   errors.Run([this] { WriteMarkerIfBehind(); });
   errors.Run([this] { WriteOwedLines(); });
   errors.Run([this] { RaiseDamagedMarker(); });
-  errors.Raise();
 }
 
 TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErrors& errors) {
   const std::string logName = MonthLogName(now);
-  if (ConnectionSeen) {
-    const bool opening = !SessionOpen;
+  if (connectionSeen_) {
+    const bool opening = !sessionOpen_;
     if (opening) {
-      SessionOpen = true;
+      sessionOpen_ = true;
       markerDeleteOwed_ = false;  // the marker stands for this session now
       sessionStart_ = TMarkerLine::At(now);
       sessionStartTime_ = now;
@@ -554,8 +598,8 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
     errors.Run([&] { Owe(logName, sessionStart_.Stamp + kConnectSuffix); });
     return TChange::Opened;
   }
-  if (!SessionOpen) return TChange::None;
-  SessionOpen = false;
+  if (!sessionOpen_) return TChange::None;
+  sessionOpen_ = false;
   closedOne_ = true;
   closedStart_ = sessionStartTime_;
   closedEnd_ = now;
@@ -568,36 +612,49 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
   return TChange::Closed;
 }
 
-void TConnectionLog::Exit() {
+TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErrors& errors) {
+  // Every step runs whatever the disk does, so the link is watched and the
+  // heartbeat goes on while a line cannot be written.
+  CatchUp(errors);
+  connectionSeen_ = false;
+  TPollResult result;
+  // A listing that raises tells nothing about the link: the state stays.
+  if (!errors.Run(list)) return result;
+  // One instant for the poll's lines and what the window shows of them.
+  result.At = Now();
+  result.Change = UpdateSessionLog(result.At, errors);
+  return result;
+}
+
+void TConnectionLog::Exit(TStepErrors& errors) {
   // Owed lines get a last try; what still fails, the marker brings to the
   // next start. So it is written once more where it does not hold all of
   // that, or the open session. A marker still unread is read again (a
   // scanner may hold it for a moment) and never written over.
-  TStepErrors ignored;
-  ignored.Run([this] { WriteMarkerIfBehind(); });
-  ignored.Run([this] { WriteOwedLines(); });
-  if (markerUnread_) {
-    for (int i = 0; i < kExitMarkerReads && markerUnread_; ++i) ignored.Run([this] { ReadLateMarker(); });
+  errors.Run([this] { WriteMarkerIfBehind(); });
+  errors.Run([this] { WriteOwedLines(); });
+  if (MarkerUnread()) {
+    for (int i = 0; i < kExitMarkerReads && MarkerUnread(); ++i) errors.Run([this] { ReadLateMarkers(); });
     // Still unread: this run's lines go on file all the same, and the marker
-    // stays as it is for the next start (what it carries is unknown; this
-    // run's own session costs at most its disconnect line).
+    // stays as it is for the next start (what it carries is unknown); what
+    // this run still owes goes into the spare.
     markerBlocks_ = false;
-    ignored.Run([this] { WriteOwedLines(); });
+    errors.Run([this] { WriteOwedLines(); });
   }
-  if (!beatLine_.Text.empty() && (!owed_.empty() || (SessionOpen && markerBehind_))) ignored.Run([this] { WriteMarker(); });
+  if (!beatLine_.Text.empty() && (!owed_.empty() || (sessionOpen_ && markerBehind_))) errors.Run([this] { WriteMarker(); });
 }
 
 // ---------------------------------------------------------------- queries
 
 bool TConnectionLog::ClosedSinceAsked() {
-  const bool closed = (sessionWasOpen_ && !SessionOpen) || closeWrittenLate_;
-  sessionWasOpen_ = SessionOpen;
+  const bool closed = (sessionWasOpen_ && !sessionOpen_) || closeWrittenLate_;
+  sessionWasOpen_ = sessionOpen_;
   closeWrittenLate_ = false;
   return closed;
 }
 
 bool TConnectionLog::RunningSession(TDateTime& start, TDateTime& lastPoll) const {
-  if (!SessionOpen) return false;
+  if (!sessionOpen_) return false;
   start = sessionStartTime_;
   lastPoll = beatTime_;
   return true;
@@ -610,6 +667,10 @@ bool TConnectionLog::LastClosedSession(TDateTime& start, TDateTime& end) const {
   return true;
 }
 
+bool TConnectionLog::Owes() const {
+  return !owed_.empty() || markerDeleteOwed_ || MarkerUnread() || (spareOnDisk_ && !sessionOpen_);
+}
+
 bool TConnectionLog::RunningSessionMonth(TMonth& month) const {
-  return SessionOpen && ReadMonthKey(sessionStart_.Key, month);
+  return sessionOpen_ && ReadMonthKey(sessionStart_.Key, month);
 }

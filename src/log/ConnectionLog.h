@@ -1,7 +1,7 @@
 // The connection log: the session state, the lines each month log is owed,
 // the marker that carries them across a crash, the recovery at start, the
-// poll's file steps and the last tries at exit. No window code: the main
-// window calls it and shows what it answers.
+// poll in its order and the last tries at exit. No window code: the main
+// window hands it the listing of connections and shows what it answers.
 //
 // Lines go out in the order they happened, every file alike: a line that
 // cannot be written now is owed, the ones after it wait behind it, and every
@@ -10,6 +10,7 @@
 // until its disconnect line is on file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,47 +19,76 @@
 #include "log/StepErrors.h"
 #include "vcl/SysUtils.h"
 
-class TConnectionLog {
+// What a window may ask the log of the session running now.
+class IRunningSession {
  public:
-  // The current poll has been told of at least one active connection.
-  bool ConnectionSeen = false;
-  // A connect line was made by this run and its disconnect line not yet.
-  bool SessionOpen = false;
-  // Every read and write of a log or the marker goes through it, opened
-  // and closed within one call.
-  TTextFile LogFile;
+  // The open session's month: the one its connect line went to.
+  virtual bool RunningSessionMonth(TMonth& month) const = 0;
 
+ protected:
+  ~IRunningSession() = default;
+};
+
+// Errors: every public call runs all of its steps whatever the disk does
+// (what cannot be written is owed), and hands its failures to the
+// TStepErrors it is given, the first one kept for the caller to show. None
+// raises.
+class TConnectionLog : public IRunningSession {
+ public:
   enum class TChange { None, Opened, Closed };
+  // What a poll did to the session, and the instant that stamped it.
+  struct TPollResult {
+    TChange Change = TChange::None;
+    TDateTime At = 0;
+  };
+  // Lists the active connections; each one listed calls ConnectionListed.
+  // An error out of it tells nothing about the link.
+  using TListing = std::function<void()>;
 
   // At start: the session a marker left open is closed at its last
-  // heartbeat. What cannot be written (or a marker that cannot be read) is
-  // owed to the polls; the first error is raised.
-  void RecoverOpenSession();
-  // The poll, before the connections are listed: gives up a marker unread
-  // for too long, writes a marker the last heartbeat could not, then what
-  // is owed. Raises the first error once all have run.
-  void CatchUp();
-  // The poll, after the listing: a heartbeat and the session opened or
-  // closed by ConnectionSeen at `now`. The change is made whatever the
-  // disk does; file errors go to `errors`.
-  TChange UpdateSessionLog(TDateTime now, TStepErrors& errors);
+  // heartbeat. What cannot be written, or a marker that cannot be read, is
+  // owed to the polls.
+  void RecoverOpenSession(TStepErrors& errors);
+  // One poll, in this order: the file steps owed from before (a marker
+  // unread for too long given up, a marker the last heartbeat could not
+  // write, what the logs are owed); then the listing, with nothing seen
+  // yet; then, when the listing went through, the heartbeat and the session
+  // opened or closed by what it saw, at the clock's present. A listing that
+  // fails changes nothing.
+  TPollResult Poll(const TListing& list, TStepErrors& errors);
+  // The listing of the poll running now told of an active connection.
+  void ConnectionListed() { connectionSeen_ = true; }
   // The program closes: what is owed gets a last try, and what still fails
-  // goes into the marker for the next start. Raises nothing.
-  void Exit();
+  // goes into the marker for the next start.
+  void Exit(TStepErrors& errors);
 
+  // A connect line was made by this run and its disconnect line not yet.
+  bool SessionOpen() const { return sessionOpen_; }
   // A session closed, or an owed disconnect line went on file, since the
   // last call (the month figures need reading again).
   bool ClosedSinceAsked();
-  // The open session's month: the one its connect line went to.
-  bool RunningSessionMonth(TMonth& month) const;
+  bool RunningSessionMonth(TMonth& month) const override;
   // The open session's connect time and the last poll that saw it.
   bool RunningSession(TDateTime& start, TDateTime& lastPoll) const;
   // The last session this run closed: its connect and disconnect times.
   bool LastClosedSession(TDateTime& start, TDateTime& end) const;
   // Something is owed to the logs or the marker.
-  bool Owes() const { return !owed_.empty() || markerDeleteOwed_ || markerUnread_; }
+  bool Owes() const;
 
  private:
+  // The poll's steps before the listing.
+  void CatchUp(TStepErrors& errors);
+  // The poll's steps after it: the heartbeat and the change at `now`, made
+  // whatever the disk does.
+  TChange UpdateSessionLog(TDateTime now, TStepErrors& errors);
+
+  // The current poll has been told of at least one active connection.
+  bool connectionSeen_ = false;
+  bool sessionOpen_ = false;
+  // Every read and write of a log or the marker goes through it, opened
+  // and closed within one call.
+  TTextFile logFile_;
+
   // A log line not on file yet, or the close of a marker's session.
   struct TOwed {
     TMarkerItem Item;
@@ -70,15 +100,17 @@ class TConnectionLog {
 
   void Owe(const std::string& fileName, const std::string& line);
   void WriteOwedLines();
-  // Reads the marker into what is owed: its carried items, then the close
-  // of its own session. Raises when it cannot be read.
-  void TakeMarker();
+  // Reads a marker (or the spare) into what is owed: its carried items,
+  // then the close of its own session. Raises when it cannot be read.
+  void TakeMarker(const char* name);
   void WriteMarker();
   // Again, where the last heartbeat could not write it for an open session.
   void WriteMarkerIfBehind();
-  // The marker that could not be read at start, read now; raises while it
-  // still cannot be.
-  void ReadLateMarker();
+  // The markers that could not be read at start, read now; raises while
+  // one still cannot be.
+  void ReadLateMarkers();
+  bool MarkerUnread() const { return markerUnread_ || spareUnread_; }
+  void DeleteSpare();
   void CloseMarkedSession(const TMarkerItem& close);
   void RestoreLogReplacements();
   // A damaged marker was deleted, leaving a session open in the log: the
@@ -87,11 +119,14 @@ class TConnectionLog {
   std::string damaged_;
   // The session of `connectStamp` (empty: the last connect line at or before
   // the heartbeat) left open in the log, with a later session's connect
-  // line after it: `closingLine` goes before that one.
+  // line after it: `closingLine` goes before that one, whatever its stamp.
   // False, with nothing written, for a session a disconnect line closed.
   bool CloseBeforeLaterSession(const std::string& fileName, const std::string& connectStamp, TDateTime beat,
                                const std::string& closingLine);
   bool ClosedInLaterMonth(TMonth from, TMonth until);
+  // The close of a session from an earlier month's log goes before the
+  // first session line of this one, or at its end.
+  void CloseFirstInLog(const std::string& fileName, const std::string& closingLine);
   void FlushToDisk(const std::string& fileName);
   // Writes `line`, stamped `when`, where it belongs in its log: before the
   // first session line stamped later, or at the end.
@@ -103,6 +138,12 @@ class TConnectionLog {
   // behind it get their turn, and it is read at every poll still, its
   // session's close then going in its place before them.
   bool markerUnread_ = false;
+  // The same for the spare marker, which this run writes in place of the
+  // marker while that is unread; read at start after the marker, as its
+  // session came later. It goes once this run's marker holds what it did,
+  // or all of it is on file.
+  bool spareUnread_ = false;
+  bool spareOnDisk_ = false;
   bool markerBlocks_ = false;
   int markerTries_ = 0;
   // The marker's session is closed but something is still owed: the marker

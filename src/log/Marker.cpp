@@ -6,6 +6,7 @@
 #include "log/MonthNames.h"
 
 const char* const kMarkerFileName = "Linkhora Conectado.tvx";
+const char* const kSpareMarkerFileName = "Linkhora Conectado 2.tvx";
 
 namespace {
 const char* const kConnectSuffix = " - Conectado";

@@ -19,6 +19,8 @@
 #include "vcl/SysUtils.h"
 
 extern const char* const kMarkerFileName;
+// The marker a run writes while the marker is held by another program, unread.
+extern const char* const kSpareMarkerFileName;
 
 // "stamp - key": 19 characters of time stamp, " - " and a month key.
 struct TMarkerLine {

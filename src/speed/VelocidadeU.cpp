@@ -52,7 +52,7 @@ void ResetVelocidadeModuleState() {
 
 // ---------------------------------------------------------------- the window
 
-TFVelocidade::TFVelocidade(TComponent* AOwner, TDialUp* dialUp, const bool* linkUp)
+TFVelocidade::TFVelocidade(TComponent* AOwner, TDialUp* dialUp, TLinkUp linkUp)
     : TForm(AOwner), DialUp(dialUp), LinkUp(linkUp) {
   Name = "FVelocidade";
   SetCaption("Taxa real de conex\xE3o");
@@ -156,7 +156,7 @@ void TFVelocidade::ShowSecondFigures() {
 }
 
 void TFVelocidade::Timer1Timer(TObject*) {
-  const bool up = *LinkUp;
+  const bool up = LinkUp();
   const bool cameUp = up && !linkWasUp_;
   linkWasUp_ = up;
   ++ticksSinceMinute_;

@@ -19,12 +19,15 @@
 // before a catch-up nobody saw, so its figure is 0 until the next read.
 class TFVelocidade : public TForm {
  public:
-  // Reads the statistics of `dialUp` (the main window's), which outlives it;
-  // `linkUp` (never null, outlives it too) is true while a connection is listed.
-  TFVelocidade(TComponent* AOwner, TDialUp* dialUp, const bool* linkUp);
+  // Whether a connection is listed (the connection log's open session).
+  using TLinkUp = TEvent<bool()>;
+
+  // Reads the statistics of `dialUp` (the main window's), which outlives it,
+  // and asks `linkUp` (assigned) whether a connection is listed.
+  TFVelocidade(TComponent* AOwner, TDialUp* dialUp, TLinkUp linkUp);
 
   TDialUp* const DialUp;
-  const bool* const LinkUp;
+  const TLinkUp LinkUp;
 
   // Components, in creation order.
   TGroupBox* GroupBox2;  // " Enviados "

@@ -19,7 +19,8 @@
 # WHAT EXPECTED FOUND, expect_soon SECONDS WHAT EXPECTED CMD..., expect_log,
 # expect_marker, expect_no_box, dismiss_box, text_of TOP NAME, labels_of TOP
 # NAME..., totals, month_log, tray_tip, balloon_text, probe (see probe.cpp: names TOP lists the
-# controls by component name).
+# controls by component name); start_with_faketime EPOCH, set_clock EPOCH, move_clock SECONDS (the
+# program's own clock).
 
 RUNKEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 SCREEN_W=1024
@@ -191,7 +192,7 @@ start_program() {
     return 1
   }
   # Not a job of this shell, which would report its death.
-  ( (cd "$LOG" && exec "$WINE" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
+  ( (cd "$LOG" && exec env ${PROGRAM_ENV[@]+"${PROGRAM_ENV[@]}"} "$WINE" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
   STARTED=$(now)
   step "program started"
   if ! probe wait class:TApplication 60 >/dev/null; then
@@ -205,6 +206,37 @@ start_program() {
     return 1
   fi
   step "main window made"
+}
+# The program with a clock of its own: libfaketime preloaded into its Wine
+# process only (the wineserver runs already), the 15-second timer staying
+# real. set_clock sets what the program's clock reads now, move_clock moves
+# it by seconds; both take effect within a second. Further words are more
+# environment for the program (TZ=Europe/Berlin).
+FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
+CLOCK_OFFSET=0
+write_clock() {
+  printf '%+d\n' "$CLOCK_OFFSET" >"$S/faketime.tmp"
+  mv "$S/faketime.tmp" "$S/faketime"
+  step "the program's clock: $(date -d "@$(($(now) + CLOCK_OFFSET))" '+%F %T %Z') ($CLOCK_OFFSET s from the real one)"
+}
+set_clock() {  # epoch
+  CLOCK_OFFSET=$(($1 - $(now)))
+  write_clock
+}
+move_clock() {  # seconds
+  CLOCK_OFFSET=$((CLOCK_OFFSET + $1))
+  write_clock
+}
+start_with_faketime() {  # epoch [NAME=value...]
+  [ -f "$FAKETIME_LIB" ] || {
+    fail "no libfaketime at $FAKETIME_LIB (Debian package faketime)"
+    return 1
+  }
+  set_clock "$1"
+  shift
+  local PROGRAM_ENV=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$S/faketime" FAKETIME_DONT_FAKE_MONOTONIC=1
+    FAKETIME_CACHE_DURATION=1 "$@")
+  start_program
 }
 # Unix processes of the program in this scenario's prefix.
 program_pids() {

@@ -28,11 +28,9 @@ class TFuzzWorld {
 // A start of the program: a new connection log recovers what a marker left.
 inline void Start() {
   TConnectionLog log;
-  try {
-    log.RecoverOpenSession();
-  } catch (const Exception&) {
-    // a file it cannot reach, or a damaged marker: the box's business
-  }
+  // A file it cannot reach, or a damaged marker: the box's business.
+  TStepErrors errors;
+  log.RecoverOpenSession(errors);
 }
 
 }  // namespace fuzz

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,15 +100,20 @@ class AppFixture : public FakeDisk {
     ras = nullptr;
   }
 
-  void CreateMainWindow() { app->CreateForm(&FLinkhora); }
-  // The history window, asking the main window's log, as the program makes it.
+  // The main window, with a new connection log as at each start.
+  void CreateMainWindow() {
+    log_ = std::make_unique<TConnectionLog>();
+    app->CreateForm(&FLinkhora, *log_);
+  }
+  // The history window, wired to the log and the main window as the main
+  // block wires it.
   void CreateHistory() {
-    app->CreateForm(&FHistorico);
-    FHistorico->Log = &FLinkhora->Log;
+    app->CreateForm(&FHistorico, *log_);
+    FLinkhora->OnLogsChanged = MakeMethod<&TFHistorico::LogsChanged>(FHistorico);
   }
   void CreateBothWindows() {
-    app->CreateForm(&FLinkhora);
-    app->CreateForm(&FVelocidade, FLinkhora->DialUp, &FLinkhora->Log.SessionOpen);
+    CreateMainWindow();
+    app->CreateForm(&FVelocidade, FLinkhora->DialUp, TEvent<bool()>::Bind<&TConnectionLog::SessionOpen>(log_.get()));
   }
 
   void Connect(std::int32_t state = RASCS_Connected, std::int32_t handle = 1) {
@@ -130,6 +136,7 @@ class AppFixture : public FakeDisk {
   void Exit() {
     TComponent::Free(FLinkhora);
     FLinkhora = nullptr;
+    log_.reset();
     ResetLinkhoraModuleState();
   }
   // The process dies at once: what it kept in memory is gone, and nothing
@@ -148,6 +155,10 @@ class AppFixture : public FakeDisk {
 
   FakeRas rasState;
   TApplication* app = nullptr;
+
+ private:
+  // The program's log; the windows go before it.
+  std::unique_ptr<TConnectionLog> log_;
 };
 
 }  // namespace apptest

@@ -29,23 +29,17 @@ class LogFixture : public FakeDisk {
     EXPECT_EQ(log, nullptr) << "the program runs already";
     log = std::make_unique<TConnectionLog>();
     TStepErrors errors;
-    errors.Run([this] { log->RecoverOpenSession(); });
+    log->RecoverOpenSession(errors);
     NotePower();
     return TextOf(errors);
   }
 
-  // One poll, 15 s after the last: the file steps before the listing, then
-  // the session opened, kept or closed by whether a connection was `seen`.
-  // Every step runs whatever the others do; answers the first error, "" for
-  // none.
+  // One poll, 15 s after the last, whose listing tells of a connection
+  // when one is `seen`. Answers the first error, "" for none.
   std::string Poll(bool seen) {
     backend.AdvanceTime(15000);
     TStepErrors errors;
-    errors.Run([this] { log->CatchUp(); });
-    log->ConnectionSeen = seen;
-    TStepErrors update;
-    log->UpdateSessionLog(Now(), update);
-    errors.Run([&] { update.Raise(); });
+    log->Poll([&] { if (seen) log->ConnectionListed(); }, errors);
     NotePower();
     return TextOf(errors);
   }
@@ -55,7 +49,8 @@ class LogFixture : public FakeDisk {
 
   // The program is closed: what is owed gets its last try.
   void Exit() {
-    log->Exit();
+    TStepErrors ignored;
+    log->Exit(ignored);
     NotePower();
     log.reset();
   }

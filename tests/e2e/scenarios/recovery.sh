@@ -1,6 +1,8 @@
 # What a start does with what an earlier run left: the marker of a killed
 # session, a marker with garbage or of a closed session, a log saved without
-# its last line break, a crashed session's marker with the log held.
+# its last line break, a crashed session's marker with the log held; a
+# session killed after its clock went back (libfaketime for the program
+# alone), and a held marker's close under a clock set back.
 
 SCENARIOS+=(
   "killed_session_closed_at_start|killed during a session: the next start closes it|75"
@@ -8,7 +10,72 @@ SCENARIOS+=(
   "log_without_last_line_break|a log saved without its last line break: the watcher's and the recovery's lines on lines of their own|80"
   "crash_with_log_held_at_start|a crashed session's marker and the log held at start, a new session, a second crash: both sessions whole|90"
   "held_marker_past_the_give_up|a crashed session's marker held for three minutes while a session comes and goes: the close goes in its place|220"
+  "clock_set_back_then_killed|the clock set back 10 minutes after the connect line, four heartbeats, kill -9: the next start closes the session, no box|110"
+  "summer_time_ends_then_killed|the end of summer time during a session (Europe/Berlin), kill -9: the next start closes the session, no box|110"
+  "held_marker_and_the_clock_set_back|a crashed session's marker held while a session comes and goes under a clock set back: the close goes after its own connect line|230"
 )
+
+# The session the program was killed in after its clock moved back: its
+# heartbeats read earlier than its connect line, and the next start closes
+# it at the last one all the same.
+killed_after_the_clock_went_back() {  # log s1: the session's log and connect stamp
+  local log=$1 s1=$2 m
+  kill_program
+  step "killed the program (SIGKILL)"
+  wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
+  m=$(nth_stamp "$LOG/$MARKER" 1)
+  expect "the marker's connect stamp" "$s1" "$(nth_stamp "$LOG/$MARKER" 2)"
+  expect "the last heartbeat reads earlier than the connect line" "yes" "$([[ "${m:6:4}${m:3:2}${m:0:2}${m:11}" < "${s1:6:4}${s1:3:2}${s1:0:2}${s1:11}" ]] && echo yes || echo "no: $m")"
+  set_control ""
+  start_program || return
+  wait_until 10 missing "$LOG/$MARKER" || fail "the marker stayed after the start"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+  settle
+  expect_log "the session closed at its last heartbeat" "$log" "C:$s1" "D:$m"
+  expect_no_box "no box for a clock that moved" 2
+}
+
+clock_set_back_then_killed() {
+  local s1 log p
+  set_control "conn 1 8192 0 Provedor"
+  start_with_faketime $(($(now) - 3 * 3600)) || return
+  wait_tray_icon || return
+  wait_polls 1 || return
+  wait_for 10 "the marker after the first poll" exists "$LOG/$MARKER" || return
+  s1=$(nth_stamp "$LOG/$MARKER" 2)
+  log="$LOG/Linkhora $(key_of "$s1").tvx"
+  expect_log "the connect line" "$log" "C:$s1"
+  # A time sync right after dialling in: the clock goes back 10 minutes.
+  move_clock -600
+  p=$(poll_count)
+  wait_polls $((p + 4)) || return
+  expect_range "seconds from the connect line to the heartbeat" "$(stamp_gap "$s1" "$(nth_stamp "$LOG/$MARKER" 1)")" -600 -480
+  killed_after_the_clock_went_back "$log" "$s1"
+}
+
+# 25/10/2026 in Berlin: at 03:00 summer time the clock reads 02:00 again.
+summer_time_ends_then_killed() {
+  local turn t1 s1 log p
+  turn=$(date -u -d '2026-10-25 01:00:00' +%s)
+  start_with_faketime $((turn - 600)) TZ=Europe/Berlin || return
+  wait_tray_icon || return
+  wait_until 60 eval '[ "$(poll_count)" -ge 1 ]' || {
+    fail "no poll within 60 s"
+    return
+  }
+  t1=$(now)
+  # The next poll, 15 s after the first, sees the link 10 s before the turn.
+  set_clock $((turn - 10 - (t1 + 15 - $(now))))
+  set_control "conn 1 8192 0 Provedor"
+  p=$(poll_count)
+  wait_polls $((p + 1)) || return
+  wait_for 10 "the marker after the connect" exists "$LOG/$MARKER" || return
+  s1=$(nth_stamp "$LOG/$MARKER" 2)
+  expect "the connect line's hour, before the turn" "25${DS}10${DS}2026 02${TS}59" "${s1:0:16}"
+  log="$LOG/Linkhora 202610.tvx"
+  wait_polls $((p + 4)) || return
+  expect "the heartbeat's hour, after the turn" "25${DS}10${DS}2026 02${TS}0" "$(nth_stamp "$LOG/$MARKER" 1 | cut -c1-15)"
+  killed_after_the_clock_went_back "$log" "$s1"
+}
 
 killed_session_closed_at_start() {
   set_control "conn 1 8192 0 Provedor"
@@ -210,5 +277,48 @@ held_marker_past_the_give_up() {
   wait_until 40 missing "$LOG/$MARKER" || fail "the marker stayed after it was released"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
   sleep 0.3
   expect_log "the crashed session closed in its place" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$s2"
+  expect_no_box "no error box after the release" 2
+}
+
+# The same with the clock set back before the later session (its stamps read
+# earlier than the held marker's heartbeat): the close still goes after its
+# own connect line, before the later session.
+held_marker_and_the_clock_set_back() {
+  local log y m c0 b0 k s1 s2
+  y=$(date +%Y)
+  m=$(date +%m)
+  log="$LOG/Linkhora $y$m.tvx"
+  c0="01$DS$m$DS$y 10${TS}00${TS}00"
+  b0="01$DS$m$DS$y 10${TS}30${TS}15"
+  k=$(key_of "$c0")
+  write_log "$log" "1 10:00:00 C"
+  printf '%s - %s\r\n%s - %s\r\n' "$b0" "$k" "$c0" "$k" >"$LOG/$MARKER"
+  (cd "$LOG" && "$WINE" "$PROBE" lock "$MARKER" 400 "$S/unlock" >"$S/lock.out" 2>&1) &
+  wait_until 10 grep -qs '^locked' "$S/lock.out" || {
+    fail "probe could not hold the marker open: $(cat "$S/lock.out")"
+    return
+  }
+  step "marker held open"
+  start_with_faketime "$(date -d "$y-$m-01 10:05:00" +%s)" || return
+  dismiss_box "the marker held at start" 15 || return
+  wait_tray_icon || return
+  set_control "conn 1 8192 0 Provedor"
+  wait_polls 2 || return
+  set_control ""
+  wait_polls 4 || return
+  wait_until 180 has_lines "$log" 3 || {
+    fail "the later session's lines did not go on file while the marker was held"$'\n'"    found: $(esc_file "$log")"
+    return
+  }
+  s1=$(nth_stamp "$log" 2)
+  s2=$(nth_stamp "$log" 3)
+  expect_range "the later session's connect line, seconds before the held heartbeat" "$(stamp_gap "$s1" "$b0")" 1 1800
+  expect_log "the later session on file while the marker is held" "$log" "C:$c0" "C:$s1" "D:$s2"
+  touch "$S/unlock"
+  wait_until 5 grep -qs '^released' "$S/lock.out"
+  step "marker released"
+  wait_until 40 missing "$LOG/$MARKER" || fail "the marker stayed after it was released"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+  settle
+  expect_log "the crashed session closed after its own connect line" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$s2"
   expect_no_box "no error box after the release" 2
 }

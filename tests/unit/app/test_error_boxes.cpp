@@ -30,7 +30,7 @@ TEST_F(ErrorBoxes, OneBoxPerFault) {
   for (int i = 0; i < 5; ++i) Poll();
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "I/O error 112.\nLinkhora Conectado.tvx: There is not enough space on the disk.");
-  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen());
   fakes.files.SetDiskCapacity(std::nullopt);
   Poll();  // clear: the owed connect line and the heartbeat go through
   EXPECT_EQ(File(kLog), C("21:00:15"));
@@ -64,7 +64,6 @@ TEST_F(ErrorBoxes, OneBoxForAFaultThatLastsAndNoLineLostByIt) {
       SCOPED_TRACE(std::string(fault.name) + (phase == 0 ? " at connect" : " at disconnect"));
       fakes.files.SetFile(kLog, C("20:00:00") + D("20:10:00"));
       fakes.files.RemoveFile(kMarker);
-      FLinkhora->Log.SessionOpen = false;
       backend.MessageBoxes.clear();
       Disconnect();
       if (phase == 1) {

@@ -219,6 +219,7 @@ TEST_F(ExportTarget, TheProgramsOwnFilesAreRefusedAsTheLogsAre) {
       {"Linkhora 200401.tvx.tmp", true},
       {"Linkhora 200605.tvx.tmp", true},  // no May log: it would become one
       {"Linkhora Conectado.tvx.tmp", true},
+      {"Linkhora Conectado 2.tvx", true},  // the spare marker
       {"C:\\dados\\sessoes.csv.tmp", true},  // an export's own
       {"Linkhora.lck", true},
       {"LINKHORA.LCK.", true},

@@ -89,7 +89,7 @@ TEST_F(MainWindow, AnErrorInCreationIsShownAfterTheLaterSteps) {
   // The program goes on: the poll still runs.
   Connect();
   Poll();
-  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen());
 }
 
 // A log whose stamps do not all read: the recovery still closes the

@@ -44,7 +44,7 @@ TEST_F(WindowPoll, TheStatusTextAndTheTrayShowEachChangeWhateverTheDisk) {
   Poll();  // 21:01:30
   EXPECT_EQ(Boxes(), std::vector<std::string>{"I/O error 32.\nLinkhora 200401.tvx: The process cannot access the "
                                                "file because it is being used by another process."});
-  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen());
   EXPECT_TRUE(FLinkhora->RxTrayIcon1->Animated());
   EXPECT_EQ(FLinkhora->Panel2->Caption(), "Conectado desde 05/01/2004 21:01:30");
   Disconnect();
@@ -73,13 +73,16 @@ TEST_F(WindowPoll, WhatOpensASession) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // No session open: the last case's is closed by a poll that lists none.
+    rasState.connections.clear();
+    rasState.enumError = 0;
+    Poll();
     fakes.files.RemoveFile(kLog);
     fakes.files.RemoveFile(kMarker);
-    FLinkhora->Log.SessionOpen = false;
     rasState.connections = c.connections;
     rasState.enumError = c.enumError;
     Poll();
-    EXPECT_EQ(FLinkhora->Log.SessionOpen, c.opens);
+    EXPECT_EQ(FLinkhora->Log.SessionOpen(), c.opens);
     EXPECT_EQ(fakes.files.HasFile(kMarker), c.opens);
     const std::string log = File(kLog);
     EXPECT_EQ(log == "<missing>" ? 0 : std::count(log.begin(), log.end(), '\n'), c.opens ? 1 : 0);
@@ -91,7 +94,7 @@ TEST_F(WindowPoll, AListingErrorWhileOpenClosesAndTheNextSightingReopens) {
   Poll();
   rasState.enumError = 610;
   Poll();
-  EXPECT_FALSE(FLinkhora->Log.SessionOpen);
+  EXPECT_FALSE(FLinkhora->Log.SessionOpen());
   rasState.enumError = 0;
   Poll();
   EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:30") + C("21:00:45"));
@@ -104,10 +107,10 @@ TEST_F(WindowPoll, ABindingFailureEndsThePollWithNothingWritten) {
   Poll();
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error opening rasapi.dll."}));  // one box for the fault
   EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{});
-  EXPECT_FALSE(FLinkhora->Log.SessionOpen);
+  EXPECT_FALSE(FLinkhora->Log.SessionOpen());
   fakes.modules.Find("rasapi32.dll")->FailToLoad(false);
   Poll();  // the next poll tries again
-  EXPECT_TRUE(FLinkhora->Log.SessionOpen);
+  EXPECT_TRUE(FLinkhora->Log.SessionOpen());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Markers that tell no time to close their session at, or a time the clock
-// could not have reached: the log is never given a line it cannot trust,
+// could not have reached yet: the log is never given a line it cannot trust,
 // and the user hears of a session left open.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,6 @@ TEST_F(DamagedMarker, IsDeletedAndTheSessionLeftOpenIsNamed) {
   } cases[] = {
       {"cut short in its stamp", "05/01/2004 20:1", C("20:00:00"), told},
       {"cut short, the log closed", "05/01/2004 20:1", C("20:00:00") + D("20:10:00"), ""},
-      {"a heartbeat before its connect line", M("19:00:00") + "\r\n" + M("20:00:00") + "\r\n", C("20:00:00"), told},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

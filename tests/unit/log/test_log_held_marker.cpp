@@ -65,6 +65,58 @@ TEST_F(HeldMarker, AnEndWhileHeldLeavesTheMarkerForTheNextStart) {
   }
 }
 
+// This run's session while the crashed session's marker is held: its
+// heartbeats go into the spare marker, so a crash then loses nothing, its
+// lines waiting behind the held marker or on file already; at the next
+// start the held marker may still be held.
+TEST_F(HeldMarker, ASessionKilledWhileTheMarkerIsHeldClosesAtItsLastHeartbeat) {
+  const std::string kSpare = "Linkhora Conectado 2.tvx";
+  for (const int polls : {4, 12}) {
+    for (const bool stillHeld : {false, true}) {
+      SCOPED_TRACE(std::to_string(polls) + " polls held" + (stillHeld ? ", held at the next start" : ""));
+      Fresh();
+      CrashedSessionHeld();
+      EXPECT_NE(Start(), "");
+      Poll(false);         // 21:00:15
+      Polls(polls, true);  // 21:00:30: connect
+      const std::string last = At(15 + 15 * polls);
+      EXPECT_EQ(File(kSpare).substr(0, 60), M(last) + "\r\n" + M("21:00:30") + "\r\n");
+      Kill();
+      EXPECT_EQ(File(kMarker), M("20:30:15") + "\r\n" + M("20:00:00") + "\r\n");
+      if (!stillHeld) fakes.files.LockFile(kMarker, false);
+      EXPECT_EQ(Start() == "", !stillHeld);
+      if (stillHeld) {
+        Polls(9, false);
+        fakes.files.LockFile(kMarker, false);
+        EXPECT_EQ(Poll(false), "");
+      }
+      EXPECT_EQ(File(kLog), C("20:00:00") + D("20:30:15") + C("21:00:30") + D(last));
+      EXPECT_FALSE(fakes.files.HasFile(kMarker));
+      EXPECT_FALSE(fakes.files.HasFile(kSpare)) << File(kSpare);
+      Exit();
+    }
+  }
+}
+
+// A spare left by a run that crashed while the marker was held, itself held
+// at the next start: the lines wait for it as for the marker, and its
+// session closes after the marker's.
+TEST_F(HeldMarker, ASpareHeldAtStartIsReadLaterAndClosesAfterTheMarkersSession) {
+  const std::string kSpare = "Linkhora Conectado 2.tvx";
+  SetCrashedSession(fakes.files);
+  fakes.files.SetFile(kLog, C("20:00:00") + C("20:20:00"));
+  fakes.files.SetFile(kSpare, M("20:30:00") + "\r\n" + M("20:20:00") + "\r\n");
+  fakes.files.LockFile(kSpare);
+  EXPECT_NE(Start(), "");
+  Polls(2, false);
+  EXPECT_EQ(File(kLog), C("20:00:00") + C("20:20:00"));
+  fakes.files.LockFile(kSpare, false);
+  EXPECT_EQ(Poll(false), "");
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("20:20:00") + D("20:30:00"));
+  EXPECT_FALSE(fakes.files.HasFile(kMarker));
+  EXPECT_FALSE(fakes.files.HasFile(kSpare));
+}
+
 // The same close run again (its marker left by a crash after the insert)
 // writes nothing more; a session a disconnect line closed stays as it is.
 TEST_F(HeldMarker, ACloseInItsPlaceIsWrittenOnce) {
@@ -76,7 +128,7 @@ TEST_F(HeldMarker, ACloseInItsPlaceIsWrittenOnce) {
       {"closed earlier by its own line", C("20:00:00") + D("20:20:00") + C("21:00:30") + D("21:01:15"),
        C("20:00:00") + D("20:20:00") + C("21:00:30") + D("21:01:15")},
       {"a later connect line stamped before the heartbeat (the clock set back)",
-       C("20:00:00") + C("20:10:00") + D("20:20:00"), C("20:00:00") + C("20:10:00") + D("20:20:00")},
+       C("20:00:00") + C("20:10:00") + D("20:20:00"), C("20:00:00") + D("20:30:15") + C("20:10:00") + D("20:20:00")},
       {"lines of other shapes kept, byte-order mark in front", "\xEF\xBB\xBF" + C("20:00:00") + "nota\n" + C("21:00:30"),
        "\xEF\xBB\xBF" + C("20:00:00") + "nota\n" + D("20:30:15") + C("21:00:30")},
   };

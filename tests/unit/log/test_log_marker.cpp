@@ -61,7 +61,7 @@ TEST_F(Marker, AFailedWriteStopsNothingElse) {
   fakes.files.FailNext(FileOp::Rename, winapi::kErrorAccessDenied, 3);  // two heartbeats, one retry
   EXPECT_EQ(Poll(true), "Linkhora Conectado.tvx: error 5");
   EXPECT_EQ(Poll(true), "Linkhora Conectado.tvx: error 5");
-  EXPECT_TRUE(Log().SessionOpen);
+  EXPECT_TRUE(Log().SessionOpen());
   EXPECT_EQ(File(kLog), C("21:00:15"));
   EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{kLog});  // no temporary left behind
   EXPECT_EQ(Poll(true), "");

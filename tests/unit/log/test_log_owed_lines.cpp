@@ -21,7 +21,7 @@ TEST_F(OwedLines, AnOwedConnectLineKeepsItsStampAndGoesBeforeTheDisconnect) {
   Start();
   fakes.files.LockFile(kLog);
   EXPECT_EQ(Poll(true), "Linkhora 200401.tvx: error 32");  // 21:00:15: marker written, connect line owed
-  EXPECT_TRUE(Log().SessionOpen);
+  EXPECT_TRUE(Log().SessionOpen());
   EXPECT_EQ(File(kMarker), M("21:00:15") + "\r\n" + M("21:00:15") + "\r\n");
   fakes.files.LockFile(kLog, false);
   EXPECT_EQ(Poll(false), "");  // 21:00:30: owed line first, then the disconnect

@@ -131,10 +131,9 @@ TEST_F(PowerCuts, TheMarkerNamesASessionBeforeItsOwedConnectLineGoesOnFile) {
 }
 
 // The marker held at the start while a session comes and goes: its lines
-// wait behind the marker's read, in memory only. The marker frees up and a
-// poll with no session open reads it: the new session lived in memory only
-// until then and may be lost, but a cut anywhere in that poll never leaves
-// it open.
+// wait behind the marker's read, the spare marker carrying them. The marker
+// frees up and a poll with no session open reads it: a cut anywhere in that
+// poll loses no line of either session and leaves none open.
 TEST_F(PowerCuts, APollThatReadsAMarkerLateWithNoSessionOpenLeavesNoSessionOpen) {
   WalkPowerCuts(
       [this] { HoldMarkerThroughASession(); },
@@ -144,14 +143,14 @@ TEST_F(PowerCuts, APollThatReadsAMarkerLateWithNoSessionOpenLeavesNoSessionOpen)
         if (!cut.happened) {
           EXPECT_EQ(File(kLog), before + C("21:00:15") + D("21:00:45"));
         }
-        ExpectSessions(before, {{15, 15, 45, false, true}});
+        ExpectSessions(before, {{15, 15, 45}});
       });
 }
 
 // The marker held at the start while a session opens and runs a minute:
-// nothing on disk names the session until the marker is read. A cut in the
-// poll that reads it leaves the session lost or closed at a heartbeat the
-// disk kept, never open.
+// the spare marker names the session until the marker is read. A cut in the
+// poll that reads it leaves the session closed at a heartbeat the disk
+// kept, never lost or open.
 TEST_F(PowerCuts, APollThatReadsAMarkerLateDuringASessionLeavesNoSessionOpen) {
   WalkPowerCuts(
       [this] {
@@ -168,7 +167,7 @@ TEST_F(PowerCuts, APollThatReadsAMarkerLateDuringASessionLeavesNoSessionOpen) {
           EXPECT_EQ(File(kLog), before + C("21:00:15") + D("21:01:15"));
         }
         // Closed at its last heartbeat before the cut, at worst.
-        ExpectSessions(before, {{15, 60, 75, false, true}});
+        ExpectSessions(before, {{15, 60, 75}});
       });
 }
 

@@ -34,12 +34,13 @@ class VelocidadeBase : public apptest::AppFixture {
   // connection is listed, and shown unless `shown` is false: a window that
   // is seen and a link that is up are read every second.
   void CreateBothWindows(bool shown = true) {
-    app->CreateForm(&FLinkhora);
-    app->CreateForm(&FVelocidade, FLinkhora->DialUp, &linkUp);
+    CreateMainWindow();
+    app->CreateForm(&FVelocidade, FLinkhora->DialUp, TFVelocidade::TLinkUp::Bind<&VelocidadeBase::LinkUp>(this));
     createdVisible = FVelocidade->Visible();
     if (shown) FVelocidade->Show();
   }
   bool linkUp = true;
+  bool LinkUp() const { return linkUp; }
   bool createdVisible = true;
 
   // A Windows 9x machine with one dial-up adapter whose raw counters read
@@ -515,7 +516,7 @@ TEST_F(VelocidadeBase, ReadsWhileTheMainWindowListsAConnection) {
   EXPECT_EQ(CounterReads(fakes.registry), 0);
   Connect();
   Poll();
-  ASSERT_TRUE(FLinkhora->Log.SessionOpen);
+  ASSERT_TRUE(FLinkhora->Log.SessionOpen());
   fakes.registry.ClearCalls();
   Tick(10);
   EXPECT_EQ(CounterReads(fakes.registry), 10);
