@@ -269,20 +269,22 @@ void BM_History120Logs(benchmark::State& state) {
   TFolder& folder = Folder();
   TProgram program;
   double sum = 0;
+  if (::chdir("history") != 0) std::abort();
   for (auto _ : state) {
     for (const std::string& name : folder.historyLogs) {
       TMonth month;
       MonthOfLogName(name.substr(8), month);
       // As the history reads them: each log's row of the list of months,
       // and the selected month's sessions and days.
-      const TMonthSummary row = SummarizeMonth(name, month);
+      const TMonthSummary row = SummarizeMonth(month);
       sum += row.Longest + row.Minutes;
       if (&name == &folder.historyLogs.front()) {
-        const TMonthLog log = TMonthLog::Read(name, month);
+        const TMonthLog log = TMonthLog::Read(month);
         sum += log.MinutesPerDay()[0] + log.SessionCount();
       }
     }
   }
+  if (::chdir("..") != 0) std::abort();
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_History120Logs)->Unit(benchmark::kMillisecond);
@@ -307,14 +309,16 @@ const std::string& BigLog() {
 }
 
 void BM_History100MB(benchmark::State& state) {
-  const std::string& name = BigLog();
+  BigLog();
   TProgram program;
   double sum = 0;
+  if (::chdir("big") != 0) std::abort();
   for (auto _ : state) {
-    const TMonthSummary row = SummarizeMonth(name, TMonth{2004, 3});
-    const TMonthLog log = TMonthLog::Read(name, TMonth{2004, 3});
+    const TMonthSummary row = SummarizeMonth(TMonth{2004, 3});
+    const TMonthLog log = TMonthLog::Read(TMonth{2004, 3});
     sum += row.Minutes + log.MinutesPerDay()[0] + log.SessionCount();
   }
+  if (::chdir("..") != 0) std::abort();
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_History100MB)->Unit(benchmark::kMillisecond)->Iterations(3);

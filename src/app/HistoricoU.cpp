@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "log/Periods.h"
 #include "log/Marker.h"
 #include "log/SessionsCsv.h"
 #include "vcl/Backend.h"
@@ -21,12 +22,13 @@ constexpr int kListWidth = 484;
 // newest first.
 std::vector<TMonth> MonthsInFolder(TMonth current) {
   std::vector<TMonth> months;
-  for (const std::string& name : winapi::Files().FindFiles("Linkhora ??????.tvx")) {
+  for (const std::string& name : winapi::Files().FindFiles(kMonthLogPattern)) {
     TMonth m;
     if (MonthOfLogName(name, m) && std::find(months.begin(), months.end(), m) == months.end()) months.push_back(m);
   }
-  auto key = [current](const TMonth& m) { return m == current ? 1000000 : m.Year * 12 + m.Month; };
-  std::sort(months.begin(), months.end(), [&key](const TMonth& a, const TMonth& b) { return key(a) > key(b); });
+  std::sort(months.begin(), months.end(), [current](const TMonth& a, const TMonth& b) {
+    return (a == current) != (b == current) ? a == current : b < a;
+  });
   return months;
 }
 
@@ -35,18 +37,13 @@ std::string StartText(const TLogSession& s) {
   return s.StartStamp.data();
 }
 
-// A row of the sessions' list. `next` is the first session of the next
-// month's log, where a session across the turn of the month ends.
-std::vector<std::string> SessionRow(const TMonthLog& log, int i, bool logging, const TMonthLog* next) {
-  const TLogSession s = log.Session(i);
-  if (s.Counts) {
-    if (s.ToMonthEnd && next != nullptr && next->SessionCount() > 0) {
-      const TLogSession rest = next->Session(0);
-      if (rest.FromMonthStart) return {StartText(s), rest.EndStamp.data(), DurationText(rest.End - s.Start)};
-    }
-    return {StartText(s), s.EndStamp.data(), DurationText(s.End - s.Start)};
-  }
-  const bool open = logging && i + 1 == log.SessionCount() && log.EndsWithUnclosedConnect();
+// A row of the sessions' list.
+// `running`: the month of the session the program is logging, if any.
+std::vector<std::string> SessionRow(const TPeriodSessions& sessions, int i, const TMonth* running) {
+  const TPeriodSessions::TRow row = sessions.Row(i);
+  const TLogSession& s = row.Session;
+  if (s.Counts) return {StartText(s), s.EndStamp.data(), DurationText(s.End - s.Start)};
+  const bool open = running != nullptr && *running == row.Month && row.LastOfLog;
   return {StartText(s), open ? kOpen : kNoEnd, open && s.HasStart ? DurationText(Now() - s.Start) : ""};
 }
 
@@ -70,7 +67,7 @@ bool IsOwnName(const std::string& path) {
   std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
   // Windows drops a name's trailing dots and blanks: "x.tvx." is "x.tvx".
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  for (const char* pattern : {"Linkhora ??????.tvx", kMarkerFileName, kSpareMarkerFileName, "Linkhora.lck", "Linkhora 2.lck"})
+  for (const char* pattern : {kMonthLogPattern, kMarkerFileName, kSpareMarkerFileName, "Linkhora.lck", "Linkhora 2.lck"})
     if (winapi::MatchesPattern(name, pattern)) return true;
   return winapi::MatchesPattern(name, "*" + ReplacementOf(""));
 }
@@ -175,6 +172,10 @@ void TFHistorico::Refresh() {
   const int index = ListView1->ItemIndex();
   const bool hadSelection = index >= 0 && index < static_cast<int>(periods_.size());
   const TDateTime selected = hadSelection ? periods_[static_cast<std::size_t>(index)].Start : Now();
+  // The sessions shown go before the logs are read again, so a refresh
+  // never holds the old table beside the new.
+  ListView2->SetRowSource(0, nullptr);
+  readLogs_.clear();
   limit_ = ReadLimitSettings();
   cycles_ = limit_.StartDay != 1;
   const bool share = limit_.Hours > 0;
@@ -195,21 +196,29 @@ void TFHistorico::Refresh() {
     if (share) row.push_back("?");
   };
   if (!cycles_) {
+    // The month to show: the one selected before, or the one it falls in.
+    TMonth shown = logs_.empty() ? current : logs_.front();
+    for (const TMonth& m : logs_)
+      if (FirstDayOf(m) <= selected && selected < FirstDayOf(NextMonth(m))) shown = m;
+    // One reading of every log: the list of months keeps nothing of a log
+    // but the month shown, so a year of big logs reads in the memory of one.
+    TMonthLog::TRows read = TMonthLog::ReadRows(logs_, shown);
+    if (read.Kept != nullptr) readLogs_[shown] = read.Kept;
     for (const TMonth& m : logs_) {
-      periods_.push_back(CycleOf(EncodeDate(m.Year, m.Month, 1), 1));
+      periods_.push_back(CycleOf(FirstDayOf(m), 1));
       std::vector<std::string> row{MonthCaption(m)};
-      try {
-        // The list of months keeps nothing of a log: a year of big logs
-        // reads in the memory of one.
-        figures(row, SummarizeMonth(MonthLogName(m), m));
-      } catch (const Exception& e) {
-        unreadable(row, e.Message());
-      }
+      if (const auto error = read.Errors.find(m); error != read.Errors.end())
+        unreadable(row, error->second);
+      else
+        figures(row, read.Summaries[m]);
       rows.push_back(std::move(row));
     }
   } else {
-    // Each log read once for all the cycles it touches.
-    std::vector<TCycleSummary> cycles = SummarizeCycles(logs_, limit_.StartDay);
+    // Each log read once for all the cycles it touches, and for the
+    // sessions of the cycle to show.
+    const TCycle toShow = CycleOf(selected, limit_.StartDay);
+    std::vector<TCycleSummary> cycles =
+        SummarizeCycles(logs_, limit_.StartDay, {FirstMonthOf(toShow), LastMonthOf(toShow)}, readLogs_);
     const TCycle now = CycleOf(Now(), limit_.StartDay);
     // This month's log touches next month's cycle too: not a row before it begins.
     std::erase_if(cycles, [&now](const TCycleSummary& c) {
@@ -258,23 +267,11 @@ void TFHistorico::ShowPeriod(int row) {
 void TFHistorico::ShowMonth(TMonth month) {
   Label2->SetCaption("Sess\xF5" "es de " + MonthCaption(month) + ":");
   Label3->SetCaption("Horas por dia em " + MonthCaption(month) + ":");
-  std::vector<double> hours;
-  try {
-    auto log = std::make_shared<const TMonthLog>(TMonthLog::Read(MonthLogName(month), month));
-    // The session the program is logging now has no end yet either.
-    // Its connect line is in the log of the month it began in.
-    TMonth running;
-    const bool logging = Log != nullptr && Log->RunningSessionMonth(running) && running == month;
-    for (double minutes : log->MinutesPerDay()) hours.push_back(minutes / 60);
-    // Each row is made as the list shows it.
-    ListView2->SetRowSource(log->SessionCount(),
-                            [log, logging](int i) { return SessionRow(*log, i, logging, nullptr); });
-  } catch (const Exception& e) {
-    ListView2->SetItems({{e.Message(), "", ""}});
-  }
-  std::vector<std::string> days;
-  for (std::size_t d = 1; d <= hours.size(); ++d) days.push_back(std::to_string(d));
-  Chart1->SetData(std::move(hours), std::move(days));
+  // The month the refresh read already.
+  const auto it = readLogs_.find(month);
+  std::shared_ptr<const TMonthLog> log = it != readLogs_.end() ? it->second : nullptr;
+  readLogs_.clear();
+  ShowSessions([month, log] { return log ? TPeriodSessions::OfLog(log, month) : TPeriodSessions::OfMonth(month); });
 }
 
 // A cycle spans two month logs: its sessions are those of either that lie
@@ -284,47 +281,25 @@ void TFHistorico::ShowCycle(const TCycle& cycle) {
   const std::string caption = CycleCaption(cycle);
   Label2->SetCaption("Sess\xF5" "es de " + caption + ":");
   Label3->SetCaption("Horas por dia de " + caption + ":");
-  const TMonth first = FirstMonthOf(cycle), last = LastMonthOf(cycle);
+  const TMonthLog::TKept read = std::move(readLogs_);
+  readLogs_.clear();
+  ShowSessions([&] { return TPeriodSessions::OfCycle(cycle, read, logs_); });
+}
+
+void TFHistorico::ShowSessions(const std::function<TPeriodSessions()>& read) {
   std::vector<double> hours;
   std::vector<std::string> days;
   try {
-    auto read = [](TMonth m) -> std::shared_ptr<const TMonthLog> {
-      const std::string name = MonthLogName(m);
-      if (!FileExists(name)) return nullptr;
-      return std::make_shared<const TMonthLog>(TMonthLog::Read(name, m));
-    };
-    std::shared_ptr<const TMonthLog> logs[2] = {read(first), read(last)};
-    for (TDateTime day = cycle.Start; day < cycle.End; day += 1) {
-      const TDateTimeParts p = DecodeDateTime(day);
-      const auto& log = logs[TMonth{p.Year, p.Month} == first ? 0 : 1];
-      const double minutes = log ? log->MinutesPerDay()[static_cast<std::size_t>(p.Day - 1)] : 0;
-      hours.push_back(minutes / 60);
-      days.push_back(std::to_string(p.Day));
-    }
-    // Which sessions of which log, by index * 2 + log; the second half of
-    // a session across the turn goes with its first.
-    auto picks = std::make_shared<std::vector<std::uint32_t>>();
-    for (std::uint32_t which = 0; which < 2; ++which) {
-      const TMonthLog* log = logs[which].get();
-      if (log == nullptr) continue;
-      for (int i = 0; i < log->SessionCount(); ++i) {
-        const TLogSession s = log->SessionTimes(i);
-        if (s.FromMonthStart && which == 1 && logs[0] != nullptr && logs[0]->SessionCount() > 0 &&
-            logs[0]->SessionTimes(logs[0]->SessionCount() - 1).ToMonthEnd)
-          continue;
-        const bool in = s.Counts ? InPeriod(s.Start, s.End, cycle.Start, cycle.End)
-                                 : s.HasStart && InPeriod(s.Start, s.Start, cycle.Start, cycle.End);
-        if (in) picks->push_back(static_cast<std::uint32_t>(i) * 2 + which);
-      }
-    }
+    auto sessions = std::make_shared<const TPeriodSessions>(read());
+    for (double minutes : sessions->MinutesPerDay()) hours.push_back(minutes / 60);
+    for (int day : sessions->Days()) days.push_back(std::to_string(day));
+    // The session the program is logging now has no end yet either. Its
+    // connect line is in the log of the month it began in.
     TMonth running;
     const bool hasRunning = Log != nullptr && Log->RunningSessionMonth(running);
-    const bool logging[2] = {hasRunning && running == first, hasRunning && running == last};
-    auto a = logs[0], b = logs[1];
-    ListView2->SetRowSource(static_cast<int>(picks->size()), [picks, a, b, logging](int row) {
-      const std::uint32_t pick = (*picks)[static_cast<std::size_t>(row)];
-      const int i = static_cast<int>(pick / 2);
-      return pick % 2 == 0 ? SessionRow(*a, i, logging[0], b.get()) : SessionRow(*b, i, logging[1], nullptr);
+    // Each row is made as the list shows it.
+    ListView2->SetRowSource(sessions->Count(), [sessions, hasRunning, running](int i) {
+      return SessionRow(*sessions, i, hasRunning ? &running : nullptr);
     });
   } catch (const Exception& e) {
     ListView2->SetItems({{e.Message(), "", ""}});

@@ -5,12 +5,14 @@
 // it shows comes from the month-log reader.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "log/ConnectionLog.h"
 #include "log/Cycle.h"
 #include "log/MonthLog.h"
+#include "log/Periods.h"
 #include "vcl/Chart.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -56,9 +58,12 @@ class TFHistorico : public TForm {
   void ShowPeriod(int row);
   void ShowMonth(TMonth month);
   void ShowCycle(const TCycle& cycle);
+  void ShowSessions(const std::function<TPeriodSessions()>& read);
   void UseColumns(int kind);
   std::vector<TMonth> logs_;     // the month logs of the folder
   std::vector<TCycle> periods_;  // the rows
+  // The sessions of the period to show as the last refresh read them, until shown.
+  TMonthLog::TKept readLogs_;
   bool cycles_ = false;
   TLimitSettings limit_;
   int columns_ = 0;  // which set of columns the list has

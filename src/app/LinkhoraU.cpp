@@ -56,7 +56,10 @@ TFLinkhora::TFLinkhora(TComponent* AOwner, TConnectionLog& log) : TForm(AOwner),
   SetColor(clBtnFace);
   OnCreate = MakeMethod<&TFLinkhora::FormCreate>(this);
   OnDestroy = MakeMethod<&TFLinkhora::FormDestroy>(this);
-  if (Application != nullptr) Application->OnShowRequest = MakeMethod<&TFLinkhora::ShowRequested>(this);
+  if (Application != nullptr) {
+    Application->OnShowRequest = MakeMethod<&TFLinkhora::ShowRequested>(this);
+    Application->OnSuspend = MakeMethod<&TFLinkhora::Suspending>(this);
+  }
 
   auto panel = [this](const char* name, TControl* parent, int l, int t, int w, int h, TAlign align) {
     auto* p = new TPanel(this, parent);
@@ -220,6 +223,7 @@ void TFLinkhora::MetAt(TFaultBoxes::TStep step, bool mayShow, F&& work) {
 
 void TFLinkhora::FormDestroy(TObject*) {
   if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
+  if (Application != nullptr && Application->OnSuspend.Object() == this) Application->OnSuspend = {};
   if (FLimite != nullptr && FLimite->OnSaved.Object() == this) FLimite->OnSaved = {};
   // Nothing is shown at the end: what fails, the marker keeps.
   TStepErrors ignored;
@@ -330,7 +334,7 @@ void TFLinkhora::ShowMonthTotals() {
     try {
       const std::string logName = MonthLogName(m);
       if (FileExists(logName)) {
-        ShowFigures(minutesLabel, hoursLabel, daysLabel, MonthTotalMinutes(logName, m));
+        ShowFigures(minutesLabel, hoursLabel, daysLabel, MonthTotalMinutes(m));
         shown = true;
       } else if (turned && shown) {
         ShowFigures(minutesLabel, hoursLabel, daysLabel, 0);
@@ -443,7 +447,7 @@ void TFLinkhora::RxSpeedButton3Click(TObject*) {
   if (!FileExists(logName)) return;
   // The system's own Notepad, by its full path.
   const std::string notepad = WindowsProgram("Notepad.exe");
-  winapi::System().WinExec((notepad + " Linkhora " + MonthKey(Now()) + ".tvx").c_str(), winapi::kSwShowNormal);
+  winapi::System().WinExec((notepad + " " + logName).c_str(), winapi::kSwShowNormal);
 }
 
 void TFLinkhora::RxSpeedButton4Click(TObject*) {
@@ -468,6 +472,9 @@ void TFLinkhora::RxTrayIcon1DblClick(TObject*) {
   Timer2->SetEnabled(true);
   Show();
 }
+
+// The next poll reads the pause as a sleep, not as a clock set forward.
+void TFLinkhora::Suspending(TObject*) { Log.MachineSleeps(); }
 
 void TFLinkhora::ShowRequested(TObject*) {
   if (Visible()) {

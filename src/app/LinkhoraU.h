@@ -9,7 +9,7 @@
 #include "app/FaultBoxes.h"
 #include "log/ConnectionLog.h"
 #include "log/Allowance.h"
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 #include "dialup/DialUp.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -71,6 +71,7 @@ class TFLinkhora : public TForm {
   void RxTrayIcon1DblClick(TObject* Sender);
   // Another copy started in this folder: the window comes up as from the tray.
   void ShowRequested(TObject* Sender);
+  void Suspending(TObject* Sender);
   void Timer2Timer(TObject* Sender);
   void LimiteMensalClick(TObject* Sender);
   // The limit's box saved new settings.

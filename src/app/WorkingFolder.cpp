@@ -73,31 +73,32 @@ std::string InstanceName(const std::string& folder) {
 }
 
 namespace {
-// The copy that holds the folder keeps this file open, shared for reading
-// only, for as long as it runs; it holds the copy's own name for a show
-// request. Windows lets it go when the copy ends, however it ends. Where the
-// first cannot be ours (set read-only, a folder of that name, held by a
-// program that shares nothing), every copy takes the next.
-const char* const kFolderLockNames[] = {"Linkhora.lck", "Linkhora 2.lck"};
+// Every copy opens the folder's lock file sharing reading and writing, so no
+// reader (a backup, an indexer, a copy of the folder) can pass for a copy of
+// ours, and locks one byte of it: the copy that holds the byte holds the
+// folder. Windows lets it go when the copy ends, however it ends. The byte
+// lies past the copy's name, written at the start, which a second copy
+// reads for its show request.
+const char* const kFolderLockName = "Linkhora.lck";
+constexpr std::uint64_t kLockedByte = 0x10000;
+// While another program holds the file and shares nothing, no copy of ours
+// holds it either (its open would have kept that program out): the copy
+// waits for it rather than run beside one that starts meanwhile.
+constexpr std::uint32_t kHeldRetryMs = 250;
 
 std::string InFolder(const std::string& folder, const char* name) {
   const std::string path = Normal(folder);
   return path + (!path.empty() && path.back() == '\\' ? "" : "\\") + name;
 }
 
-// The name a copy of ours wrote in the lock it holds ("" while it starts).
-// False where the lock cannot be read: a copy of ours shares reading, so
-// another program holds it.
-bool HolderName(const std::string& lockPath, std::string& name) {
-  winapi::HFile file = 0;
-  if (winapi::Files().Open(lockPath, winapi::FileOpen::Read, &file) != winapi::kErrorSuccess) return false;
+// The name a copy of ours wrote in the lock ("" while it starts).
+std::string HolderName(winapi::HFile lock) {
   char text[512];
   std::size_t got = 0;
-  const long rc = winapi::Files().Read(file, text, sizeof text, &got);
-  winapi::Files().Close(file);
-  name = rc == winapi::kErrorSuccess ? std::string(text, got) : "";
+  const long rc = winapi::Files().Read(lock, text, sizeof text, &got);
+  std::string name = rc == winapi::kErrorSuccess ? std::string(text, got) : "";
   if (name.compare(0, 9, "Linkhora:") != 0) name.clear();
-  return true;
+  return name;
 }
 }  // namespace
 
@@ -117,23 +118,42 @@ bool ClaimFolder(const std::string& folder) {
   // Another path to the same folder (a second drive letter, a share, a
   // junction), or another computer on a shared folder, makes another name:
   // the file system itself tells, by the lock a copy holds in the folder.
-  for (const char* lockName : kFolderLockNames) {
-    const std::string lockPath = InFolder(folder, lockName);
+  winapi::IFileApi& files = winapi::Files();
+  const std::string lockPath = InFolder(folder, kFolderLockName);
+  for (;;) {
     winapi::HFile lock = 0;
-    const long lockRc = winapi::Files().Open(lockPath, winapi::FileOpen::Rewrite, &lock);
+    bool writable = true;
+    long openRc = files.Open(lockPath, winapi::FileOpen::Shared, &lock);
+    if (openRc != winapi::kErrorSuccess) {
+      // A reader that shares no writing, a read-only file or medium: the
+      // byte locks all the same through a handle that only reads.
+      writable = false;
+      const long readRc = files.Open(lockPath, winapi::FileOpen::Read, &lock);
+      if (readRc == winapi::kErrorSuccess || openRc != winapi::kErrorSharingViolation) openRc = readRc;
+    }
+    if (openRc == winapi::kErrorSharingViolation) {
+      // The program's windows are made: they answer while it waits.
+      Backend().ProcessMessages();
+      winapi::System().Sleep(kHeldRetryMs);
+      continue;
+    }
+    // None can be opened (a read-only folder, a folder of that name): this
+    // copy runs, as before.
+    if (openRc != winapi::kErrorSuccess) break;
+    const long lockRc = files.LockRange(lock, kLockedByte, 1);
     if (lockRc == winapi::kErrorSuccess) {
       // Held open, never closed: the lock lasts as long as this copy.
-      winapi::Files().Write(lock, name.data(), name.size());
+      if (writable && files.Truncate(lock, 0) == winapi::kErrorSuccess) files.Write(lock, name.data(), name.size());
       break;
     }
-    std::string holder;
-    if ((lockRc == winapi::kErrorSharingViolation || lockRc == winapi::kErrorLockViolation) &&
-        HolderName(lockPath, holder)) {
+    const std::string holder = HolderName(lock);
+    files.Close(lock);
+    if (lockRc == winapi::kErrorLockViolation) {
       Backend().PostShowRequest(holder);
       return false;
     }
-    // Not ours to hold: the next one. A folder where none can be made
-    // (read-only) lets this copy run, as before.
+    // A file system without byte-range locks lets this copy run.
+    break;
   }
   Backend().ListenForShowRequests(name);
   return true;

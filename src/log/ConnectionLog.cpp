@@ -12,8 +12,6 @@ namespace {
 constexpr int kMarkerReadTries = 8;
 // The exit's last reads of a marker still unread.
 constexpr int kExitMarkerReads = 3;
-const char* const kConnectSuffix = " - Conectado";
-const char* const kDisconnectSuffix = " - Desconectado";
 
 // Closes the file on the way out, whatever happens.
 struct TFileGuard {
@@ -409,7 +407,7 @@ void TConnectionLog::WriteOwedLines() {
     TDateTime when = 0;
     if (close)
       CloseMarkedSession(item);
-    else if (owed.Restored && TryReadStamp(item.Line.data(), 19, when))
+    else if (owed.Restored && TryReadStamp(item.Line.data(), kStampSize, when))
       PutInPlace(item.FileName, item.Line, when);
     else
       AppendLineOnce(logFile_, item.FileName, item.Line, owed.Restored);
@@ -526,7 +524,7 @@ void TConnectionLog::RestoreLogReplacements() {
   // Windows 9x replaces a log by delete and move: a power cut between the
   // two leaves only its replacement, written and flushed in full. Beside
   // its log, a replacement is one cut short.
-  for (const std::string& replacement : winapi::Files().FindFiles("Linkhora ??????.tvx.tmp")) {
+  for (const std::string& replacement : winapi::Files().FindFiles(kMonthLogReplacementPattern)) {
     const std::string log = replacement.substr(0, replacement.size() - 4);
     if (!FileExists(log))
       winapi::Files().Rename(replacement, log);
@@ -599,17 +597,38 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
     return TChange::Opened;
   }
   if (!sessionOpen_) return TChange::None;
+  CloseSession(now, errors);
+  return TChange::Closed;
+}
+
+void TConnectionLog::CloseSession(TDateTime end, TStepErrors& errors) {
   sessionOpen_ = false;
   closedOne_ = true;
   closedStart_ = sessionStartTime_;
-  closedEnd_ = now;
+  closedEnd_ = end;
   // The marker stands for an open session until its lines are on file.
   markerDeleteOwed_ = true;
-  // Stamped with the instant that named the file, so the two agree.
-  errors.Run([&] { Owe(logName, TimeStamp(now) + kDisconnectSuffix); });
+  // Stamped with the instant that names the file, so the two agree.
+  errors.Run([&] { Owe(MonthLogName(end), TimeStamp(end) + kDisconnectSuffix); });
   // What is still owed goes into the marker, which no heartbeat rewrites now.
   if (!owed_.empty() && !beatLine_.Text.empty()) errors.Run([this] { WriteMarker(); });
-  return TChange::Closed;
+}
+
+bool TConnectionLog::EndsAtLastBeat(TDateTime now, std::uint32_t tick) const {
+  if (!sessionOpen_ || !lastPollKnown_) return false;
+  // Unsigned: right across one wrap of the tick count. A gap of more than
+  // 49.7 days reads as its remainder, and the wall clock then tells.
+  const double passed = static_cast<std::uint32_t>(tick - lastPollTick_) / 1000.0;
+  const double moved = (now - lastPollAt_) * 86400.0;
+  // Asleep or stalled: where the link is gone, it went unseen since the
+  // last poll that saw it. A link that lived through it is one session.
+  const bool gap = asleep_ || passed > kLongGapSeconds || moved > kLongGapSeconds + kClockJumpSeconds;
+  if (gap && !connectionSeen_) return true;
+  // The wall clock moved by more than the time that passed (set by hand,
+  // summer time, a sync far out): the stamps across it measure nothing. A
+  // sleep the system told of is no jump, where the tick count stood still
+  // through it.
+  return !asleep_ && (moved - passed > kClockJumpSeconds || passed - moved > kClockJumpSeconds);
 }
 
 TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErrors& errors) {
@@ -621,10 +640,32 @@ TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErro
   // A listing that raises tells nothing about the link: the state stays.
   if (!errors.Run(list)) return result;
   // One instant for the poll's lines and what the window shows of them.
-  result.At = Now();
-  result.Change = UpdateSessionLog(result.At, errors);
+  const TDateTime now = Now();
+  const std::uint32_t tick = TickCount();
+  result.At = now;
+  if (EndsAtLastBeat(now, tick)) {
+    // The session ends at the last poll that saw it; a link still up opens
+    // a new one now, so each pair in the log measures time that passed.
+    CloseSession(beatTime_, errors);
+    result.Change = TChange::Closed;
+    if (connectionSeen_) {
+      result.Change = UpdateSessionLog(result.At, errors);
+      reopened_ = true;
+    } else {
+      result.At = beatTime_;
+    }
+  } else {
+    result.Change = UpdateSessionLog(result.At, errors);
+  }
+  asleep_ = false;
+  lastPollKnown_ = true;
+  // Both clocks read at one moment, however long the poll's file work took.
+  lastPollAt_ = now;
+  lastPollTick_ = tick;
   return result;
 }
+
+void TConnectionLog::MachineSleeps() { asleep_ = true; }
 
 void TConnectionLog::Exit(TStepErrors& errors) {
   // Owed lines get a last try; what still fails, the marker brings to the
@@ -647,9 +688,10 @@ void TConnectionLog::Exit(TStepErrors& errors) {
 // ---------------------------------------------------------------- queries
 
 bool TConnectionLog::ClosedSinceAsked() {
-  const bool closed = (sessionWasOpen_ && !sessionOpen_) || closeWrittenLate_;
+  const bool closed = (sessionWasOpen_ && !sessionOpen_) || closeWrittenLate_ || reopened_;
   sessionWasOpen_ = sessionOpen_;
   closeWrittenLate_ = false;
+  reopened_ = false;
   return closed;
 }
 

@@ -10,12 +10,13 @@
 // until its disconnect line is on file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "log/Marker.h"
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 #include "log/StepErrors.h"
 #include "vcl/SysUtils.h"
 
@@ -58,6 +59,9 @@ class TConnectionLog : public IRunningSession {
   TPollResult Poll(const TListing& list, TStepErrors& errors);
   // The listing of the poll running now told of an active connection.
   void ConnectionListed() { connectionSeen_ = true; }
+  // The machine goes to sleep (WM_POWERBROADCAST): the pause up to the next
+  // poll is a sleep, not a clock set forward.
+  void MachineSleeps();
   // The program closes: what is owed gets a last try, and what still fails
   // goes into the marker for the next start.
   void Exit(TStepErrors& errors);
@@ -81,6 +85,23 @@ class TConnectionLog : public IRunningSession {
   // The poll's steps after it: the heartbeat and the change at `now`, made
   // whatever the disk does.
   TChange UpdateSessionLog(TDateTime now, TStepErrors& errors);
+  // The open session's disconnect line, stamped `end`.
+  void CloseSession(TDateTime end, TStepErrors& errors);
+  // The open session ends at its last heartbeat, not at this poll: the polls
+  // stopped for a while and the link is gone, or the wall clock jumped.
+  bool EndsAtLastBeat(TDateTime now, std::uint32_t tick) const;
+  // Polls stopped longer than this (two missed and some) are a gap.
+  static constexpr double kLongGapSeconds = 40;
+  // The wall clock and the tick count apart by more than this between two
+  // polls: the clock was moved. A time sync's few seconds stay inside.
+  static constexpr double kClockJumpSeconds = 60;
+  // The last poll whose listing went through: its wall clock and tick count.
+  bool lastPollKnown_ = false;
+  TDateTime lastPollAt_ = 0;
+  std::uint32_t lastPollTick_ = 0;
+  bool asleep_ = false;
+  // A session closed and a new one opened by one poll (a clock jump).
+  bool reopened_ = false;
 
   // The current poll has been told of at least one active connection.
   bool connectionSeen_ = false;

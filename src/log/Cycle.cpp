@@ -87,11 +87,12 @@ class TCycleSum final : public TSessionSink {
 
 double CycleMinutes(const TCycle& cycle) {
   TCycleSum sum(cycle);
+  TLogReading reading(TReadMode::Lenient, sum);
   for (TMonth m = FirstMonthOf(cycle);; m = NextMonth(m)) {
-    const std::string name = MonthLogName(m);
-    if (FileExists(name)) ReadSessions(name, m, TReadMode::Lenient, sum);
+    if (FileExists(MonthLogName(m))) reading.Read(m);
     if (m == LastMonthOf(cycle)) break;
   }
+  reading.Finish();
   return sum.minutes;
 }
 
@@ -105,14 +106,11 @@ class TCycleTable final : public TSessionSink {
     AddMinutes(s.Start, s.End);
     if (s.FromMonthStart) {
       // Counted where its connect line is; whole, it may be the longest.
-      if (carried_) Longest(carriedStart_, s.End - carriedStart_);
-      carried_ = false;
+      if (s.SecondPart) Longest(s.WholeStart(), s.End - s.WholeStart());
       return;
     }
     Count(s.Start);
     Longest(s.Start, s.End - s.Start);
-    carried_ = s.ToMonthEnd;
-    carriedStart_ = s.Start;
   }
   void Unclosed(const TLogSession& s) override {
     if (s.HasStart) Count(s.Start);
@@ -136,12 +134,16 @@ class TCycleTable final : public TSessionSink {
 
   std::map<TDateTime, TCycleSummary>& table_;
   int startDay_;
-  bool carried_ = false;  // the last session runs into the next month's log
-  TDateTime carriedStart_ = 0;
 };
 }  // namespace
 
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay) {
+  TMonthLog::TKept kept;
+  return SummarizeCycles(std::move(months), startDay, {}, kept);
+}
+
+std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay, const std::vector<TMonth>& keep,
+                                           TMonthLog::TKept& kept) {
   std::sort(months.begin(), months.end());
   std::map<TDateTime, TCycleSummary> table;
   auto cyclesOf = [startDay](TMonth m) {
@@ -150,13 +152,10 @@ std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int start
   for (const TMonth& m : months)
     for (const TCycle& c : cyclesOf(m)) table.emplace(c.Start, TCycleSummary{c, {}, {}});
   TCycleTable sink(table, startDay);
-  for (const TMonth& m : months) {
-    try {
-      ReadSessions(MonthLogName(m), m, TReadMode::Lenient, sink);
-    } catch (const Exception& e) {
-      for (const TCycle& c : cyclesOf(m)) table[c.Start].Error = e.Message();
-    }
-  }
+  std::map<TMonth, std::string> errors;
+  kept = TMonthLog::ReadAll(months, keep, sink, errors);
+  for (const auto& [m, error] : errors)
+    for (const TCycle& c : cyclesOf(m)) table[c.Start].Error = error;
   std::vector<TCycleSummary> result;
   for (auto& [start, summary] : table) result.push_back(std::move(summary));
   return result;

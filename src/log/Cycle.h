@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "log/MonthLog.h"
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 #include "vcl/SysUtils.h"
 
 struct TLimitSettings {
@@ -71,3 +71,7 @@ struct TCycleSummary {
 // The cycles that the month logs of `months` touch, oldest first, from one
 // reading of each log with nothing kept.
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay);
+// The same, keeping the sessions of the months of `keep` from that reading
+// (as TMonthLog::ReadAll).
+std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay, const std::vector<TMonth>& keep,
+                                           TMonthLog::TKept& kept);

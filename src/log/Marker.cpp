@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "log/MonthLog.h"
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 
-const char* const kMarkerFileName = "Linkhora Conectado.tvx";
-const char* const kSpareMarkerFileName = "Linkhora Conectado 2.tvx";
+const char* const kMarkerFileName = kMarkerName;
+const char* const kSpareMarkerFileName = kSpareMarkerName;
 
 namespace {
-const char* const kConnectSuffix = " - Conectado";
-const char* const kDisconnectSuffix = " - Desconectado";
-constexpr std::size_t kLineSize = 28;
+constexpr std::size_t kLineSize = kMarkerLineSize;
 // A close's two lines side by side.
 constexpr std::size_t kCloseSize = 2 * kLineSize + 1;
 }  // namespace
@@ -19,16 +17,16 @@ constexpr std::size_t kCloseSize = 2 * kLineSize + 1;
 TMarkerLine TMarkerLine::Read(const std::string& text) {
   TMarkerLine m;
   m.Text = text;
-  m.Stamp = text.substr(0, 19);
-  m.Key = text.size() > 22 ? text.substr(22, 6) : "";
-  m.Valid = text.size() == kLineSize && text.compare(19, 3, " - ") == 0 && IsMonthKey(m.Key);
+  m.Stamp = text.substr(0, kStampSize);
+  m.Key = text.size() > kLineSize - kMonthKeySize ? text.substr(kLineSize - kMonthKeySize, kMonthKeySize) : "";
+  m.Valid = text.size() == kLineSize && text.compare(kStampSize, sizeof kMarkerKeySeparator - 1, kMarkerKeySeparator) == 0 && IsMonthKey(m.Key);
   // A stamp that does not read, or a key of another month, is no line of ours.
   TDateTime when = 0;
   if (m.Valid) m.Valid = TryReadStamp(m.Stamp.data(), m.Stamp.size(), when) && MonthKey(when) == m.Key;
   return m;
 }
 
-TMarkerLine TMarkerLine::At(TDateTime when) { return Read(TimeStamp(when) + " - " + MonthKey(when)); }
+TMarkerLine TMarkerLine::At(TDateTime when) { return Read(TimeStamp(when) + kMarkerKeySeparator + MonthKey(when)); }
 
 std::string TMarkerItem::Text() const {
   if (Kind == TKind::LogLine) return Line;
@@ -47,11 +45,11 @@ bool TMarkerItem::Read(const std::string& text, TMarkerItem& item) {
       if (start.Valid) item.Start = start;
     }
     // A close with no time it could write is no line of ours.
-    return item.Start.Valid || TryReadStamp(text.data(), 19, when);
+    return item.Start.Valid || TryReadStamp(text.data(), kStampSize, when);
   }
-  const bool connect = text.size() == 31 && text.compare(19, std::string::npos, kConnectSuffix) == 0;
-  const bool disconnect = text.size() == 34 && text.compare(19, std::string::npos, kDisconnectSuffix) == 0;
-  if (!(connect || disconnect) || !TryReadStamp(text.data(), 19, when)) return false;
+  const bool connect = text.size() == kConnectLineSize && text.compare(kStampSize, std::string::npos, kConnectSuffix) == 0;
+  const bool disconnect = text.size() == kDisconnectLineSize && text.compare(kStampSize, std::string::npos, kDisconnectSuffix) == 0;
+  if (!(connect || disconnect) || !TryReadStamp(text.data(), kStampSize, when)) return false;
   item = TMarkerItem{};
   item.Kind = TKind::LogLine;
   item.Line = text;

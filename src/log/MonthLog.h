@@ -1,20 +1,24 @@
-// The one reader of a month log: it reads the file once, in blocks, and hands
-// its sessions, with what each adds to the month totals, and the lines it
-// passed over to a sink as it goes. The totals only add minutes; the history
-// keeps what it shows; the recovery asks SummarizeLog. Nothing here knows
-// about windows.
+// The one reader of the month logs: a reading takes months, opens each log
+// once, in blocks, and hands its sessions, with what each adds to the month
+// totals, and the lines it passed over to a sink as it goes. The rule for a
+// session across the turn of the month lives here alone: the reader looks at
+// the neighbouring log itself (or at the next month of the same reading) and
+// hands such a session on whole, with both stamps, so no caller or sink
+// opens another log. Nothing here knows about windows.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <utility>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
+#include "log/Stamps.h"
 #include "vcl/SysUtils.h"
 
 // One minute as the totals count it (not quite 1/1440 of a day).
@@ -23,12 +27,14 @@ constexpr double kDaysPerMinute = 0.00069444;
 // A stamp as written: up to 19 characters, with its own length (a NUL byte in
 // a line is a character like any other), and a NUL after them for display.
 struct TStamp {
-  std::array<char, 20> text{};
+  std::array<char, kStampSize + 1> text{};
   std::size_t size = 0;
   const char* data() const { return text.data(); }
+  std::string_view view() const { return {text.data(), size}; }
 };
 
 struct TLogSession {
+  TMonth Month{};        // the log it is handed on for
   TStamp StartStamp{};   // as written; empty for a session counted from the 1st
   TStamp EndStamp{};     // empty when there is no disconnect line
   TDateTime Start = 0;   // valid when HasStart
@@ -43,9 +49,24 @@ struct TLogSession {
   // The last connect line of a month whose disconnect line begins the next
   // month's log: it counts up to midnight of the turn (End), EndLine 0.
   bool ToMonthEnd = false;
+  // A session across the turn of the month whole: for FromMonthStart the
+  // connect line's stamp ending last month's log (or, where it does not
+  // read, midnight on the 1st), for ToMonthEnd the disconnect line's
+  // beginning next month's log. Set for sinks that take the stamps' text.
+  TStamp AcrossStamp{};
+  TDateTime Across = 0;
+  // FromMonthStart: its first part was handed on as ToMonthEnd earlier in
+  // the same reading.
+  bool SecondPart = false;
   double Minutes = 0;  // what it adds to the totals, never below 0
   int StartLine = 0;   // 1-based line numbers, 0 where there is none
   int EndLine = 0;
+
+  // The session as its two lines have it, across the turn too.
+  const TStamp& FirstStamp() const { return FromMonthStart ? AcrossStamp : StartStamp; }
+  const TStamp& LastStamp() const { return ToMonthEnd ? AcrossStamp : EndStamp; }
+  TDateTime WholeStart() const { return FromMonthStart ? Across : Start; }
+  TDateTime WholeEnd() const { return ToMonthEnd ? Across : End; }
 };
 
 struct TPassedLine {
@@ -72,24 +93,46 @@ class TSessionSink {
   // A line that is not empty and takes no part in a session. A pair passed
   // over in Lenient mode hands on its connect line after the lines between.
   virtual void PassedOver(int number, std::string_view text);
-  // The end of the log: whether its last connect or disconnect line is a
-  // connect line.
-  virtual void End(bool endsWithUnclosedConnect);
+  // The end of a month's log: whether its last connect or disconnect line is
+  // a connect line. Its last session may come after it, once the next
+  // month of the same reading tells how it ends.
+  virtual void End(TMonth month, bool endsWithUnclosedConnect);
 
  protected:
   ~TSessionSink() = default;
 };
 
-// Reads month `month`'s log from the file `fileName` into `sink`, in memory
-// that does not grow with the log. A leading disconnect line counts from
-// 00:00:00 on the 1st only when the previous month's log ends with an
-// unclosed connect line and its stamp lies in `month`. Raises EInOutError
-// when a file cannot be read (a missing one too).
-void ReadSessions(const std::string& fileName, TMonth month, TReadMode mode, TSessionSink& sink);
+// A reading of month logs into a sink, oldest first, in memory that does
+// not grow with the logs. A month's last connect line is closed by the next
+// month's first disconnect line when that is stamped in the next month: read
+// in the same reading, the next log tells it as it is read; otherwise the
+// reader looks at the next log's first lines. A leading disconnect line
+// counts from 00:00:00 on the 1st only when the previous month's log ends
+// with a connect line (the month before in the same reading, or the
+// previous log looked at) and its stamp lies in the month.
+class TLogReading {
+ public:
+  TLogReading(TReadMode mode, TSessionSink& sink);
+  ~TLogReading();
+  TLogReading(const TLogReading&) = delete;
+  TLogReading& operator=(const TLogReading&) = delete;
+  // Reads month `month`'s log. Raises EInOutError when it cannot be read (a
+  // missing one too); the reading may go on with a later month.
+  void Read(TMonth month);
+  // Hands on what the last log read still holds.
+  void Finish();
+
+ private:
+  class TImpl;
+  TImpl* impl_;
+};
+
+// One month's log read alone.
+void ReadSessions(TMonth month, TReadMode mode, TSessionSink& sink);
 
 // The month total in minutes as the totals show it: summed pair by pair in
 // the log's order, with nothing kept. Raises as ReadSessions in Totals mode.
-double MonthTotalMinutes(const std::string& fileName, TMonth month);
+double MonthTotalMinutes(TMonth month);
 
 // What the history's list of months shows of one, read leniently with
 // nothing kept: its sessions (counted or not), their minutes summed as the
@@ -99,8 +142,7 @@ struct TMonthSummary {
   double Minutes = 0;
   double Longest = -1;
 };
-TMonthSummary SummarizeMonth(const std::string& fileName, TMonth month);
-
+TMonthSummary SummarizeMonth(TMonth month);
 // What the history shows of a month, read leniently, in little memory: a
 // session keeps its two times and a few flags (the text of a stamp only
 // where it is not written as TimeStamp writes it), so a log of millions of
@@ -108,7 +150,29 @@ TMonthSummary SummarizeMonth(const std::string& fileName, TMonth month);
 class TMonthLog {
  public:
   // Raises EInOutError when a file cannot be read.
-  static TMonthLog Read(const std::string& fileName, TMonth month);
+  static TMonthLog Read(TMonth month);
+  // The logs of `months` (oldest first) from one reading, each opened once;
+  // null for a missing log. Raises EInOutError as Read.
+  static std::vector<std::shared_ptr<const TMonthLog>> ReadMonths(const std::vector<TMonth>& months);
+  // The history's list of months and the sessions of one of them from one
+  // reading of the logs of `months`, each opened once: each month's
+  // summary, or why its log could not be read, and month `keep`'s log
+  // (null when it is not among them or could not be read).
+  struct TRows {
+    std::map<TMonth, TMonthSummary> Summaries;
+    std::map<TMonth, std::string> Errors;
+    std::shared_ptr<const TMonthLog> Kept;
+  };
+  static TRows ReadRows(std::vector<TMonth> months, TMonth keep);
+  // One reading of the logs of `months` (read oldest first, each opened
+  // once) into `sink`, keeping the sessions of those of `keep`. A log that
+  // cannot be read is passed by with its error in `errors`; a kept log is
+  // there only when it was read whole.
+  using TKept = std::map<TMonth, std::shared_ptr<const TMonthLog>>;
+  static TKept ReadAll(std::vector<TMonth> months, const std::vector<TMonth>& keep, TSessionSink& sink,
+                       std::map<TMonth, std::string>& errors);
+
+  TMonthSummary Summary() const;
 
   int SessionCount() const { return static_cast<int>(rows_.size()); }
   // The session as the reader handed it on, but for its line numbers.
@@ -134,6 +198,9 @@ class TMonthLog {
   std::deque<TRow> rows_;
   // Stamps not written as TimeStamp would write them, by session.
   std::map<int, std::pair<TStamp, TStamp>> texts_;
+  // The other half of a session across the turn, by session: its stamp and time.
+  std::map<int, std::pair<TStamp, TDateTime>> across_;
+  double longest_ = -1;
   std::vector<double> perDay_;
   double minutes_ = 0;
   bool endsUnclosed_ = false;
@@ -171,8 +238,3 @@ inline bool LogEndsWithUnclosedConnect(const std::string& fileName) {
   return SummarizeLog(fileName).Last == TSessionLineKind::Connect;
 }
 
-// The text of a time stamp read on the fast path where it has the usual
-// shape and the separators in force, else by StrToDateTime: same result,
-// same error.
-TDateTime ReadStamp(const char* text, std::size_t size);
-bool TryReadStamp(const char* text, std::size_t size, TDateTime& result);

@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace {
 // Large enough that a log of millions of sessions goes out in few writes,
 // small enough never to matter.
 constexpr std::size_t kBlock = 64 * 1024;
 
+// An empty regional separator reads as the default.
 char ListSeparator() { return FormatSettings.ListSeparator != '\0' ? FormatSettings.ListSeparator : ','; }
+char DecimalSeparator() { return FormatSettings.DecimalSeparator != '\0' ? FormatSettings.DecimalSeparator : '.'; }
+
+// A field a spreadsheet would take for a formula.
+bool LooksLikeFormula(const std::string& field) {
+  return !field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos;
+}
 
 std::string Text(const TStamp& stamp) { return std::string(stamp.data(), stamp.size); }
 
@@ -35,31 +43,15 @@ class TCsvSink final : public TSessionSink {
  public:
   TCsvSink(const TExportPeriod& period, TBlockWriter& out) : period_(period), out_(out) {}
 
-  void BeginLog(TMonth month, bool previousRead) {
-    month_ = month;
-    previousRead_ = previousRead;
-  }
-
   void Counted(const TLogSession& s) override {
-    std::string startText = Text(s.StartStamp), endText = Text(s.EndStamp);
-    TDateTime end = s.End;
-    if (s.FromMonthStart) {
-      // Written already with its connect line, from last month's log.
-      if (previousRead_) return;
-      startText = SummarizeLog(MonthLogName(PreviousMonth(month_))).LastStamp;
-    }
-    if (s.ToMonthEnd) {
-      // The reader closed it at midnight; its disconnect line begins the
-      // next month's log.
-      std::string stamp;
-      if (FirstSessionLine(MonthLogName(NextMonth(month_)), stamp) == TSessionLineKind::Disconnect &&
-          TryReadStamp(stamp.data(), stamp.size(), end))
-        endText = stamp;
-    }
-    if (!InPeriod(s.Start, end, period_.Start, period_.End)) return;
-    const TDateTime from = std::max(s.Start, period_.Start), to = std::min(end, period_.End);
+    // A session across the turn of the month is one row, whole, with the
+    // stamps of both logs: written from its first part where both were read.
+    if (s.SecondPart) return;
+    const TDateTime start = s.WholeStart(), end = s.WholeEnd();
+    if (!InPeriod(start, end, period_.Start, period_.End)) return;
+    const TDateTime from = std::max(start, period_.Start), to = std::min(end, period_.End);
     const double minutes = to > from ? static_cast<double>(std::llround((to - from) * 86400.0)) / 60.0 : 0.0;
-    Row({startText, endText, CsvMinutes(minutes)});
+    Row({Text(s.FirstStamp()), Text(s.LastStamp()), CsvMinutes(minutes)});
   }
 
   void Unclosed(const TLogSession& s) override {
@@ -76,15 +68,12 @@ class TCsvSink final : public TSessionSink {
 
   const TExportPeriod& period_;
   TBlockWriter& out_;
-  TMonth month_{};
-  bool previousRead_ = false;
   int rows_ = 0;
 };
 }  // namespace
 
 TExportPeriod MonthPeriod(TMonth month) {
-  const TMonth next = NextMonth(month);
-  return TExportPeriod{EncodeDate(month.Year, month.Month, 1), EncodeDate(next.Year, next.Month, 1), {month}};
+  return TExportPeriod{FirstDayOf(month), FirstDayOf(NextMonth(month)), {month}};
 }
 
 TExportPeriod CyclePeriod(const TCycle& cycle) {
@@ -97,8 +86,7 @@ TExportPeriod CyclePeriod(const TCycle& cycle) {
 }
 
 TExportPeriod WholePeriod(std::vector<TMonth> months) {
-  std::sort(months.begin(), months.end(),
-            [](const TMonth& a, const TMonth& b) { return a.Year * 12 + a.Month < b.Year * 12 + b.Month; });
+  std::sort(months.begin(), months.end());
   return TExportPeriod{std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max(), std::move(months)};
 }
 
@@ -113,11 +101,14 @@ std::string CsvRow(const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) row += separator;
     const std::string& f = fields[i];
-    if (f.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) {
+    const bool formula = LooksLikeFormula(f);
+    if (!formula && f.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) {
       row += f;
       continue;
     }
     row += '"';
+    // Quoted and led by an apostrophe, it stays text.
+    if (formula) row += '\'';
     for (char c : f) {
       if (c == '"') row += '"';
       row += c;
@@ -129,7 +120,7 @@ std::string CsvRow(const std::vector<std::string>& fields) {
 
 std::string CsvMinutes(double minutes) {
   std::string text = Format("%.2f", minutes);
-  std::replace(text.begin(), text.end(), '.', FormatSettings.DecimalSeparator);
+  std::replace(text.begin(), text.end(), '.', DecimalSeparator());
   return text;
 }
 
@@ -140,13 +131,10 @@ int ExportSessions(const TExportPeriod& period, const std::string& fileName) {
     TBlockWriter out(file);
     out.Add(CsvRow({"In\xED" "cio", "Fim", "Minutos"}));
     TCsvSink sink(period, out);
-    for (std::size_t i = 0; i < period.Months.size(); ++i) {
-      const TMonth month = period.Months[i];
-      const std::string log = MonthLogName(month);
-      if (!FileExists(log)) continue;
-      sink.BeginLog(month, i > 0 && period.Months[i - 1] == PreviousMonth(month) && FileExists(MonthLogName(PreviousMonth(month))));
-      ReadSessions(log, month, TReadMode::Lenient, sink);
-    }
+    TLogReading reading(TReadMode::Lenient, sink);
+    for (const TMonth& month : period.Months)
+      if (FileExists(MonthLogName(month))) reading.Read(month);
+    reading.Finish();
     out.Drain();
     rows = sink.Rows();
   });

@@ -9,7 +9,7 @@
 
 #include "log/Cycle.h"
 #include "log/MonthLog.h"
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 #include "vcl/SysUtils.h"
 
 // What an export covers: the span [Start, End) and the month logs it reads,
@@ -29,7 +29,8 @@ TExportPeriod WholePeriod(std::vector<TMonth> months);
 bool InPeriod(TDateTime sessionStart, TDateTime sessionEnd, TDateTime start, TDateTime end);
 
 // One row, CR LF included; a field holding the separator, a quote or a line
-// break is quoted.
+// break is quoted; one a spreadsheet would take for a formula (a leading
+// "=", "+", "-", "@", tab or CR) is quoted and led by an apostrophe.
 std::string CsvRow(const std::vector<std::string>& fields);
 // Minutes with two decimals and the regional decimal mark: "90,50".
 std::string CsvMinutes(double minutes);

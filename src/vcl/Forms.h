@@ -138,6 +138,9 @@ class TApplication : public TComponent {
   // Another copy of the program asked this one to show itself (see
   // TBackend::ListenForShowRequests).
   TNotifyEvent OnShowRequest;
+  // The machine is about to sleep (WM_POWERBROADCAST's suspend, where the
+  // system sends it).
+  TNotifyEvent OnSuspend;
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
 

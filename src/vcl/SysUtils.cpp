@@ -62,14 +62,16 @@ std::string Format(const char* format, ...) {
 
 // ---------------------------------------------------------------- dates
 
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
 namespace {
 constexpr double kMSecsPerDay = 86400000.0;
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-int DaysInMonth(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
 
 // Days from 1 January of year 1 (proleptic Gregorian), as a whole count.
 long long DaysFromCivil(int y, int m, int d) {
@@ -121,6 +123,8 @@ IClock* SetClock(IClock* clock) {
   return previous;
 }
 TDateTime Now() { return CurrentClock()->Now(); }
+std::uint32_t TickCount() { return CurrentClock()->TickCount(); }
+std::uint32_t IClock::TickCount() { return winapi::System().GetTickCount(); }
 
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
                        TDateTime& result) {
@@ -128,11 +132,18 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
       day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
       second < 0 || second > 59 || msec < 0 || msec > 999)
     return false;
-  const double date = static_cast<double>(DaysFromCivil(year, month, day) - kEpoch1899);
-  const double time = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / kMSecsPerDay;
-  // Before 1899-12-30 the fraction counts the other way, as the format has it.
-  result = date >= 0 ? date + time : date - time;
+  result = DateTimeOf(static_cast<double>(DaysFromCivil(year, month, day) - kEpoch1899), hour, minute, second, msec);
   return true;
+}
+
+// Out of line, so that every caller gets the same roundings (the x87 keeps
+// extra bits wherever the compiler chooses).
+TDateTime DateTimeOf(double date, int hour, int minute, int second, int msec) {
+  // The milliseconds are a whole number below 2^27: counted in an int, they
+  // are the same double as counted in doubles, in one conversion.
+  const double time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + msec) / kMSecsPerDay;
+  // Before 1899-12-30 the fraction counts the other way, as the format has it.
+  return date >= 0 ? date + time : date - time;
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {

@@ -60,10 +60,14 @@ class IClock {
  public:
   virtual ~IClock() = default;
   virtual TDateTime Now() = 0;
+  // Milliseconds of a clock no one sets (GetTickCount through the system
+  // seam): it wraps to 0 after 49.7 days.
+  virtual std::uint32_t TickCount();
 };
 
 // The local wall-clock time through the clock in force.
 TDateTime Now();
+std::uint32_t TickCount();
 IClock* SetClock(IClock* clock);  // null restores the system clock; returns the previous
 IClock* CurrentClock();
 IClock& SystemClock();
@@ -78,6 +82,12 @@ struct TDateTimeParts {
   int Year, Month, Day, Hour, Minute, Second, MSec;
 };
 TDateTimeParts DecodeDateTime(TDateTime value);
+
+// The Gregorian calendar's: month 1..12.
+bool IsLeapYear(int year);
+// A whole day number and a valid time of day, as TryEncodeDateTime joins them.
+TDateTime DateTimeOf(double date, int hour, int minute, int second, int msec);
+int DaysInMonth(int year, int month);
 
 // ---------------------------------------------------------------- regional settings
 

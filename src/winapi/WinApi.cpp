@@ -76,6 +76,8 @@ void UseWin32Apis() {
 
 std::vector<std::string> IFileApi::FindFiles(const std::string&) { return {}; }
 long IFileApi::Truncate(HFile, std::uint64_t) { return kErrorNotSupported; }
+long IFileApi::LockRange(HFile, std::uint64_t, std::uint64_t) { return kErrorNotSupported; }
+long IFileApi::UnlockRange(HFile, std::uint64_t, std::uint64_t) { return kErrorNotSupported; }
 
 bool MatchesPattern(const std::string& name, const std::string& pattern) {
   auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };

@@ -146,6 +146,9 @@ class ISystemApi {
   // 0 when it is new, kErrorAlreadyExists when another process made it
   // first, another code when it could not be made.
   virtual long CreateMutexA(const std::string& name) = 0;
+  // Milliseconds since the system started; wraps to 0 after 49.7 days.
+  virtual std::uint32_t GetTickCount() = 0;
+  virtual void Sleep(std::uint32_t milliseconds) = 0;
 };
 
 // Plain files, named relative to the current directory. Every call returns a
@@ -155,6 +158,8 @@ enum class FileOpen {
   Append,   // existing file, writing after its last byte
   Rewrite,  // create, or cut to zero length, and write
   Create,   // a new file only: kErrorFileExists when one is there
+  Shared,   // reading and writing, created when missing, never cut; every
+            // other opener may read and write it too
 };
 
 class IFileApi {
@@ -177,6 +182,11 @@ class IFileApi {
   virtual long Rename(const std::string& from, const std::string& to) = 0;
   // Cuts an open file back to `size` bytes, where the system lets us.
   virtual long Truncate(HFile file, std::uint64_t size);
+  // LockFile / UnlockFile: a byte range of an open file that no other
+  // handle may read, write or lock (kErrorLockViolation) until unlocked or
+  // closed. The range may lie past the end of the file.
+  virtual long LockRange(HFile file, std::uint64_t offset, std::uint64_t length);
+  virtual long UnlockRange(HFile file, std::uint64_t offset, std::uint64_t length);
   // The names of the files (not folders) in the current directory that
   // match a pattern of '?' and '*', without regard to case.
   virtual std::vector<std::string> FindFiles(const std::string& pattern);

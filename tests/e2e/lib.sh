@@ -21,6 +21,8 @@
 # NAME..., totals, month_log, tray_tip, balloon_text, probe (see probe.cpp: names TOP lists the
 # controls by component name); start_with_faketime EPOCH, set_clock EPOCH, move_clock SECONDS (the
 # program's own clock).
+# suspend_program / resume_program (a sleep of the machine), hold_file FILE
+# none|read / release_file (another program with a file open).
 
 RUNKEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 SCREEN_W=1024
@@ -253,6 +255,44 @@ kill_program() {
   local pids
   pids=$(program_pids)
   [ -z "$pids" ] || kill -9 $pids 2>/dev/null
+}
+# The machine asleep, as the program sees it: its processes stopped
+# (SIGSTOP) across a gap and let go on again; the wineserver runs on.
+suspend_program() {
+  local pids
+  pids=$(program_pids)
+  [ -n "$pids" ] || {
+    fail "no program to suspend"
+    return 1
+  }
+  kill -STOP $pids
+  SUSPENDED=$pids
+  step "program stopped ($pids)"
+}
+resume_program() {
+  [ -n "${SUSPENDED:-}" ] && kill -CONT $SUSPENDED 2>/dev/null
+  step "program let go on (${SUSPENDED:-none})"
+  SUSPENDED=""
+}
+
+# Another program with a file open (lockhold.exe, built with win64): "none"
+# shares nothing, "read" reads sharing only reading. Returns once it holds
+# the file; release_file lets go of it.
+hold_file() {  # file none|read
+  local LOCKHOLD=${LOCKHOLD:-$(dirname "$PROBE")/lockhold.exe}
+  rm -f "$S/lockhold-held" "$S/lockhold-release"
+  ( ("$WINE" "$LOCKHOLD" "$1" "$2" "Z:${S//\//\\}\\lockhold-held" "Z:${S//\//\\}\\lockhold-release" \
+    >>"$S/lockhold.out" 2>&1) &)
+  if ! wait_until 30 exists "$S/lockhold-held"; then
+    fail "lockhold did not hold $1 within 30 s: $(cat "$S/lockhold.out" 2>/dev/null)"
+    return 1
+  fi
+  step "another program holds $1 ($2)"
+}
+release_file() {
+  touch "$S/lockhold-release"
+  wait_for 10 "lockhold let go of the file" missing "$S/lockhold-held"
+  step "the other program let go"
 }
 # Visible top-level windows other than Wine's tray: class and text.
 visible_windows() {

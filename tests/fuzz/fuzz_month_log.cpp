@@ -1,6 +1,7 @@
 // The time-stamp reader, the month totals and the history's reading over
 // arbitrary file contents: no crash, no sanitizer report, the file always
-// closed, and where the totals read, the history sums the same minutes.
+// closed, and where the totals read, the history sums the same minutes; a
+// reading of two months gives each what reading it alone gives.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fakes.files.SetFile("Linkhora 200401.tvx", text);
   fakes.files.SetFile("Linkhora Conectado.tvx", text);
   try {
-    (void)MonthTotalMinutes("Linkhora 200401.tvx", TMonth{2004, 1});
+    (void)MonthTotalMinutes(TMonth{2004, 1});
   } catch (const EConvertError&) {
   }
   const TMonth january{2004, 1};
-  const TMonthLog history = TMonthLog::Read("Linkhora 200401.tvx", january);
+  const TMonthLog history = TMonthLog::Read(january);
   // Each kept session gives back its minutes as they were added.
   double sum = 0;
   for (int i = 0; i < history.SessionCount(); ++i) sum += history.Session(i).Minutes;
@@ -52,9 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (history.MinutesPerDay().size() != 31) std::abort();
   try {
     // Bit for bit: the same pairs in the same order.
-    if (MonthTotalMinutes("Linkhora 200401.tvx", january) != history.Minutes()) std::abort();
+    if (MonthTotalMinutes(january) != history.Minutes()) std::abort();
   } catch (const EConvertError&) {
   }
+  // One reading of two months hands each the same figures as reading it
+  // alone: the turn of the month is told alike both ways.
+  const TMonth december{2003, 12};
+  std::string before = text.substr(0, text.size() / 2);
+  for (std::size_t at = 0; (at = before.find("/01/2004", at)) != std::string::npos;) before.replace(at, 8, "/12/2003");
+  fakes.files.SetFile(MonthLogName(december), before);
+  const TMonthLog::TRows rows = TMonthLog::ReadRows({january, december}, january);
+  for (const TMonth& m : {december, january}) {
+    const TMonthSummary alone = SummarizeMonth(m);
+    const TMonthSummary& together = rows.Summaries.at(m);
+    if (alone.Sessions != together.Sessions || alone.Longest != together.Longest) std::abort();
+    if (alone.Minutes != together.Minutes && !(std::isnan(alone.Minutes) && std::isnan(together.Minutes))) std::abort();
+  }
+  if (rows.Kept == nullptr || rows.Kept->SessionCount() != TMonthLog::Read(january).SessionCount()) std::abort();
+  fakes.files.RemoveFile(MonthLogName(december));
   fuzz::Start();
   if (fakes.files.OpenHandles() != 0) std::abort();
   return 0;

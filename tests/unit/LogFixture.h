@@ -85,7 +85,7 @@ class LogFixture : public FakeDisk {
     TMonth month{};
     ASSERT_TRUE(MonthOfLogName(name, month)) << name;
     if (fakes.files.HasFile(name)) {
-      EXPECT_NO_THROW(MonthTotalMinutes(name, month)) << File(name);
+      EXPECT_NO_THROW(MonthTotalMinutes(month)) << File(name);
     }
   }
 

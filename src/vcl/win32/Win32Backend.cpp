@@ -250,6 +250,10 @@ LRESULT TWin32Backend::UtilMessage(TBackendWindow& window, UINT msg, WPARAM wp, 
       for (TControlWindow* form : forms_)
         RedrawWindow(form->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
       break;
+    case WM_POWERBROADCAST:
+      if (wp == PBT_APMSUSPEND && Application != nullptr)
+        Application->Fire(Application->OnSuspend, static_cast<TObject*>(Application));
+      return TRUE;
     case WM_ENDSESSION:
       if (wp != 0) tray_.RemoveAll();
       return 0;

@@ -184,6 +184,10 @@ class Win32System final : public ISystemApi {
     if (mutex == nullptr) return rc;
     return rc == ERROR_ALREADY_EXISTS ? kErrorAlreadyExists : kErrorSuccess;
   }
+
+  std::uint32_t GetTickCount() override { return ::GetTickCount(); }
+
+  void Sleep(std::uint32_t milliseconds) override { ::Sleep(milliseconds); }
 };
 
 class Win32Files final : public IFileApi {
@@ -205,6 +209,12 @@ class Win32Files final : public IFileApi {
         break;
       case FileOpen::Create:
         disposition = CREATE_NEW;
+        break;
+      case FileOpen::Shared:
+        // No FILE_SHARE_DELETE: Windows 95 refuses it.
+        access = GENERIC_READ | GENERIC_WRITE;
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        disposition = OPEN_ALWAYS;
         break;
     }
     *file = kInvalidFile;
@@ -284,6 +294,20 @@ class Win32Files final : public IFileApi {
         ::GetLastError() != NO_ERROR)
       return LastError();
     return ::SetEndOfFile(ToHandle(file)) ? kErrorSuccess : LastError();
+  }
+
+  long LockRange(HFile file, std::uint64_t offset, std::uint64_t length) override {
+    return ::LockFile(ToHandle(file), static_cast<DWORD>(offset), static_cast<DWORD>(offset >> 32),
+                      static_cast<DWORD>(length), static_cast<DWORD>(length >> 32))
+               ? kErrorSuccess
+               : LastError();
+  }
+
+  long UnlockRange(HFile file, std::uint64_t offset, std::uint64_t length) override {
+    return ::UnlockFile(ToHandle(file), static_cast<DWORD>(offset), static_cast<DWORD>(offset >> 32),
+                        static_cast<DWORD>(length), static_cast<DWORD>(length >> 32))
+               ? kErrorSuccess
+               : LastError();
   }
 
   long Rename(const std::string& from, const std::string& to) override {

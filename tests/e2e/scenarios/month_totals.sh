@@ -87,8 +87,17 @@ totals_of_edited_log() {
   kill_program
   wait_for 10 "the program's windows gone after SIGKILL" program_gone || return
 
+  # Lines written under other separators count: a stamp is digits at fixed places.
+  printf '%s\r\n' "01.$(date +%m).$(date +%Y) 09.00.00 - Conectado" "01.$(date +%m).$(date +%Y) 09.30.00 - Desconectado" >"$log"
+  start_program || return
+  wait_tray_icon || return
+  expect_no_box "no error box for lines written under other separators" 1
+  expect "totals of lines written under other separators (30 minutes)" "$(expected_totals $((30 * 60)))" "$(totals)"
+  kill_program
+  wait_for 10 "the program's windows gone after SIGKILL" program_gone || return
+
   # A counted pair whose stamp does not read: one error box, the labels stay.
-  printf '%s\r\n' "01.$(date +%m).$(date +%Y) 09:00:00 - Conectado" "01.$(date +%m).$(date +%Y) 09:30:00 - Desconectado" >"$log"
+  printf '%s\r\n' "01$DS$(date +%m)$DS$(date +%Y) 0O${TS}00${TS}00 - Conectado" "01$DS$(date +%m)$DS$(date +%Y) 09${TS}30${TS}00 - Desconectado" >"$log"
   start_program || return
   dismiss_box "a month log with an unreadable stamp" 15 || return
   step "box text: $BOX_TEXT"

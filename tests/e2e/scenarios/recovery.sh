@@ -10,8 +10,8 @@ SCENARIOS+=(
   "log_without_last_line_break|a log saved without its last line break: the watcher's and the recovery's lines on lines of their own|80"
   "crash_with_log_held_at_start|a crashed session's marker and the log held at start, a new session, a second crash: both sessions whole|90"
   "held_marker_past_the_give_up|a crashed session's marker held for three minutes while a session comes and goes: the close goes in its place|220"
-  "clock_set_back_then_killed|the clock set back 10 minutes after the connect line, four heartbeats, kill -9: the next start closes the session, no box|110"
-  "summer_time_ends_then_killed|the end of summer time during a session (Europe/Berlin), kill -9: the next start closes the session, no box|110"
+  "clock_set_back_then_killed|the clock set back 50 s after the connect line (under what reads as a jump), a heartbeat, kill -9: the next start closes the session, no box|90"
+  "summer_time_ends_then_killed|the end of summer time during a session (Europe/Berlin), kill -9: the session split at the turn, the next start closes the second, no box|110"
   "held_marker_and_the_clock_set_back|a crashed session's marker held while a session comes and goes under a clock set back: the close goes after its own connect line|230"
 )
 
@@ -44,11 +44,12 @@ clock_set_back_then_killed() {
   s1=$(nth_stamp "$LOG/$MARKER" 2)
   log="$LOG/Linkhora $(key_of "$s1").tvx"
   expect_log "the connect line" "$log" "C:$s1"
-  # A time sync right after dialling in: the clock goes back 10 minutes.
-  move_clock -600
+  # A time sync right after dialling in, the clock back 50 s: under what the
+  # running program takes for a jump, so the session goes on.
+  move_clock -50
   p=$(poll_count)
-  wait_polls $((p + 4)) || return
-  expect_range "seconds from the connect line to the heartbeat" "$(stamp_gap "$s1" "$(nth_stamp "$LOG/$MARKER" 1)")" -600 -480
+  wait_polls $((p + 1)) || return
+  expect_range "seconds from the connect line to the heartbeat" "$(stamp_gap "$s1" "$(nth_stamp "$LOG/$MARKER" 1)")" -50 -30
   killed_after_the_clock_went_back "$log" "$s1"
 }
 
@@ -73,8 +74,24 @@ summer_time_ends_then_killed() {
   expect "the connect line's hour, before the turn" "25${DS}10${DS}2026 02${TS}59" "${s1:0:16}"
   log="$LOG/Linkhora 202610.tvx"
   wait_polls $((p + 4)) || return
-  expect "the heartbeat's hour, after the turn" "25${DS}10${DS}2026 02${TS}0" "$(nth_stamp "$LOG/$MARKER" 1 | cut -c1-15)"
-  killed_after_the_clock_went_back "$log" "$s1"
+  # The running program saw the clock go back an hour: the first session
+  # closed at its last heartbeat before the turn, a new one from the poll after.
+  local b1 c2 m
+  b1=$(nth_stamp "$log" 2)
+  c2=$(nth_stamp "$log" 3)
+  expect "the first session's close, before the turn" "25${DS}10${DS}2026 02${TS}59" "${b1:0:16}"
+  expect "the second session's connect, after the turn" "25${DS}10${DS}2026 02${TS}0" "${c2:0:15}"
+  kill_program
+  step "killed the program (SIGKILL)"
+  wait_until 10 program_gone || fail "the program's windows stayed after SIGKILL"
+  m=$(nth_stamp "$LOG/$MARKER" 1)
+  expect "the marker's connect stamp: the second session's" "$c2" "$(nth_stamp "$LOG/$MARKER" 2)"
+  set_control ""
+  start_program || return
+  wait_until 10 missing "$LOG/$MARKER" || fail "the marker stayed after the start"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+  settle
+  expect_log "two sessions, the second closed at its last heartbeat" "$log" "C:$s1" "D:$b1" "C:$c2" "D:$m"
+  expect_no_box "no box for a clock that moved" 2
 }
 
 killed_session_closed_at_start() {

@@ -24,6 +24,7 @@ const char* OpenWord(FileOpen mode) {
     case FileOpen::Append: return "append";
     case FileOpen::Rewrite: return "rewrite";
     case FileOpen::Create: return "create";
+    case FileOpen::Shared: return "share";
   }
   return "?";
 }
@@ -62,6 +63,7 @@ void FakeFiles::SetFile(const std::string& name, std::string contents) {
 void FakeFiles::RemoveFile(const std::string& name) {
   const std::string key = Key(name);
   std::erase_if(handles_, [&](const auto& h) { return h.second.key == key; });
+  rangeLocks_.erase(key);
   files_.erase(key);
 }
 
@@ -106,6 +108,17 @@ void FakeFiles::LockFile(const std::string& name, bool locked) {
     it->second.name = name;
   }
   it->second.locked = locked;
+}
+
+void FakeFiles::HoldForReading(const std::string& name, bool held) {
+  const std::string key = Key(name);
+  auto it = files_.find(key);
+  if (it == files_.end()) {
+    if (!held) return;
+    it = files_.emplace(key, File{}).first;
+    it->second.name = name;
+  }
+  it->second.heldForReading = held;
 }
 
 bool FakeFiles::ReadOnly(const std::string& name) {
@@ -155,9 +168,11 @@ bool FakeFiles::Dark() {
 
 void FakeFiles::PowerCut() {
   handles_.clear();
+  rangeLocks_.clear();
   for (auto& [key, file] : files_) {
     file.data = file.durable;
     file.locked = false;
+    file.heldForReading = false;
   }
 }
 
@@ -216,6 +231,7 @@ std::string FakeFiles::NameOf(HFile file) const {
 // ---------------------------------------------------------------- IFileApi
 
 constexpr long kErrorNotReady = 21;
+constexpr long kErrorNotLocked = 158;
 
 long FakeFiles::Open(const std::string& name, FileOpen mode, HFile* file) {
   *file = kInvalidFile;
@@ -230,15 +246,19 @@ long FakeFiles::DoOpen(const std::string& name, FileOpen mode, HFile* file) {
   File* existing = Lookup(name);
   if (existing && mode == FileOpen::Create) return kErrorFileExists;  // a directory too
   if (existing && existing->directory) return kErrorAccessDenied;
-  if (!existing && mode != FileOpen::Rewrite && mode != FileOpen::Create) return kErrorFileNotFound;
+  if (!existing && mode != FileOpen::Rewrite && mode != FileOpen::Create && mode != FileOpen::Shared)
+    return kErrorFileNotFound;
   // Windows checks the access rights before the sharing.
   if ((readOnly_ || (existing && existing->readOnly)) && Writes(mode)) return kErrorAccessDenied;
   if (existing && existing->locked) return kErrorSharingViolation;
-  // Readers share reading and writing, writers only reading: a second
-  // writer is refused, a reader next to a writer is not.
+  if (existing && existing->heldForReading && Writes(mode)) return kErrorSharingViolation;
+  // Readers share reading and writing, writers only reading, shared
+  // openers both: a writer is refused beside any other writer unless both
+  // share writing; a reader next to a writer is not.
   if (Writes(mode)) {
     for (const auto& [handle, open] : handles_) {
-      if (open.key == key && Writes(open.mode)) return kErrorSharingViolation;
+      if (open.key == key && Writes(open.mode) && !(mode == FileOpen::Shared && open.mode == FileOpen::Shared))
+        return kErrorSharingViolation;
     }
   }
   if (!existing) {
@@ -269,6 +289,7 @@ long FakeFiles::DoWrite(HFile file, const void* data, std::size_t size) {
   Handle& handle = it->second;
   if (!Writes(handle.mode)) return kErrorAccessDenied;
   if (size == 0) return kErrorSuccess;
+  if (RangeLockedByOther(handle.key, file, handle.position, size)) return kErrorLockViolation;
   std::string& contents = files_.at(handle.key).data;
   const std::size_t end = handle.position + size;
   const std::size_t growth = end > contents.size() ? end - contents.size() : 0;
@@ -291,10 +312,11 @@ long FakeFiles::DoRead(HFile file, void* data, std::size_t size, std::size_t* go
   const auto it = handles_.find(file);
   if (it == handles_.end()) return kErrorInvalidHandle;
   Handle& handle = it->second;
-  if (handle.mode != FileOpen::Read) return kErrorAccessDenied;
+  if (handle.mode != FileOpen::Read && handle.mode != FileOpen::Shared) return kErrorAccessDenied;
   const std::string& contents = files_.at(handle.key).data;
   if (handle.position >= contents.size()) return kErrorSuccess;
   const std::size_t count = std::min(size, contents.size() - handle.position);
+  if (RangeLockedByOther(handle.key, file, handle.position, count)) return kErrorLockViolation;
   std::memcpy(data, contents.data() + handle.position, count);
   handle.position += count;
   *got = count;
@@ -324,6 +346,8 @@ long FakeFiles::Close(HFile file) {
   const std::string name = NameOf(file);
   if (Dark()) return Record(FileOp::Close, name, kErrorInvalidHandle);
   const long fault = TakeFault(FileOp::Close, name);
+  if (const auto it = handles_.find(file); it != handles_.end())
+    std::erase_if(rangeLocks_[it->second.key], [&](const RangeLock& lock) { return lock.owner == file; });
   const bool known = handles_.erase(file) > 0;
   return Record(FileOp::Close, name, fault ? fault : known ? kErrorSuccess : kErrorInvalidHandle);
 }
@@ -397,6 +421,42 @@ std::string FakeFiles::Key(const std::string& name) const {
   for (const auto& [alias, folder] : aliases_)
     if (key.compare(0, alias.size(), alias) == 0) return folder + key.substr(alias.size());
   return key;
+}
+
+bool FakeFiles::RangeLockedByOther(const std::string& key, HFile file, std::uint64_t offset,
+                                   std::uint64_t length) const {
+  const auto it = rangeLocks_.find(key);
+  if (it == rangeLocks_.end()) return false;
+  return std::any_of(it->second.begin(), it->second.end(), [&](const RangeLock& lock) {
+    return lock.owner != file && offset < lock.offset + lock.length && lock.offset < offset + length;
+  });
+}
+
+long FakeFiles::LockRange(HFile file, std::uint64_t offset, std::uint64_t length) {
+  if (Dark()) return kErrorNotReady;
+  const auto it = handles_.find(file);
+  if (it == handles_.end()) return kErrorInvalidHandle;
+  if (length == 0) return kErrorInvalidParameter;
+  std::vector<RangeLock>& locks = rangeLocks_[it->second.key];
+  // LockFile refuses an overlap with any lock, the caller's own too.
+  for (const RangeLock& lock : locks)
+    if (offset < lock.offset + lock.length && lock.offset < offset + length) return kErrorLockViolation;
+  locks.push_back({file, offset, length});
+  return kErrorSuccess;
+}
+
+long FakeFiles::UnlockRange(HFile file, std::uint64_t offset, std::uint64_t length) {
+  if (Dark()) return kErrorNotReady;
+  const auto it = handles_.find(file);
+  if (it == handles_.end()) return kErrorInvalidHandle;
+  std::vector<RangeLock>& locks = rangeLocks_[it->second.key];
+  for (auto lock = locks.begin(); lock != locks.end(); ++lock) {
+    if (lock->owner == file && lock->offset == offset && lock->length == length) {
+      locks.erase(lock);
+      return kErrorSuccess;
+    }
+  }
+  return kErrorNotLocked;
 }
 
 long FakeFiles::Truncate(HFile file, std::uint64_t size) {

@@ -58,6 +58,9 @@ class FakeFiles final : public IFileApi {
   // Another process holds the file open without sharing: every open, delete
   // or rename of it gives 32 (rename onto it, 5). Creates it empty if missing.
   void LockFile(const std::string& name, bool locked = true);
+  // Another process has the file open for reading, sharing reading only:
+  // readers pass, anything that asks to write gives 32.
+  void HoldForReading(const std::string& name, bool held = true);
   // The file's read-only attribute: it may be read, not written or deleted.
   void SetReadOnlyFile(const std::string& name, bool readOnly = true);
   // A rename replaces a read-only target, as Wine's MoveFileEx does (Windows
@@ -107,6 +110,8 @@ class FakeFiles final : public IFileApi {
   long Delete(const std::string& name) override;
   long Rename(const std::string& from, const std::string& to) override;
   long Truncate(HFile file, std::uint64_t size) override;
+  long LockRange(HFile file, std::uint64_t offset, std::uint64_t length) override;
+  long UnlockRange(HFile file, std::uint64_t offset, std::uint64_t length) override;
   std::vector<std::string> FindFiles(const std::string& pattern) override;
 
  private:
@@ -119,8 +124,16 @@ class FakeFiles final : public IFileApi {
     std::string durable;
     bool directory = false;
     bool locked = false;
+    bool heldForReading = false;
     bool readOnly = false;
   };
+  struct RangeLock {
+    HFile owner;
+    std::uint64_t offset, length;
+  };
+  std::map<std::string, std::vector<RangeLock>> rangeLocks_;  // by folded name
+  // Another handle's locked range overlaps [offset, offset + length).
+  bool RangeLockedByOther(const std::string& key, HFile file, std::uint64_t offset, std::uint64_t length) const;
   struct Handle {
     std::string key;
     FileOpen mode;

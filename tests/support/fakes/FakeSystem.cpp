@@ -97,3 +97,13 @@ long FakeSystem::CreateMutexA(const std::string& name) {
 }
 
 }  // namespace winapi::fakes
+
+namespace winapi::fakes {
+
+void FakeSystem::Sleep(std::uint32_t milliseconds) {
+  ticks_ += milliseconds;
+  slept_ += milliseconds;
+  if (onSleep_) onSleep_();
+}
+
+}  // namespace winapi::fakes

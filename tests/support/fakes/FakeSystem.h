@@ -2,6 +2,7 @@
 // settable; WinExec records what it was asked to start.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -47,6 +48,13 @@ class FakeSystem final : public ISystemApi {
   // What CreateMutexA answers when the name is free (0: made).
   void SetCreateMutexResult(long result) { createMutexResult_ = result; }
 
+  // The tick count, which the test moves (and wraps) as it likes; Sleep
+  // moves it by the time slept, then calls the hook (another process's
+  // turn while this one sleeps).
+  void SetTickCount(std::uint32_t ticks) { ticks_ = ticks; }
+  void OnSleep(std::function<void()> hook) { onSleep_ = std::move(hook); }
+  std::uint32_t SleptMilliseconds() const { return slept_; }
+
   const std::vector<Launch>& Launches() const { return launches_; }
   void ClearLaunches() { launches_.clear(); }
 
@@ -64,8 +72,13 @@ class FakeSystem final : public ISystemApi {
   // for the others.
   std::uint32_t FormatMessageA(std::uint32_t code, char* buffer, std::uint32_t size) override;
   long CreateMutexA(const std::string& name) override;
+  std::uint32_t GetTickCount() override { return ticks_; }
+  void Sleep(std::uint32_t milliseconds) override;
 
  private:
+  std::uint32_t ticks_ = 1000000;
+  std::uint32_t slept_ = 0;
+  std::function<void()> onSleep_;
   std::uint32_t platformId_ = kVerPlatformWin32Nt;
   std::string moduleFileName_ = "C:\\Program Files\\Linkhora\\linkhora.exe";
   std::uint32_t winExecResult_ = 33;

@@ -1,5 +1,7 @@
 #include "support/headless/Headless.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "vcl/Controls.h"
@@ -36,6 +38,11 @@ TDateTime THeadlessBackend::Now() { return base_ + static_cast<double>(nowMs_) /
 
 void THeadlessBackend::SetDateTime(TDateTime value) {
   base_ = value - static_cast<double>(nowMs_) / 86400000.0;
+}
+
+void THeadlessBackend::PassTimeTo(TDateTime value) {
+  tickBase_ += static_cast<std::uint64_t>(std::llround((value - Now()) * 86400000.0));
+  SetDateTime(value);
 }
 
 void THeadlessBackend::AdvanceTime(std::uint64_t ms) {

@@ -59,6 +59,13 @@ class THeadlessBackend : public TBackend, public IClock {
   // for the next ProcessMessages or AdvanceTime.
   void SkipTime(std::uint64_t ms);
   void SetDateTime(TDateTime value);  // wall clock; timers keep their schedule
+  // The tick count follows the virtual clock's time, not the wall clock
+  // SetDateTime sets; this sets what it reads now (near 0xFFFFFFFF: a wrap).
+  std::uint32_t TickCount() override { return static_cast<std::uint32_t>(tickBase_ + nowMs_); }
+  void SetTickCount(std::uint32_t ticks) { tickBase_ = ticks - nowMs_; }
+  // The wall clock at `value` with the time really passed (the tick count
+  // moved alike): a long wait skipped, the timers keeping their schedule.
+  void PassTimeTo(TDateTime value);
 
   // ---- message queue
   void Post(std::function<void()> message);
@@ -150,6 +157,7 @@ class THeadlessBackend : public TBackend, public IClock {
 
   TDateTime base_;
   std::uint64_t nowMs_ = 0;
+  std::uint64_t tickBase_ = 5000000;
   std::uint64_t sequence_ = 0;
   struct Schedule {
     std::uint64_t due;

@@ -123,7 +123,7 @@ TEST_F(Historico, ASessionRunningAcrossTheTurnOfTheMonthIsShownRunning) {
   backend.SetDateTime(EncodeDateTime(2004, 1, 31, 23, 0, 0));
   Connect();
   Poll();  // 23:00:15, connect line in January's log
-  backend.SetDateTime(EncodeDateTime(2004, 2, 1, 0, 59, 45));
+  backend.PassTimeTo(EncodeDateTime(2004, 2, 1, 0, 59, 45));
   Poll();  // 01:00:00 on 1 February, still connected
   FLinkhora->RxSpeedButton7->Click();
   ASSERT_FALSE(FHistorico->ListView1->Items().empty());

@@ -146,6 +146,9 @@ class WarningsInTheTray : public LimitFixture {};
 TEST_F(WarningsInTheTray, AClockAheadForAPollDoesNotTakeThisCyclesWarning) {
   Limit(1, 1);
   fakes.files.SetFile(kLog, C("04/01/2004 10:00:00") + D("04/01/2004 10:50:00"));
+  // February's use, from a run under the fast clock: the running session
+  // adds none there, the log splitting it at the jump.
+  fakes.files.SetFile(LogOf("200402"), C("19/02/2004 10:00:00") + D("19/02/2004 10:50:00"));
   CreateMainWindow();
   ASSERT_EQ(backend.Balloons.size(), 1u);  // the share, at start
   Connect();

@@ -93,7 +93,7 @@ TEST_F(MonthBoxes, ASessionAcrossTheTurnCountsInBothMonthsSplitAtMidnight) {
   backend.SetDateTime(EncodeDateTime(2004, 1, 31, 23, 0, 0));
   Connect();
   Poll();  // 23:00:15, connect line in January's log
-  backend.SetDateTime(EncodeDateTime(2004, 2, 1, 0, 59, 45));
+  backend.PassTimeTo(EncodeDateTime(2004, 2, 1, 0, 59, 45));
   Poll();  // 01:00:00 on the 1st: the month turned
   EXPECT_EQ(Shown(), "Minuto(s): 0 Horas(s): 0 Dias(s): 0 | Minuto(s): 30 Horas(s): 1 Dias(s): 0");
   Disconnect();
@@ -146,7 +146,7 @@ class MonthTotals : public AppFixture {
   void SetUp() override { CreateMainWindow(); }
 };
 
-TEST_F(MonthTotals, Examples) {
+TEST_F(MonthTotals, LabelsShowTheMonthsPairsRoundedAndGrouped) {
   struct Case {
     const char* name;
     std::string log;
@@ -204,10 +204,12 @@ TEST_F(MonthTotals, UnreadableStampRaisesAndChangesNoLabel) {
   EXPECT_THROW(FLinkhora->ShowMonthTotals(), EConvertError);
   EXPECT_EQ(FLinkhora->Label1->Caption(), "Minuto(s): 30");
   EXPECT_EQ(fakes.files.OpenHandles(), 0u);
-  // Lines written under other separators do not read either.
+  // Lines written under other separators still count: a stamp reads by its digits.
   FormatSettings.DateSeparator = '-';
-  fakes.files.SetFile(kLog, C("10:00:00") + D("10:30:00"));
-  EXPECT_THROW(FLinkhora->ShowMonthTotals(), EConvertError);
+  FormatSettings.TimeSeparator = '.';
+  fakes.files.SetFile(kLog, C("10:00:00") + D("10:40:00"));
+  EXPECT_NO_THROW(FLinkhora->ShowMonthTotals());
+  EXPECT_EQ(FLinkhora->Label1->Caption(), "Minuto(s): 40");
 }
 
 TEST_F(MonthTotals, UnreadableFileRaisesInputOutputError) {

@@ -57,6 +57,29 @@ TEST_F(WindowPoll, TheStatusTextAndTheTrayShowEachChangeWhateverTheDisk) {
   EXPECT_EQ(fakes.files.OpenHandles(), 0u);
 }
 
+// Asleep two hours, on a system whose tick count stands still meanwhile:
+// told of the sleep, the window's log takes the pause for no clock jump. A
+// link gone at the wake is shown gone at the last poll that saw it.
+TEST_F(WindowPoll, ASleepTheSystemToldOf) {
+  const auto sleepTwoHours = [this] {
+    Application->Fire(Application->OnSuspend, static_cast<TObject*>(Application));
+    backend.SetDateTime(Now() + 2.0 / 24.0);
+  };
+  Connect();
+  Poll();  // 21:00:15
+  Poll();  // 21:00:30
+  sleepTwoHours();
+  Poll();  // 23:00:45, the link lived through it
+  EXPECT_EQ(File(kLog), C("21:00:15"));
+  EXPECT_EQ(FLinkhora->Panel2->Caption(), "Conectado desde 05/01/2004 21:00:15");
+  Poll();  // 23:01:00
+  sleepTwoHours();
+  Disconnect();
+  Poll();  // 01:01:15 on the 6th, the link gone at the wake
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("23:01:00"));
+  EXPECT_EQ(FLinkhora->Panel2->Caption(), "Desconectado em 05/01/2004 23:01:00");
+}
+
 TEST_F(WindowPoll, WhatOpensASession) {
   struct Case {
     const char* name;
@@ -111,6 +134,47 @@ TEST_F(WindowPoll, ABindingFailureEndsThePollWithNothingWritten) {
   fakes.modules.Find("rasapi32.dll")->FailToLoad(false);
   Poll();  // the next poll tries again
   EXPECT_TRUE(FLinkhora->Log.SessionOpen());
+}
+
+}  // namespace
+
+// The status line and the tray tip say the same instant as the line the
+// poll writes, even when the clock moves on while the poll runs.
+namespace {
+
+using apptest::AppFixture;
+
+// A clock that moves on by a second each time it is read.
+class TTickingClock final : public IClock {
+ public:
+  explicit TTickingClock(TDateTime start) : now_(start) {}
+  TDateTime Now() override {
+    const TDateTime now = now_;
+    now_ += 1.0 / 86400;
+    return now;
+  }
+
+ private:
+  TDateTime now_;
+};
+
+class StatusText : public AppFixture {};
+
+TEST_F(StatusText, SaysTheInstantTheLogSays) {
+  CreateMainWindow();
+  TTickingClock clock(kStart);
+  IClock* previous = SetClock(&clock);
+  for (const bool connected : {true, false}) {
+    SCOPED_TRACE(connected ? "connect" : "disconnect");
+    if (connected) Connect(); else Disconnect();
+    FLinkhora->Timer1Timer(nullptr);
+    const std::string log = File("Linkhora 200401.tvx");
+    const std::size_t last = log.rfind("\r\n", log.size() - 3);
+    const std::string stamp = log.substr(last == std::string::npos ? 0 : last + 2, 19);
+    EXPECT_EQ(FLinkhora->Panel2->Caption(), (connected ? "Conectado desde " : "Desconectado em ") + stamp);
+    EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), FLinkhora->Panel2->Caption());
+  }
+  SetClock(previous);
 }
 
 }  // namespace

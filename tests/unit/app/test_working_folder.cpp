@@ -156,39 +156,58 @@ TEST(FolderLock, ALockLeftBehindIsTakenOverAndAFolderWithoutOneStillRuns) {
 namespace {
 
 // A lock that cannot be opened for writing, though the folder can be written
-// (a directory of that name, a lock set read-only by a copy from a CD or a
-// backup): the first copy runs without it, and a second copy through another
-// path to the folder must still be kept out.
+// (a lock set read-only by a copy from a CD or a backup): the first copy
+// holds it through a handle that only reads, and a second copy through
+// another path to the folder is still kept out. A folder of that name holds
+// no lock: the copy runs, as in a read-only folder.
 TEST(FolderLock, ALockThatCannotBeWrittenStillKeepsASecondCopyOut) {
-  enum class Lock { Directory, ReadOnly };
-  for (const Lock lock : {Lock::Directory, Lock::ReadOnly}) {
-    SCOPED_TRACE(lock == Lock::Directory ? "a directory" : "read-only");
-    headless::THeadlessBackend backend(37991.0);
-    winapi::fakes::InstalledFakes fakes;
-    fakes.files.SameFolder("R:\\Pasta", "C:\\Dados\\Pasta");
-    if (lock == Lock::Directory) {
-      fakes.files.MakeDirectory("C:\\Dados\\Pasta\\Linkhora.lck");
-    } else {
-      fakes.files.SetFile("C:\\Dados\\Pasta\\Linkhora.lck", "Linkhora:C:/DADOS/PASTA");
-      fakes.files.SetReadOnlyFile("C:\\Dados\\Pasta\\Linkhora.lck");
-    }
-    ASSERT_TRUE(ClaimFolder("C:\\Dados\\Pasta"));
-    EXPECT_FALSE(ClaimFolder("R:\\Pasta"));
-  }
-}
-
-// The lock left by a copy that ended, held for a moment by another program
-// (a backup or a scanner that shares nothing): no copy of ours holds it, as
-// none would leave its name unreadable, and the copy that starts runs.
-TEST(FolderLock, ALockHeldByAnotherProgramKeepsNoCopyOut) {
   headless::THeadlessBackend backend(37991.0);
   winapi::fakes::InstalledFakes fakes;
-  fakes.files.SetFile("C:\\Dados\\Linkhora.lck", "Linkhora:C:/DADOS");
-  fakes.files.LockFile("C:\\Dados\\Linkhora.lck");
+  fakes.files.SameFolder("R:\\Pasta", "C:\\Dados\\Pasta");
+  fakes.files.SetFile("C:\\Dados\\Pasta\\Linkhora.lck", "Linkhora:C:/DADOS/PASTA");
+  fakes.files.SetReadOnlyFile("C:\\Dados\\Pasta\\Linkhora.lck");
+  ASSERT_TRUE(ClaimFolder("C:\\Dados\\Pasta"));
+  EXPECT_FALSE(ClaimFolder("R:\\Pasta"));
+  EXPECT_EQ(backend.ShowRequestsPosted.back(), "Linkhora:C:/DADOS/PASTA");
+
+  fakes.files.MakeDirectory("C:\\Outra\\Linkhora.lck");
+  EXPECT_TRUE(ClaimFolder("C:\\Outra"));
+  EXPECT_FALSE(fakes.files.HasFile("C:\\Outra\\Linkhora 2.lck"));
+}
+
+// Other programs with the lock open. One that only reads it (a backup, an
+// indexer, a copy of the folder), sharing reading or more, is no copy of
+// ours: the copy that starts runs and holds the folder. One that shares
+// nothing keeps every copy from the file: the copy that starts waits for
+// it, then holds the folder under the one name, so a copy started later
+// through another path ends.
+TEST(FolderLock, AnotherProgramWithTheLockOpenIsNoCopy) {
+  headless::THeadlessBackend backend(37991.0);
+  winapi::fakes::InstalledFakes fakes;
   fakes.files.SameFolder("R:\\Dados", "C:\\Dados");
-  EXPECT_TRUE(ClaimFolder("C:\\Dados"));
-  // The copy holds the next lock, which keeps a second one out all the same.
+  fakes.files.SameFolder("R:\\Outra", "C:\\Outra");
+
+  fakes.files.SetFile("C:\\Dados\\Linkhora.lck", "Linkhora:C:/DADOS");
+  fakes.files.HoldForReading("C:\\Dados\\Linkhora.lck");
+  ASSERT_TRUE(ClaimFolder("C:\\Dados"));
+  winapi::HFile reader = 0;
+  ASSERT_EQ(fakes.files.Open("R:\\Dados\\Linkhora.lck", winapi::FileOpen::Read, &reader), winapi::kErrorSuccess);
+  fakes.files.Close(reader);
   EXPECT_FALSE(ClaimFolder("R:\\Dados"));
+  EXPECT_EQ(backend.ShowRequestsPosted.back(), "Linkhora:C:/DADOS");
+
+  fakes.files.SetFile("C:\\Outra\\Linkhora.lck", "");
+  fakes.files.LockFile("C:\\Outra\\Linkhora.lck");
+  int turns = 0;
+  fakes.system.OnSleep([&] {
+    if (++turns == 3) fakes.files.LockFile("C:\\Outra\\Linkhora.lck", false);
+  });
+  EXPECT_TRUE(ClaimFolder("C:\\Outra"));
+  EXPECT_GE(turns, 3);
+  EXPECT_EQ(fakes.files.Contents("C:\\Outra\\Linkhora.lck"), "Linkhora:C:/OUTRA");
+  EXPECT_FALSE(fakes.files.HasFile("C:\\Outra\\Linkhora 2.lck"));
+  EXPECT_FALSE(ClaimFolder("R:\\Outra"));
+  EXPECT_EQ(backend.ShowRequestsPosted.back(), "Linkhora:C:/OUTRA");
 }
 
 }  // namespace

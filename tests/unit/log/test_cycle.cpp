@@ -100,9 +100,9 @@ TEST_F(CycleUse, SessionsAreCutAtTheCycleBounds) {
   EXPECT_NEAR(CycleMinutes(cycle), 60 + 30 + 120 + 30, 0.1);
   // The same logs as calendar months: what the month totals show.
   EXPECT_NEAR(CycleMinutes(CycleOf(EncodeDate(2004, 1, 5), 1)),
-              MonthTotalMinutes(kLog, TMonth{2004, 1}), 1e-9);
+              MonthTotalMinutes(TMonth{2004, 1}), 1e-9);
   EXPECT_NEAR(CycleMinutes(CycleOf(EncodeDate(2003, 12, 5), 1)),
-              SummarizeMonth(LogOf("200312"), TMonth{2003, 12}).Minutes, 1e-9);
+              SummarizeMonth(TMonth{2003, 12}).Minutes, 1e-9);
 }
 
 TEST_F(CycleUse, MissingLogsAddNothingAndAnUnreadableOneRaises) {

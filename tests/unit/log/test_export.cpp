@@ -78,6 +78,9 @@ TEST_F(Export, TheRegionalSeparatorsAndDecimalMark) {
        "In\xED" "cio;Fim;Minutos\r\n05-01-2004 10.00.00;05-01-2004 11.30.30;90,50\r\n05-01-2004 12.00.00;;\r\n"},
       {'/', ':', ',', ';',
        "In\xED" "cio;Fim;Minutos\r\n05/01/2004 10:00:00;05/01/2004 11:30:30;90,50\r\n05/01/2004 12:00:00;;\r\n"},
+      // Empty separators read as the defaults: no NUL byte in the file.
+      {'/', ':', '\0', '\0',
+       "In\xED" "cio,Fim,Minutos\r\n05/01/2004 10:00:00,05/01/2004 11:30:30,90.50\r\n05/01/2004 12:00:00,,\r\n"},
       // A list separator that is the decimal mark too: the minutes quoted.
       {'/', ':', ',', ',',
        "In\xED" "cio,Fim,Minutos\r\n05/01/2004 10:00:00,05/01/2004 11:30:30,\"90,50\"\r\n05/01/2004 12:00:00,,\r\n"},
@@ -100,8 +103,25 @@ TEST(ExportFields, QuotedWhereTheyHoldTheSeparatorAQuoteOrABreak) {
   headless::THeadlessBackend backend;
   EXPECT_EQ(CsvRow({"a", "", "b c"}), "a,,b c\r\n");
   EXPECT_EQ(CsvRow({"a,b", "say \"hi\"", "x\r\ny"}), "\"a,b\",\"say \"\"hi\"\"\",\"x\r\ny\"\r\n");
+  // Text a spreadsheet would take for a formula stays text.
+  const std::pair<const char*, const char*> formulas[] = {
+      {"=2+5+cmd|' /C calc'", "\"'=2+5+cmd|' /C calc'\""}, {"+1", "\"'+1\""}, {"-1", "\"'-1\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""}, {"\tx", "\"'\tx\""}, {"\rx", "\"'\rx\""}, {"a=b", "a=b"},
+  };
+  for (const auto& [field, written] : formulas) EXPECT_EQ(CsvRow({field}), std::string(written) + "\r\n") << field;
   EXPECT_EQ(CsvMinutes(0), "0.00");
   EXPECT_EQ(CsvMinutes(1234.567), "1234.57");
+}
+
+// A session continued from a log whose last line was edited by hand: its
+// start is what the history shows (midnight on the 1st), never the line's
+// text; and exporting both months loses it no more.
+TEST_F(Export, AContinuedSessionStartsAsTheHistoryShowsIt) {
+  fakes.files.SetFile(LogOf("200312"), std::string("=2+5+cmd|' /C calc'!A0 - Conectado\r\n"));
+  fakes.files.SetFile(kLog, D("01/01/2004 01:00:00"));
+  const std::string row = "01/01/2004 00:00:00,01/01/2004 01:00:00,60.00\r\n";
+  EXPECT_EQ(Exported(MonthPeriod(TMonth{2004, 1})), kHeader + row);
+  EXPECT_EQ(Exported(WholePeriod({TMonth{2003, 12}, TMonth{2004, 1}})), kHeader + row);
 }
 
 // A big month goes out in blocks: the text is never all in memory at once.

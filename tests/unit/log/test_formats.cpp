@@ -2,7 +2,7 @@
 
 #include "DiskFixture.h"
 #include "log/MonthLog.h"
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 #include "vcl/SysUtils.h"
 #include "support/headless/Headless.h"
 
@@ -151,8 +151,8 @@ TEST_F(StampsInALog, AStampWithANulByteDoesNotRead) {
   TDateTime ignored;
   ASSERT_FALSE(TryStrToDateTime(stamp, ignored));
   fakes.files.SetFile(apptest::kLog, stamp + " - Conectado\r\n" + apptest::D("21:30:00"));
-  EXPECT_THROW(MonthTotalMinutes(apptest::kLog, TMonth{2004, 1}), EConvertError);
-  const TMonthLog lenient = TMonthLog::Read(apptest::kLog, TMonth{2004, 1});
+  EXPECT_THROW(MonthTotalMinutes(TMonth{2004, 1}), EConvertError);
+  const TMonthLog lenient = TMonthLog::Read(TMonth{2004, 1});
   EXPECT_EQ(lenient.SessionCount(), 0);
   EXPECT_EQ(lenient.Minutes(), 0.0);
 }

@@ -19,23 +19,39 @@ class ClockSetBack : public LogFixture {
   void MoveClock(int seconds) { backend.SetDateTime(Now() + seconds / 86400.0); }
 };
 
-// The running program sees its clock go back 10 minutes right after the
-// connect line, four heartbeats come, and it dies: the next start closes the
-// session at its last heartbeat, with no box.
+// The running program sees its clock go back right after the connect line,
+// heartbeats come, and it dies; the next start closes the session at its
+// last heartbeat, with no box. Ten minutes back is a jump the running
+// program sees: it closed the session at the poll before it and opened
+// another. Under a minute is a sync it lets pass: the heartbeat then reads
+// earlier than the connect line.
 TEST_F(ClockSetBack, ASessionKilledAfterTheClockWentBackIsClosedAtItsLastHeartbeat) {
-  Start();
-  EXPECT_EQ(Poll(true), "");  // 21:00:15: connect line
-  MoveClock(-600);
-  Polls(4, true);  // 20:50:30 .. 20:51:15
-  EXPECT_EQ(File(kMarker), M("20:51:15") + "\r\n" + M("21:00:15") + "\r\n");
-  Kill();
-  EXPECT_EQ(Start(), "");
-  EXPECT_EQ(File(kLog), C("21:00:15") + D("20:51:15"));
-  EXPECT_FALSE(fakes.files.HasFile(kMarker));
-  // Said nothing, and a second start adds nothing.
-  Kill();
-  EXPECT_EQ(Start(), "");
-  EXPECT_EQ(File(kLog), C("21:00:15") + D("20:51:15"));
+  struct Case {
+    const char* name;
+    int back, polls;
+    std::string marker, log;
+  } cases[] = {
+      {"ten minutes back", -600, 4, M("20:51:15") + "\r\n" + M("20:50:30") + "\r\n",
+       C("21:00:15") + D("21:00:15") + C("20:50:30") + D("20:51:15")},
+      {"55 seconds back", -55, 1, M("20:59:35") + "\r\n" + M("21:00:15") + "\r\n", C("21:00:15") + D("20:59:35")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Start();
+    EXPECT_EQ(Poll(true), "");  // 21:00:15: connect line
+    MoveClock(c.back);
+    Polls(c.polls, true);
+    EXPECT_EQ(File(kMarker), c.marker);
+    Kill();
+    EXPECT_EQ(Start(), "");
+    EXPECT_EQ(File(kLog), c.log);
+    EXPECT_FALSE(fakes.files.HasFile(kMarker));
+    // Said nothing, and a second start adds nothing.
+    Kill();
+    EXPECT_EQ(Start(), "");
+    EXPECT_EQ(File(kLog), c.log);
+  }
 }
 
 // A marker whose heartbeat reads earlier than its connect line: the close

@@ -80,7 +80,7 @@ TCollected Collect(const std::string& fileName, TMonth month) {
     }
     TCollected got;
   } collector;
-  ReadSessions(fileName, month, TReadMode::Lenient, collector);
+  ReadSessions(month, TReadMode::Lenient, collector);
   std::stable_sort(collector.got.passed.begin(), collector.got.passed.end(),
                    [](const TPassedLine& a, const TPassedLine& b) { return a.Number < b.Number; });
   return collector.got;
@@ -93,7 +93,7 @@ std::string Describe(const TLogSession& s) {
   return out;
 }
 
-TEST_F(MonthLogTest, Logs) {
+TEST_F(MonthLogTest, EveryReadingGivesTheSameSessionsMinutesAndDays) {
   struct Case {
     const char* name;
     TMonth month;
@@ -158,9 +158,9 @@ TEST_F(MonthLogTest, Logs) {
 
     // The history's reading keeps the sessions, in little memory; the
     // totals keep nothing.
-    const TMonthLog log = TMonthLog::Read(MonthLogName(c.month), c.month);
+    const TMonthLog log = TMonthLog::Read(c.month);
     const TCollected read = Collect(MonthLogName(c.month), c.month);
-    const double total = MonthTotalMinutes(MonthLogName(c.month), c.month);
+    const double total = MonthTotalMinutes(c.month);
     std::vector<std::string> sessions;
     double sum = 0;
     ASSERT_EQ(log.SessionCount(), static_cast<int>(read.sessions.size()));
@@ -183,7 +183,7 @@ TEST_F(MonthLogTest, Logs) {
     EXPECT_DOUBLE_EQ(sum, log.Minutes());
     EXPECT_EQ(total, log.Minutes());  // the same pairs summed in the same order
     // The list of months' reading, which keeps nothing, says the same.
-    const TMonthSummary summary = SummarizeMonth(MonthLogName(c.month), c.month);
+    const TMonthSummary summary = SummarizeMonth(c.month);
     EXPECT_EQ(summary.Sessions, log.SessionCount());
     EXPECT_EQ(summary.Minutes, log.Minutes());
     double longest = -1;
@@ -223,14 +223,14 @@ TEST_F(MonthLogTest, ASinkHearsTheLogInItsOrder) {
     void PassedOver(int number, std::string_view text) override {
       heard.push_back("passed " + std::to_string(number) + " " + std::string(text));
     }
-    void End(bool endsWithUnclosedConnect) override { heard.push_back(endsWithUnclosedConnect ? "end open" : "end"); }
+    void End(TMonth, bool endsWithUnclosedConnect) override { heard.push_back(endsWithUnclosedConnect ? "end open" : "end"); }
     std::vector<std::string> heard;
   };
   fakes.files.SetFile(MonthLogName(kJanuary), D("05/01/2004 08:00:00") + "nota\r\n" + C("05/01/2004 10:00:00") +
                                                    D("05/01/2004 10:30:00") + C("05/01/2004 1O:00:00") + "lixo\r\n" +
                                                    D("05/01/2004 11:30:00") + C("05/01/2004 12:00:00"));
   TRecorder recorder;
-  ReadSessions(MonthLogName(kJanuary), kJanuary, TReadMode::Lenient, recorder);
+  ReadSessions(kJanuary, TReadMode::Lenient, recorder);
   EXPECT_EQ(recorder.heard, (std::vector<std::string>{
                                 "passed 1 05/01/2004 08:00:00 - Desconectado",  // no log last month
                                 "passed 2 nota",
@@ -242,7 +242,7 @@ TEST_F(MonthLogTest, ASinkHearsTheLogInItsOrder) {
                                 "end open",
                             }));
   TRecorder totals;
-  EXPECT_THROW(ReadSessions(MonthLogName(kJanuary), kJanuary, TReadMode::Totals, totals), EConvertError);
+  EXPECT_THROW(ReadSessions(kJanuary, TReadMode::Totals, totals), EConvertError);
   EXPECT_EQ(fakes.files.OpenHandles(), 0u);
 }
 
@@ -257,7 +257,7 @@ TEST_F(MonthLogTest, AnUnreadableStampOfACountedPairRaisesAsTheConversionDoes) {
       expected = e.Message();
     }
     try {
-      MonthTotalMinutes(MonthLogName(kJanuary), kJanuary);
+      MonthTotalMinutes(kJanuary);
       ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
       // The file and the line at fault come first.
@@ -265,7 +265,7 @@ TEST_F(MonthLogTest, AnUnreadableStampOfACountedPairRaisesAsTheConversionDoes) {
     }
     EXPECT_EQ(fakes.files.OpenHandles(), 0u);
     // The history's reading passes the pair over instead.
-    const TMonthLog lenient = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
+    const TMonthLog lenient = TMonthLog::Read(kJanuary);
     EXPECT_EQ(lenient.Minutes(), 0);
     const TCollected passed = Collect(MonthLogName(kJanuary), kJanuary);
     ASSERT_EQ(passed.passed.size(), 2u);
@@ -274,20 +274,29 @@ TEST_F(MonthLogTest, AnUnreadableStampOfACountedPairRaisesAsTheConversionDoes) {
   }
 }
 
-TEST_F(MonthLogTest, TheFastPathReadsAsTheFullConversion) {
+// A stamp is digits at fixed places: whatever one-character separators
+// were in force when it was written, it reads by its digits; any other text
+// reads as the full conversion reads it (same result, same error).
+TEST_F(MonthLogTest, AStampReadsByItsDigitsWhateverTheSeparators) {
   struct Case {
     const char* text;
-    char date, time;
+    char date, time;  // in force now
+    double byDigits;  // what it reads as; 0: as StrToDateTime reads it
   } cases[] = {
-      {"05/01/2004 21:07:33", '/', ':'}, {"05-01-2004 21.07.33", '-', '.'}, {"05/01/2004 21:07:33", '-', '.'},
-      {"29/02/2004 00:00:00", '/', ':'}, {"29/02/2003 00:00:00", '/', ':'}, {"5/1/2004 21:07:33  ", '/', ':'},
-      {"05/01/04 21:07:33  ", '/', ':'}, {"05/01/2004 24:00:00", '/', ':'}, {"05/01/2004 21:07:33 - C", '/', ':'},
-      {"", '/', ':'},
-      // Characters beside the digits' in the code table, in a digit's place.
-      {"05/01/2004 21:07:3:", '/', ':'}, {"05/01/2004 21:0/:33", '/', ':'}, {"05/01/20\xB0" "4 21:07:33", '/', ':'},
-      {"05/01/2004 2 :07:33", '/', ':'}, {"05:01/2004 21:07:33", '/', ':'}, {"05/01/2004:21:07:33", '/', ':'},
-      // A digit for a separator stands for itself only.
-      {"0500102004 21:07:33", '0', ':'}, {"0510102004 21:07:33", '0', ':'},
+      {"05/01/2004 21:07:33", '/', ':', 37991 + 76053 / 86400.0},
+      // Written under other separators, read under these, and back.
+      {"05-01-2004 21.07.33", '/', ':', 37991 + 76053 / 86400.0},
+      {"05/01/2004 21:07:33", '-', '.', 37991 + 76053 / 86400.0},
+      {"05.01.2004 21h07h33", '/', ':', 37991 + 76053 / 86400.0},
+      {"29/02/2004 00:00:00", '/', ':', 38046},
+      // Not a date, not the shape, or separators that are digits or unlike.
+      {"29/02/2003 00:00:00", '/', ':', 0}, {"31/02/2004 10:00:00", '-', '.', 0},
+      {"5/1/2004 21:07:33  ", '/', ':', 0}, {"05/01/04 21:07:33  ", '/', ':', 0},
+      {"05/01/2004 24:00:00", '/', ':', 0}, {"05/01/2004 21:07:33 - C", '/', ':', 37991 + 76053 / 86400.0},
+      {"", '/', ':', 0}, {"05/01/2004 21:07:3:", '/', ':', 0}, {"05/01/2004 21:0/:33", '/', ':', 0},
+      {"05/01/20\xB0" "4 21:07:33", '/', ':', 0}, {"05/01/2004 2 :07:33", '/', ':', 0},
+      {"05:01/2004 21:07:33", '/', ':', 0}, {"05/01/2004:21:07:33", '/', ':', 0},
+      {"0500102004 21:07:33", '0', ':', 0}, {"0510102004 21:07:33", '0', ':', 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -296,19 +305,43 @@ TEST_F(MonthLogTest, TheFastPathReadsAsTheFullConversion) {
     const std::string text = c.text;
     std::string expectedError, error;
     TDateTime expected = -1, got = -1;
-    try {
-      expected = StrToDateTime(text.substr(0, 19));
-    } catch (const EConvertError& e) {
-      expectedError = e.Message();
+    if (c.byDigits != 0) {
+      expected = c.byDigits;
+    } else {
+      try {
+        expected = StrToDateTime(text.substr(0, 19));
+      } catch (const EConvertError& e) {
+        expectedError = e.Message();
+      }
     }
     try {
       got = ReadStamp(text.data(), text.size());
     } catch (const EConvertError& e) {
       error = e.Message();
     }
-    EXPECT_EQ(got, expected);
+    EXPECT_NEAR(got, expected, 1e-9);
     EXPECT_EQ(error, expectedError);
+    TDateTime tried = -1;
+    EXPECT_EQ(TryReadStamp(text.data(), text.size(), tried), expectedError.empty());
   }
+}
+
+// A log written under "/" and ":" keeps its sessions after the settings
+// change to "-" and ".": the totals, the history and the export count them.
+TEST_F(MonthLogTest, ALogWrittenUnderOtherSeparatorsKeepsItsSessions) {
+  fakes.files.SetFile(MonthLogName(kJanuary), C("05/01/2004 10:00:00") + D("05/01/2004 10:50:00") +
+                                                   "05-01-2004 11.00.00 - Conectado\r\n" +
+                                                   "05-01-2004 11.05.00 - Desconectado\r\n");
+  FormatSettings.DateSeparator = '-';
+  FormatSettings.TimeSeparator = '.';
+  EXPECT_NEAR(MonthTotalMinutes(kJanuary), 55.0, 0.01);
+  const TMonthLog log = TMonthLog::Read(kJanuary);
+  ASSERT_EQ(log.SessionCount(), 2);
+  EXPECT_NEAR(log.Minutes(), 55.0, 0.01);
+  // The history shows each stamp as it was written.
+  EXPECT_STREQ(log.Session(0).StartStamp.data(), "05/01/2004 10:00:00");
+  EXPECT_STREQ(log.Session(1).EndStamp.data(), "05-01-2004 11.05.00");
+  EXPECT_EQ(SummarizeMonth(kJanuary).Sessions, 2);
 }
 
 // The reader keeps the 1st of the month it read last; stamps that change
@@ -326,8 +359,8 @@ TEST_F(MonthLogTest, StampsOfManyMonthsReadAsTheFullConversion) {
   std::string log;
   for (const auto& pair : pairs) log += C(pair[0]) + D(pair[1]);
   fakes.files.SetFile(MonthLogName(kJanuary), log);
-  EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
-  const TMonthLog read = TMonthLog::Read(MonthLogName(kJanuary), kJanuary);
+  EXPECT_EQ(MonthTotalMinutes(kJanuary), TotalsBefore(log, kJanuary));
+  const TMonthLog read = TMonthLog::Read(kJanuary);
   ASSERT_EQ(read.SessionCount(), static_cast<int>(std::size(pairs)));
   for (std::size_t i = 0; i < std::size(pairs); ++i) {
     SCOPED_TRACE(pairs[i][0]);
@@ -337,7 +370,7 @@ TEST_F(MonthLogTest, StampsOfManyMonthsReadAsTheFullConversion) {
   // A day the month before has and this one lacks, after a stamp of the
   // month before: the conversion's error.
   fakes.files.SetFile(MonthLogName(kJanuary), log + C("31/01/2004 10:00:00") + D("31/02/2004 10:00:00"));
-  EXPECT_THROW(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), EConvertError);
+  EXPECT_THROW(MonthTotalMinutes(kJanuary), EConvertError);
 }
 
 TEST_F(MonthLogTest, WhatTheRecoveryAsksOfALog) {
@@ -376,8 +409,8 @@ TEST_F(MonthLogTest, WhatTheRecoveryAsksOfALog) {
 TEST_F(MonthLogTest, AFileThatCannotBeReadRaisesAndIsClosed) {
   const std::string name = MonthLogName(kJanuary);
   const std::pair<const char*, std::function<void()>> readers[] = {
-      {"totals", [&] { MonthTotalMinutes(name, kJanuary); }},
-      {"history", [&] { TMonthLog::Read(name, kJanuary); }},
+      {"totals", [&] { MonthTotalMinutes(kJanuary); }},
+      {"history", [&] { TMonthLog::Read(kJanuary); }},
   };
   for (const auto& [reader, read] : readers) {
     SCOPED_TRACE(reader);
@@ -408,7 +441,7 @@ TEST_F(MonthLogTest, LongLinesAndLinesAcrossReadBlocks) {
             sessions);
   EXPECT_EQ(read.passed.size(), static_cast<std::size_t>(sessions));
   EXPECT_EQ(read.passed.back().Text.size(), 1000u + (sessions - 1) % 7);
-  EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
+  EXPECT_EQ(MonthTotalMinutes(kJanuary), TotalsBefore(log, kJanuary));
 }
 
 // Every place a block end can fall in the first lines after a long one:
@@ -423,7 +456,7 @@ TEST_F(MonthLogTest, ABlockEndAtEveryPlaceOfALine) {
     SCOPED_TRACE(filler);
     const std::string log = std::string(filler, 'x') + "\r\n" + lines;
     fakes.files.SetFile(MonthLogName(kJanuary), log);
-    EXPECT_EQ(MonthTotalMinutes(MonthLogName(kJanuary), kJanuary), TotalsBefore(log, kJanuary));
+    EXPECT_EQ(MonthTotalMinutes(kJanuary), TotalsBefore(log, kJanuary));
     const TCollected read = Collect(MonthLogName(kJanuary), kJanuary);
     std::vector<std::string> sessions;
     for (const TLogSession& s : read.sessions) sessions.push_back(Describe(s));
@@ -434,11 +467,10 @@ TEST_F(MonthLogTest, ABlockEndAtEveryPlaceOfALine) {
   }
 }
 
-// Lines of the written shapes are taken whole and all others are searched
-// for their end. A seeded mix of both, over several blocks, reads as the
-// same lines written one per LF (where nothing is taken whole): the same
-// sessions, the same totals to the bit, and the lines passed over are those
-// of a plain split.
+// A seeded mix of written lines and others (CR LF, LF, lone CR, CR before
+// more text), over several blocks, reads as the same lines written one per
+// LF: the same sessions, the same totals to the bit, and the lines passed
+// over are those of a plain split.
 TEST_F(MonthLogTest, AMixOfLineShapesReadsAsTheSameLinesEndedByLf) {
   const char* const others[] = {"nota\rlixo\r\n", "\r\n", "\n", "x\r", "lixo sem fim\n",
                                 "05/01/2004 11:00:00 - Conectado\n", "05/01/2004 11:05:00 - Desconectado\rlixo\r\n",
@@ -449,7 +481,7 @@ TEST_F(MonthLogTest, AMixOfLineShapesReadsAsTheSameLinesEndedByLf) {
   auto totals = [](const std::string& name) {
     try {
       char bits[40];
-      std::snprintf(bits, sizeof bits, "%a", MonthTotalMinutes(name, kJanuary));
+      std::snprintf(bits, sizeof bits, "%a", MonthTotalMinutes(kJanuary));
       return std::string(bits);
     } catch (const EConvertError&) {
       return std::string("raises");
@@ -537,9 +569,9 @@ TEST_F(MonthLogTest, SeparatorsThatAreLineBreaksEndTheLineThere) {
       const int shift = before.empty() ? 0 : 1;
       fakes.files.SetFile(name, before + C(c.connect) + D(c.disconnect) + "\r\n\r\n");
       if (c.totalsRaise)
-        EXPECT_THROW(MonthTotalMinutes(name, kJanuary), EConvertError);
+        EXPECT_THROW(MonthTotalMinutes(kJanuary), EConvertError);
       else
-        EXPECT_EQ(MonthTotalMinutes(name, kJanuary), 0.0);
+        EXPECT_EQ(MonthTotalMinutes(kJanuary), 0.0);
       const TCollected read = Collect(name, kJanuary);
       EXPECT_TRUE(read.sessions.empty());
       std::vector<std::pair<int, std::string>> passed;
@@ -550,7 +582,7 @@ TEST_F(MonthLogTest, SeparatorsThatAreLineBreaksEndTheLineThere) {
   }
 }
 
-TEST(MonthNames, NamesAndCaptions) {
+TEST(LogFormat, NamesAndCaptions) {
   EXPECT_EQ(MonthLogName(TMonth{2004, 1}), "Linkhora 200401.tvx");
   EXPECT_EQ(MonthCaption(TMonth{2004, 1}), "01/2004");
   EXPECT_EQ(PreviousMonth(TMonth{2004, 1}), (TMonth{2003, 12}));
@@ -561,7 +593,7 @@ TEST(MonthNames, NamesAndCaptions) {
     EXPECT_FALSE(MonthOfLogName(other, m)) << other;
 }
 
-TEST(MonthNames, MatchesPatternAsFindFirstFileTakesIt) {
+TEST(LogFormat, MatchesPatternAsFindFirstFileTakesIt) {
   EXPECT_TRUE(winapi::MatchesPattern("Linkhora 200401.tvx", "linkhora ??????.TVX"));
   EXPECT_FALSE(winapi::MatchesPattern("Linkhora 2004011.tvx", "Linkhora ??????.tvx"));
   EXPECT_FALSE(winapi::MatchesPattern("Linkhora 20040.tvx", "Linkhora ??????.tvx"));
@@ -607,9 +639,9 @@ TEST_F(MonthLogTest, ASessionAcrossTheTurnCountsInItsOwnMonthUpToMidnight) {
     fakes.files = winapi::fakes::FakeFiles();
     fakes.files.SetFile(MonthLogName(december), decemberLog);
     c.january(fakes.files);
-    const double total = MonthTotalMinutes(MonthLogName(december), december);
+    const double total = MonthTotalMinutes(december);
     EXPECT_NEAR(total, c.minutes, 0.001);
-    const TMonthLog log = TMonthLog::Read(MonthLogName(december), december);
+    const TMonthLog log = TMonthLog::Read(december);
     ASSERT_EQ(log.SessionCount(), 2);
     const TLogSession last = log.Session(1);
     EXPECT_EQ(last.Counts, c.toMidnight);

@@ -6,6 +6,7 @@
 
 #include "support/fakes/FakeSystem.h"
 #include "support/fakes/InstalledFakes.h"
+#include "vcl/SysUtils.h"
 
 using namespace winapi;
 using namespace winapi::fakes;
@@ -69,6 +70,20 @@ TEST(Seams, InstalledFakesAreTheSeamsInForceWhileTheyLive) {
   EXPECT_THROW(Modules(), std::logic_error);
   EXPECT_THROW(UseWin32Apis(), std::logic_error);
 #endif
+}
+
+// The program's clock reads its tick count through the system seam; a
+// sleep moves it, and lets the hook run.
+TEST(FakeSystem, TheSystemClocksTickCountIsTheSeams) {
+  InstalledFakes fakes;
+  fakes.system.SetTickCount(0xFFFFFF00u);
+  EXPECT_EQ(SystemClock().TickCount(), 0xFFFFFF00u);
+  int woken = 0;
+  fakes.system.OnSleep([&] { ++woken; });
+  System().Sleep(0x200);
+  EXPECT_EQ(SystemClock().TickCount(), 0x100u);  // wrapped
+  EXPECT_EQ(woken, 1);
+  EXPECT_EQ(fakes.system.SleptMilliseconds(), 0x200u);
 }
 
 }  // namespace

@@ -249,6 +249,60 @@ TEST_F(Win32SeamsFiles, ATruncateAnswersAsTheFakeDoes) {
   EXPECT_EQ(real.back(), "first line\r\nX");
 }
 
+// The folder lock's calls: two handles that share everything, one byte
+// locked past the name, which the other handle still reads; a reader that
+// shares only reading keeps writers out, not a handle that only reads; the
+// lock goes with its handle.
+TEST_F(Win32SeamsFiles, AByteRangeLockAnswersAsTheFakeDoes) {
+  auto script = [](winapi::IFileApi& files, const std::function<HFile()>& holdForReading,
+                   const std::function<void(HFile)>& release) {
+    std::vector<std::string> out;
+    HFile a = 0, b = 0, c = 0;
+    out.push_back(Line("share a", files.Open("l.lck", FileOpen::Shared, &a)));
+    out.push_back(Line("share b", files.Open("l.lck", FileOpen::Shared, &b)));
+    out.push_back(Line("lock a", files.LockRange(a, 0x10000, 1)));
+    out.push_back(Line("lock b", files.LockRange(b, 0x10000, 1)));
+    out.push_back(Line("write a", files.Write(a, "name", 4)));
+    char buffer[16];
+    std::size_t got = 0;
+    const long rc = files.Read(b, buffer, sizeof buffer, &got);
+    out.push_back(Line("read b '" + std::string(buffer, got) + "'", rc));
+    out.push_back(Line("rewrite", files.Open("l.lck", FileOpen::Rewrite, &c)));
+    out.push_back(Line("close a", files.Close(a)));
+    out.push_back(Line("lock b", files.LockRange(b, 0x10000, 1)));
+    out.push_back(Line("unlock b", files.UnlockRange(b, 0x10000, 1)));
+    out.push_back(Line("close b", files.Close(b)));
+    const HFile reader = holdForReading();
+    out.push_back(Line("share", files.Open("l.lck", FileOpen::Shared, &a)));
+    out.push_back(Line("read", files.Open("l.lck", FileOpen::Read, &a)));
+    out.push_back(Line("lock read", files.LockRange(a, 0x10000, 1)));
+    out.push_back(Line("close", files.Close(a)));
+    release(reader);
+    out.push_back(Line("delete", files.Delete("l.lck")));
+    return out;
+  };
+  const std::vector<std::string> real = script(
+      winapi::win32::FileApi(),
+      [] {
+        return reinterpret_cast<HFile>(
+            CreateFileA("l.lck", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      },
+      [](HFile h) { CloseHandle(reinterpret_cast<HANDLE>(h)); });
+  winapi::fakes::FakeFiles fake;
+  const std::vector<std::string> simulated = script(
+      fake,
+      [&] {
+        fake.HoldForReading("l.lck");
+        return HFile{0};
+      },
+      [&](HFile) { fake.HoldForReading("l.lck", false); });
+  ExpectSameAnswers(real, simulated);
+  ASSERT_EQ(real.size(), 16u);
+  EXPECT_EQ(real[3], "lock b = 33");
+  EXPECT_EQ(real[5], "read b 'name' = 0");
+  EXPECT_EQ(real[11], "share = 32");
+}
+
 // Windows 9x replaces a log by move, and by delete and move where the target
 // stands in the way. A replacement another program holds (a scanner or an
 // indexer that opened it as it was closed, not sharing its deletion) cannot

@@ -1,7 +1,9 @@
-#include "log/MonthNames.h"
+#include "log/LogFormat.h"
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr std::string_view kNameStart = "Linkhora ";
+constexpr std::string_view kNameEnd = ".tvx";
 }  // namespace
 
 TMonth MonthOf(TDateTime when) {
@@ -18,19 +20,18 @@ TMonth NextMonth(TMonth month) {
 }
 
 int DaysIn(TMonth month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month.Month < 1 || month.Month > 12) return 0;
-  const int y = month.Year;
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return month.Month == 2 && leap ? 29 : days[month.Month - 1];
+  return DaysInMonth(month.Year, month.Month);
 }
+
+TDateTime FirstDayOf(TMonth month) { return EncodeDate(month.Year, month.Month, 1); }
 
 std::string MonthKey(TDateTime when) { return FormatDateTime("yyyymm", when); }
 
 std::string MonthKey(TMonth month) { return Format("%04d%02d", month.Year, month.Month); }
 
 bool IsMonthKey(std::string_view key) {
-  if (key.size() != 6) return false;
+  if (key.size() != kMonthKeySize) return false;
   for (const char c : key)
     if (!IsDigit(c)) return false;
   return true;
@@ -47,21 +48,25 @@ bool ReadMonthKey(std::string_view key, TMonth& month) {
   return true;
 }
 
-std::string MonthLogName(TMonth month) { return "Linkhora " + MonthKey(month) + ".tvx"; }
+std::string MonthLogName(TMonth month) { return std::string(kNameStart) + MonthKey(month) + std::string(kNameEnd); }
 
-std::string MonthLogName(TDateTime when) { return "Linkhora " + MonthKey(when) + ".tvx"; }
+std::string MonthLogName(TDateTime when) { return std::string(kNameStart) + MonthKey(when) + std::string(kNameEnd); }
 
 bool MonthOfLogName(const std::string& name, TMonth& month) {
   // "Linkhora " + six digits + ".tvx", without regard to case as Windows names go.
-  if (name.size() != 19) return false;
+  if (name.size() != kNameStart.size() + kMonthKeySize + kNameEnd.size()) return false;
   auto lower = [](std::string s) {
     for (char& c : s)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return s;
   };
-  if (lower(name.substr(0, 9)) != "linkhora " || lower(name.substr(15)) != ".tvx") return false;
+  if (lower(name.substr(0, kNameStart.size())) != "linkhora " ||
+      lower(name.substr(kNameStart.size() + kMonthKeySize)) != kNameEnd)
+    return false;
   TMonth m;
-  if (!ReadMonthKey(std::string_view(name).substr(9, 6), m) || m.Year < 1 || m.Month < 1 || m.Month > 12) return false;
+  if (!ReadMonthKey(std::string_view(name).substr(kNameStart.size(), kMonthKeySize), m) || m.Year < 1 ||
+      m.Month < 1 || m.Month > 12)
+    return false;
   month = m;
   return true;
 }

@@ -1,0 +1,130 @@
+// The month-log reader against `wc -l` on the same files, in one run: the
+// month totals of a 200,000-line log and the history's reading of a month
+// of 1,000,000 lines (its row and its sessions from one pass). Built in the
+// x86-64 build and in the 32-bit one without SSE (the shipped program's
+// code path); bench/wc_ratio.py runs both. Prints one line per figure:
+// "<name> <our CPU ms> <wc CPU ms>", medians of five.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "log/MonthLog.h"
+#include "log/Periods.h"
+
+extern char** environ;
+
+namespace {
+
+// Real files of the current directory, for reading.
+class TPosixFiles final : public winapi::IFileApi {
+ public:
+  long Open(const std::string& name, winapi::FileOpen, winapi::HFile* file) override {
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    if (fd < 0) return errno == ENOENT ? winapi::kErrorFileNotFound : winapi::kErrorAccessDenied;
+    *file = fd;
+    return 0;
+  }
+  long Write(winapi::HFile, const void*, std::size_t) override { return winapi::kErrorAccessDenied; }
+  long Read(winapi::HFile file, void* data, std::size_t size, std::size_t* got) override {
+    const ssize_t n = ::read(static_cast<int>(file), data, size);
+    if (n < 0) return winapi::kErrorAccessDenied;
+    *got = static_cast<std::size_t>(n);
+    return 0;
+  }
+  long Flush(winapi::HFile) override { return 0; }
+  long Close(winapi::HFile file) override { return ::close(static_cast<int>(file)) == 0 ? 0 : winapi::kErrorInvalidHandle; }
+  bool Exists(const std::string& name) override {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+  }
+  bool ReadOnly(const std::string&) override { return false; }
+  long Delete(const std::string&) override { return winapi::kErrorAccessDenied; }
+  long Rename(const std::string&, const std::string&) override { return winapi::kErrorAccessDenied; }
+};
+
+void WriteMonth(TMonth m, int lines) {
+  FILE* f = std::fopen(MonthLogName(m).c_str(), "wb");
+  if (f == nullptr) std::abort();
+  for (int i = 0; i < lines / 2; ++i) {
+    const int day = 1 + i % 28, hour = (i / 28) % 23, minute = i % 60;
+    std::fprintf(f, "%02d/%02d/%04d %02d:%02d:00 - Conectado\r\n", day, m.Month, m.Year, hour, minute);
+    std::fprintf(f, "%02d/%02d/%04d %02d:%02d:30 - Desconectado\r\n", day, m.Month, m.Year, hour + 1, minute);
+  }
+  std::fclose(f);
+}
+
+double CpuMs() {
+  timespec t;
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// `wc -l` as a shell starts it, output thrown away: its CPU milliseconds.
+double WcMs(const std::string& file) {
+  std::vector<char*> argv{const_cast<char*>("wc"), const_cast<char*>("-l"), const_cast<char*>(file.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  if (posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Measure(const char* name, TMonth month, const std::function<void()>& ours) {
+  std::vector<double> us, wc;
+  for (int i = 0; i < 5; ++i) {
+    const double t0 = CpuMs();
+    ours();
+    us.push_back(CpuMs() - t0);
+    wc.push_back(WcMs(MonthLogName(month)));
+  }
+  std::printf("%s %.3f %.3f\n", name, Median(us), Median(wc));
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+  char folder[] = "/tmp/linkhora-wc-XXXXXX";
+  if (::mkdtemp(folder) == nullptr || ::chdir(folder) != 0) return 2;
+  TPosixFiles files;
+  winapi::SetFiles(&files);
+  const TMonth totals{2004, 1}, history{2004, 3};
+  WriteMonth(totals, 200000);
+  WriteMonth(history, 1000000);
+  volatile double sink = 0;
+  // With an argument: the totals a hundred times, for a profiler.
+  if (argc > 1)
+    for (int i = 0; i < 100; ++i) sink = sink + MonthTotalMinutes(totals);
+  Measure("totals", totals, [&] { sink = sink + MonthTotalMinutes(totals); });
+  Measure("history", history, [&] {
+    const TMonthLog::TRows rows = TMonthLog::ReadRows({history}, history);
+    const TPeriodSessions sessions = TPeriodSessions::OfLog(rows.Kept, history);
+    sink = sink + rows.Summaries.at(history).Minutes + sessions.Count();
+  });
+  winapi::SetFiles(nullptr);
+  if (::chdir("/") == 0) std::filesystem::remove_all(folder);
+  return 0;
+}

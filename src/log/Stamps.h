@@ -1,0 +1,67 @@
+// The one reader of a line's time stamp. A stamp is digits at fixed places,
+// "DD/MM/YYYY HH:MM:SS": whatever one-character separators were in force
+// when it was written (each not a digit), it reads by its digits, so a log
+// written before the regional settings changed keeps its sessions. Any other
+// text reads as StrToDateTime reads it.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "log/LogFormat.h"
+#include "vcl/SysUtils.h"
+
+// A byte below '0' wraps above 9 too.
+LINKHORA_HOT bool IsDigitAt(const char* s, int i) { return static_cast<unsigned char>(s[i] - '0') <= 9; }
+
+// Whether the first kStampSize characters at `text` have the stamp's shape.
+LINKHORA_HOT bool IsStampShaped(const char* s, std::size_t size) {
+  if (size < kStampSize) return false;
+  // Without a branch per place.
+  const bool digits = IsDigitAt(s, 0) & IsDigitAt(s, 1) & IsDigitAt(s, 3) & IsDigitAt(s, 4) & IsDigitAt(s, 6) &
+                      IsDigitAt(s, 7) & IsDigitAt(s, 8) & IsDigitAt(s, 9) & IsDigitAt(s, 11) & IsDigitAt(s, 12) &
+                      IsDigitAt(s, 14) & IsDigitAt(s, 15) & IsDigitAt(s, 17) & IsDigitAt(s, 18);
+  // The date's two separators alike, the time's too, as TimeStamp writes them.
+  return digits && !IsDigitAt(s, 2) && s[5] == s[2] && s[10] == ' ' && !IsDigitAt(s, 13) && s[16] == s[13];
+}
+
+// Reads the first kStampSize characters of `text`; false, or EConvertError
+// as StrToDateTime raises it, when they hold no date and time.
+bool TryReadStamp(const char* text, std::size_t size, TDateTime& result);
+TDateTime ReadStamp(const char* text, std::size_t size);
+
+// The same for the stamps of one log: the 1st of the month last read is
+// kept, so a stamp of the same month costs its digits.
+class TStampReader {
+ public:
+  LINKHORA_HOT bool TryRead(const char* text, std::size_t size, TDateTime& result) {
+    return (IsStampShaped(text, size) && Shaped(text, result)) || Other(text, size, result);
+  }
+  LINKHORA_HOT TDateTime Read(const char* text, std::size_t size) {
+    TDateTime result;
+    if (IsStampShaped(text, size) && Shaped(text, result)) return result;
+    return OtherOrRaise(text, size);
+  }
+
+ private:
+  LINKHORA_HOT static int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+  LINKHORA_HOT bool SameMonth(const char* s) const {
+    for (std::size_t i = 0; i < sizeof month_; ++i)
+      if (s[3 + i] != month_[i]) return false;
+    return true;
+  }
+  LINKHORA_HOT bool Shaped(const char* s, TDateTime& result) {
+    if (!SameMonth(s) && !NewMonth(s)) return false;
+    const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
+    if (day < 1 || day > days_ || hour > 23 || minute > 59 || second > 59) return false;
+    // As TryEncodeDateTime joins them, to the bit: the day number is whole.
+    result = DateTimeOf(first_ + (day - 1), hour, minute, second, 0);
+    return true;
+  }
+  bool NewMonth(const char* s);
+  static bool Other(const char* text, std::size_t size, TDateTime& result);
+  static TDateTime OtherOrRaise(const char* text, std::size_t size);
+  char month_[7] = {};  // "MM/YYYY" as written; empty while none is kept
+  double first_ = 0;    // its 1st
+  int days_ = 0;        // its days
+};

@@ -1,0 +1,154 @@
+// The time that passed between two polls, by the tick count, against what
+// the wall clock says. A sleep or a stall with the link gone at the wake
+// ends the session at the last poll that saw it; a wall clock that jumped
+// closes the session at the poll before the jump and opens one at the poll
+// after it, so every pair on file measures time that passed.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "LogFixture.h"
+
+namespace {
+
+using namespace apptest;
+
+class ClockJumps : public LogFixture {
+ public:
+  // Hours pass with no poll: the process stopped, the machine stalled, or
+  // asleep with a tick count that goes on (the NT family).
+  void Stall(int seconds) { backend.PassTimeTo(Now() + seconds / 86400.0); }
+  // Asleep with a tick count that stands still meanwhile, the system having
+  // told of the sleep.
+  void SleepUntold(int seconds) { backend.SetDateTime(Now() + seconds / 86400.0); }
+  void SleepTold(int seconds) {
+    Log().MachineSleeps();
+    SleepUntold(seconds);
+  }
+  // The wall clock set by `seconds` (negative: back), no time passing.
+  void MoveClock(int seconds) { backend.SetDateTime(Now() + seconds / 86400.0); }
+};
+
+// Connected at 21:00:15, seen again at 21:00:30, then the pause; the first
+// poll after it is 15 s after its end.
+TEST_F(ClockJumps, APauseWithTheLinkGoneEndsTheSessionAtTheLastPollThatSawIt) {
+  struct Case {
+    const char* name;
+    std::function<void(ClockJumps&)> pause;
+    bool seenAfter;
+    std::string log;
+  } cases[] = {
+      {"stopped two hours, link gone", [](ClockJumps& t) { t.Stall(7200); }, false, C("21:00:15") + D("21:00:30")},
+      {"asleep two hours, told, ticks stood still, link gone", [](ClockJumps& t) { t.SleepTold(7200); }, false,
+       C("21:00:15") + D("21:00:30")},
+      {"asleep, untold, ticks stood still, link gone", [](ClockJumps& t) { t.SleepUntold(7200); }, false,
+       C("21:00:15") + D("21:00:30")},
+      {"a minute's stall, link gone", [](ClockJumps& t) { t.Stall(60); }, false, C("21:00:15") + D("21:00:30")},
+      // A poll a little late is no pause: the link went some time before it.
+      {"a poll 20 s late, link gone", [](ClockJumps& t) { t.Stall(20); }, false, C("21:00:15") + D("21:01:05")},
+      // The link lived through it: one session, closed when it goes.
+      {"stopped two hours, link up", [](ClockJumps& t) { t.Stall(7200); }, true, C("21:00:15") + D("23:01:00")},
+      {"asleep, told, ticks stood still, link up", [](ClockJumps& t) { t.SleepTold(7200); }, true,
+       C("21:00:15") + D("23:01:00")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Start();
+    Polls(2, true);  // 21:00:15, 21:00:30
+    c.pause(*this);
+    EXPECT_EQ(Poll(c.seenAfter), "");
+    if (c.seenAfter) Poll(false);
+    EXPECT_EQ(File(kLog), c.log);
+    EXPECT_FALSE(fakes.files.HasFile(kMarker));
+    TDateTime start = 0, end = 0;
+    ASSERT_TRUE(Log().LastClosedSession(start, end));
+    EXPECT_EQ(TimeStamp(end), c.log.substr(33, 19));
+    Exit();
+    EXPECT_EQ(File(kLog), c.log);
+  }
+}
+
+// The wall clock moved while a session runs.
+TEST_F(ClockJumps, AClockThatJumpedSplitsTheSessionSoEachPairMeasuresTimeThatPassed) {
+  struct Case {
+    const char* name;
+    int moved;
+    bool seenAfter;
+    std::string log;
+  } cases[] = {
+      {"an hour forward", 3600, true, C("21:00:15") + D("21:00:30") + C("22:00:45") + D("22:01:00")},
+      {"the end of summer time: an hour back", -3600, true,
+       C("21:00:15") + D("21:00:30") + C("20:00:45") + D("20:01:00")},
+      {"ten minutes back, the link gone at the same poll", -600, false, C("21:00:15") + D("21:00:30")},
+      // A time sync's seconds: one session.
+      {"a sync 20 s forward", 20, true, C("21:00:15") + D("21:01:20")},
+      {"a sync 30 s back", -30, true, C("21:00:15") + D("21:00:30")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Start();
+    Polls(2, true);  // 21:00:15, 21:00:30
+    MoveClock(c.moved);
+    EXPECT_EQ(Poll(c.seenAfter), "");
+    if (c.seenAfter) Poll(false);
+    EXPECT_EQ(File(kLog), c.log);
+    EXPECT_FALSE(fakes.files.HasFile(kMarker));
+  }
+}
+
+// The session opened after a jump is the marker's: a crash then closes it,
+// and only it, at its heartbeat.
+TEST_F(ClockJumps, AfterAJumpTheNewSessionIsTheOneAStartCloses) {
+  Start();
+  Polls(2, true);  // 21:00:15, 21:00:30
+  MoveClock(3600);
+  Polls(2, true);  // 22:00:45, 22:01:00
+  EXPECT_EQ(File(kMarker), M("22:01:00") + "\r\n" + M("22:00:45") + "\r\n");
+  Kill();
+  EXPECT_EQ(Start(), "");
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:30") + C("22:00:45") + D("22:01:00"));
+}
+
+// The log held through the jump: both of its lines are owed, the marker
+// carries them, and a crash then loses none and doubles none. Lines read
+// back from a marker go in by their stamps, each close after its own
+// connect line: the later session reads first, each pair whole.
+TEST_F(ClockJumps, LinesOwedAcrossAJumpSurviveACrash) {
+  Start();
+  Polls(2, true);  // 21:00:15, 21:00:30
+  fakes.files.LockFile(kLog);
+  MoveClock(-600);
+  Poll(true);  // 20:50:45
+  Poll(true);  // 20:51:00
+  EXPECT_EQ(File(kMarker), M("20:51:00") + "\r\n" + M("20:50:45") + "\r\n" + D("21:00:30") + C("20:50:45"));
+  Kill();
+  fakes.files.LockFile(kLog, false);
+  EXPECT_EQ(Start(), "");
+  EXPECT_EQ(File(kLog), C("20:50:45") + D("20:51:00") + C("21:00:15") + D("21:00:30"));
+  EXPECT_FALSE(fakes.files.HasFile(kMarker));
+}
+
+// The tick count wraps to 0 after 49.7 days: a session across the wrap is
+// one, and a pause across it still reads as the time it took.
+TEST_F(ClockJumps, TheTickCountsWrapIsNoJump) {
+  for (const bool pause : {false, true}) {
+    SCOPED_TRACE(pause ? "a two-hour stall across the wrap" : "polls across the wrap");
+    Fresh();
+    backend.SetTickCount(0xFFFFFFFFu - 20000);
+    Start();
+    Polls(2, true);  // 21:00:15, 21:00:30: the wrap comes between
+    if (pause) {
+      Stall(7200);
+      Poll(false);
+      EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:30"));
+    } else {
+      Polls(2, true);
+      Poll(false);
+      EXPECT_EQ(File(kLog), C("21:00:15") + D("21:01:15"));
+    }
+  }
+}
+
+}  // namespace
