@@ -2,8 +2,10 @@
 # the numbers as they stand, and the text with " (modificada)" when the git
 # tree has uncommitted changes, so such a build never passes for a release.
 # A tree that is not a git checkout (an export) is taken as it stands.
+# With MANIFEST, also the program's manifest from res/linkhora.manifest.in,
+# its own assemblyIdentity carrying the same numbers.
 #
-#   cmake -DSOURCE=<project root> -DOUTPUT=<header> -P Version.cmake
+#   cmake -DSOURCE=<project root> -DOUTPUT=<header> [-DMANIFEST=<file>] -P Version.cmake
 
 file(STRINGS "${SOURCE}/VERSION" version LIMIT_COUNT 1)
 if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
@@ -30,10 +32,20 @@ set(content "// Written by cmake/Version.cmake from VERSION.
 #define LINKHORA_VERSION_NUMBERS ${numbers}
 #define LINKHORA_VERSION_TEXT \"${text}\"
 ")
-# Rewritten only when it changes: the resources are compiled again only then.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-endif()
-if(NOT old STREQUAL content)
-  file(WRITE "${OUTPUT}" "${content}")
+# Rewritten only when they change: the resources are compiled again only then.
+function(write_if_changed file content)
+  set(old "")
+  if(EXISTS "${file}")
+    file(READ "${file}" old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE "${file}" "${content}")
+  endif()
+endfunction()
+write_if_changed("${OUTPUT}" "${content}")
+
+if(MANIFEST)
+  file(READ "${SOURCE}/res/linkhora.manifest.in" manifest)
+  string(REPLACE "@VERSION@" "${version}" manifest "${manifest}")
+  write_if_changed("${MANIFEST}" "${manifest}")
 endif()

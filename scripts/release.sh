@@ -23,7 +23,9 @@ if [ -n "$changes" ]; then
   echo "$changes" >&2
   exit 1
 fi
-version=$(head -1 VERSION)
+# Without a CR: a VERSION saved on Windows names the same version (CMake
+# reads it so too).
+version=$(head -1 VERSION | tr -d '\r')
 commit=$(git rev-parse HEAD)
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
 export SOURCE_DATE_EPOCH
@@ -43,7 +45,7 @@ exe="$work/win32/linkhora.exe"
 
 # The program must say the version it is released as, and nothing more.
 reader="$work/src/tests/tools/version-resource.py"
-for field in FILEVERSION PRODUCTVERSION FileVersion ProductVersion; do
+for field in FILEVERSION PRODUCTVERSION FileVersion ProductVersion ManifestVersion; do
   found=$(python3 "$reader" "$exe" "$field") || found="(none)"
   if [ "$found" != "$version" ]; then
     echo "release: the program's $field is \"$found\", not VERSION's \"$version\"" >&2

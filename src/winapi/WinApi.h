@@ -149,6 +149,10 @@ class ISystemApi {
   // Milliseconds since the system started; wraps to 0 after 49.7 days.
   virtual std::uint32_t GetTickCount() = 0;
   virtual void Sleep(std::uint32_t milliseconds) = 0;
+  // GetCurrencyFormatA of the user's locale for a number written as
+  // "-1234.56"; returns the characters stored with the zero, 0 on failure
+  // (a buffer too small among them).
+  virtual std::uint32_t GetCurrencyFormatA(const char* number, char* buffer, std::uint32_t size) = 0;
 };
 
 // Plain files, named relative to the current directory. Every call returns a

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Reads a Windows program's version record back from its file, apart from the
-tools that wrote it: the numbers of VS_FIXEDFILEINFO and the strings.
+tools that wrote it: the numbers of VS_FIXEDFILEINFO and the strings, and the
+version the program's manifest gives itself.
 
   version-resource.py PROGRAM.exe            every field, "name<TAB>value" a line
   version-resource.py PROGRAM.exe FIELD      that field's value alone (exit 1 if none)
 
 FIELD: FILEVERSION, PRODUCTVERSION (the numbers, a.b.c.d) or a string's name
-(FileVersion, ProductVersion, ...). Strings are printed as Windows-1252 bytes.
+(FileVersion, ProductVersion, ...) or ManifestVersion (the assemblyIdentity of
+the manifest, resource 24/1). Strings are printed as Windows-1252 bytes.
 """
 import struct
 import sys
+import xml.etree.ElementTree as ET
 
 
-def resource_version(pe):
+def resource(pe, kind, ident):
     (lfanew,) = struct.unpack_from("<I", pe, 0x3C)
     if pe[lfanew:lfanew + 4] != b"PE\0\0":
         raise ValueError("not a PE file")
@@ -44,10 +47,10 @@ def resource_version(pe):
         for name, target in entries(at):
             if wanted is None or name == wanted:
                 return target
-        raise ValueError("no version record")
+        raise ValueError("no resource %d/%d" % (kind, ident))
 
-    types = child(0, 16)  # RT_VERSION
-    names = child(types & 0x7FFFFFFF, 1)
+    types = child(0, kind)
+    names = child(types & 0x7FFFFFFF, ident)
     data = child(names & 0x7FFFFFFF)
     rva, size = struct.unpack_from("<II", pe, base + data)
     return pe[offset(rva):offset(rva) + size]
@@ -72,6 +75,12 @@ def nodes(rec, at, end):
         at = align(at + length)
 
 
+def manifest_version(manifest):
+    ns = "{urn:schemas-microsoft-com:asm.v1}"
+    identity = ET.fromstring(manifest).find(ns + "assemblyIdentity")
+    return [] if identity is None else [("ManifestVersion", identity.get("version", ""))]
+
+
 def fields(rec):
     out = []
     for key, value, _, children, end in nodes(rec, 0, len(rec)):
@@ -92,7 +101,12 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     with open(sys.argv[1], "rb") as f:
-        found = fields(resource_version(f.read()))
+        pe = f.read()
+    found = fields(resource(pe, 16, 1))  # RT_VERSION
+    try:
+        found += manifest_version(resource(pe, 24, 1))  # RT_MANIFEST
+    except ValueError:
+        pass
     out = sys.stdout.buffer
     if len(sys.argv) == 2:
         for name, value in found:

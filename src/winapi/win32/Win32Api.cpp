@@ -188,6 +188,12 @@ class Win32System final : public ISystemApi {
   std::uint32_t GetTickCount() override { return ::GetTickCount(); }
 
   void Sleep(std::uint32_t milliseconds) override { ::Sleep(milliseconds); }
+
+  std::uint32_t GetCurrencyFormatA(const char* number, char* buffer, std::uint32_t size) override {
+    if (buffer == nullptr || size == 0) return 0;
+    const int n = ::GetCurrencyFormatA(LOCALE_USER_DEFAULT, 0, number, nullptr, buffer, static_cast<int>(size));
+    return n > 0 ? static_cast<std::uint32_t>(n) : 0;
+  }
 };
 
 class Win32Files final : public IFileApi {

@@ -253,10 +253,10 @@ sobre_box() {
   # a changed tree.
   local version wanted
   version=$(python3 "$ROOT/tests/tools/version-resource.py" "$EXE" ProductVersion)
-  wanted=$(head -1 "$ROOT/VERSION")
+  wanted=$(head -1 "$ROOT/VERSION" | tr -d '\r')
   expect_in "the program's version text from VERSION ($wanted)" "$version" "$wanted" "$wanted (modificada)"
-  expect "the program's version numbers from VERSION" "$wanted|$wanted" \
-    "$(python3 "$ROOT/tests/tools/version-resource.py" "$EXE" FILEVERSION)|$(python3 "$ROOT/tests/tools/version-resource.py" "$EXE" PRODUCTVERSION)"
+  expect "the program's version numbers (and its manifest's) from VERSION" "$wanted|$wanted|$wanted" \
+    "$(for f in FILEVERSION PRODUCTVERSION ManifestVersion; do python3 "$ROOT/tests/tools/version-resource.py" "$EXE" $f; done | paste -sd'|')"
   expect "the Sobre box's labels" "Linkhora|Vers\\xE3o $version|Tovri Desenvolvimento de Software|Pasta dos registros:|$(sed 's/\\/\\x5C/g' <<<"$folder")" \
     "$(awk -F'\t' '$3 == "class=TLabel" { sub(/^text=/, "", $8); print $8 }' <<<"$texts" | paste -sd'|')"
   expect "the Sobre box's buttons" "Abrir pasta|OK" \

@@ -96,6 +96,30 @@ long FakeSystem::CreateMutexA(const std::string& name) {
   return kErrorSuccess;
 }
 
+// Windows refuses a number that is not "-digits.digits"; so does this.
+std::uint32_t FakeSystem::GetCurrencyFormatA(const char* number, char* buffer, std::uint32_t size) {
+  if (number == nullptr || buffer == nullptr) return 0;
+  std::string text(number);
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.erase(0, 1);
+  const auto point = text.find('.');
+  std::string whole = text.substr(0, point);
+  std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  if (whole.empty() || whole.find_first_not_of("0123456789") != std::string::npos ||
+      fraction.find_first_not_of("0123456789") != std::string::npos || fraction.size() > 2)
+    return 0;
+  fraction.resize(2, '0');
+  std::string grouped;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i != 0 && (whole.size() - i) % 3 == 0) grouped += '.';
+    grouped += whole[i];
+  }
+  const std::string out = (negative ? "-R$ " : "R$ ") + grouped + "," + fraction;
+  if (out.size() + 1 > size) return 0;
+  std::memcpy(buffer, out.c_str(), out.size() + 1);
+  return static_cast<std::uint32_t>(out.size() + 1);
+}
+
 }  // namespace winapi::fakes
 
 namespace winapi::fakes {

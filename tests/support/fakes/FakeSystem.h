@@ -74,6 +74,8 @@ class FakeSystem final : public ISystemApi {
   long CreateMutexA(const std::string& name) override;
   std::uint32_t GetTickCount() override { return ticks_; }
   void Sleep(std::uint32_t milliseconds) override;
+  // As Brazil's settings format money: "R$ 1.234,56", "-R$ 0,50".
+  std::uint32_t GetCurrencyFormatA(const char* number, char* buffer, std::uint32_t size) override;
 
  private:
   std::uint32_t ticks_ = 1000000;

@@ -17,6 +17,7 @@
 #include "winapi/WinApi.h"
 #include "support/fakes/FakeFiles.h"
 #include "support/fakes/FakeRegistry.h"
+#include "support/fakes/FakeSystem.h"
 #include "winapi/win32/Win32Api.h"
 
 using winapi::FileOpen;
@@ -551,6 +552,23 @@ TEST(Win32SeamsSystem, ErrorTextsEndInCrLfAndANamedMutexIsNewOnceThenFound) {
   const std::string name = "Linkhora:test/" + std::to_string(GetCurrentProcessId());
   EXPECT_EQ(system.CreateMutexA(name), winapi::kErrorSuccess);
   EXPECT_EQ(system.CreateMutexA(name), winapi::kErrorAlreadyExists);
+}
+
+// Money in the user's currency: the count with its zero, and 0 (not a cut
+// text) for a buffer too small or a number Windows does not read; the fake
+// answers alike, in Brazil's format.
+TEST(Win32SeamsSystem, CurrencyIsFormattedWholeOrNotAtAll) {
+  winapi::fakes::FakeSystem fake;
+  for (winapi::ISystemApi* system : {static_cast<winapi::ISystemApi*>(&winapi::win32::SystemApi()),
+                                     static_cast<winapi::ISystemApi*>(&fake)}) {
+    char buffer[64];
+    const std::uint32_t n = system->GetCurrencyFormatA("1234.56", buffer, sizeof buffer);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(std::strlen(buffer) + 1, n);
+    EXPECT_NE(std::string(buffer).find("56"), std::string::npos) << buffer;
+    EXPECT_EQ(system->GetCurrencyFormatA("1234.56", buffer, 4), 0u);
+    EXPECT_EQ(system->GetCurrencyFormatA("12,5", buffer, sizeof buffer), 0u);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+#include "log/Tariff.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "vcl/Registry.h"
+
+namespace {
+const char* const kPlanValue = "PrecoPlano";
+const char* const kExcessValue = "PrecoHoraExcedente";
+const char* const kHourValue = "PrecoHora";
+const char* const kReducedValue = "PrecoHoraReduzida";
+const char* const kConnectionValue = "TaxaConexao";
+const char* const kIncrementValue = "Incremento";
+// Sunday first, as the mask's days.
+const char* const kReducedHoursValues[7] = {
+    "PeriodoReduzidoDom", "PeriodoReduzidoSeg", "PeriodoReduzidoTer", "PeriodoReduzidoQua",
+    "PeriodoReduzidoQui", "PeriodoReduzidoSex", "PeriodoReduzidoSab",
+};
+
+constexpr std::int64_t kSecondsPerHour = 3600;
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The logs' stamps are whole seconds; rounding takes back the double's error.
+std::int64_t SecondsOf(TDateTime t) { return std::llround(t * kSecondsPerDay); }
+
+// Day 0 (30 December 1899) was a Saturday; 0 is Sunday.
+bool Cheap(const TTariff& tariff, std::int64_t second) {
+  const std::int64_t day = FloorDiv(second, kSecondsPerDay);
+  const int weekday = static_cast<int>((day % 7 + 7 + 6) % 7);
+  const int hour = static_cast<int>((second - day * kSecondsPerDay) / kSecondsPerHour);
+  return (tariff.ReducedHours[weekday] >> hour & 1u) != 0;
+}
+
+// Rounded half up; amounts are never below zero.
+std::int64_t CentsOfUnits(std::int64_t units) { return (units + kSecondsPerHour / 2) / kSecondsPerHour; }
+}  // namespace
+
+std::optional<TTariff> ReadTariff(TTariffFault* fault, std::string* value) {
+  TTariffFault dummyFault;
+  std::string dummyValue;
+  if (fault == nullptr) fault = &dummyFault;
+  if (value == nullptr) value = &dummyValue;
+  *fault = TTariffFault::NoTariff;
+  value->clear();
+
+  TRegistry registry(winapi::kKeyQueryValue);
+  registry.RootKey = winapi::kHkeyCurrentUser;
+  if (!registry.OpenKey(kSettingsKey, false)) return std::nullopt;
+
+  TTariff tariff;
+  struct Field {
+    const char* name;
+    std::uint32_t* target;
+    std::uint32_t low, high;
+  };
+  std::vector<Field> fields = {
+      {kPlanValue, &tariff.PlanCents, 0, kMaxCents},
+      {kExcessValue, &tariff.ExcessHourCents, 0, kMaxCents},
+      {kHourValue, &tariff.HourCents, 0, kMaxCents},
+      {kReducedValue, &tariff.ReducedHourCents, 0, kMaxCents},
+      {kConnectionValue, &tariff.ConnectionCents, 0, kMaxCents},
+      {kIncrementValue, &tariff.IncrementSeconds, 1, kMaxIncrementSeconds},
+  };
+  for (int day = 0; day < 7; ++day) fields.push_back({kReducedHoursValues[day], &tariff.ReducedHours[day], 0, kAllHours});
+
+  bool any = false;
+  for (const Field& f : fields) any = any || registry.ValueExists(f.name);
+  if (!any) return std::nullopt;
+
+  for (const Field& f : fields) {
+    *value = f.name;
+    if (!registry.ValueExists(f.name)) {
+      *fault = TTariffFault::Missing;
+      return std::nullopt;
+    }
+    std::uint32_t v = 0;
+    if (!registry.ReadDword(f.name, v)) {
+      *fault = TTariffFault::WrongType;
+      return std::nullopt;
+    }
+    if (v < f.low || v > f.high) {
+      *fault = TTariffFault::OutOfRange;
+      return std::nullopt;
+    }
+    *f.target = v;
+  }
+  if (tariff.ReducedHourCents > tariff.HourCents) {
+    *fault = TTariffFault::Inconsistent;
+    *value = kReducedValue;
+    return std::nullopt;
+  }
+  // The reduced price alone, or hours of the period with it at 0, may be
+  // free nights: only a tariff where nothing at all costs is no tariff.
+  if (tariff.PlanCents == 0 && tariff.ExcessHourCents == 0 && tariff.HourCents == 0 && tariff.ConnectionCents == 0) {
+    *fault = TTariffFault::Free;
+    value->clear();
+    return std::nullopt;
+  }
+  *fault = TTariffFault::None;
+  value->clear();
+  return tariff;
+}
+
+void WriteTariff(const TTariff& tariff) {
+  TRegistry registry;
+  registry.RootKey = winapi::kHkeyCurrentUser;
+  if (!registry.OpenKey(kSettingsKey, true)) throw ERegistryException("Failed to set data for '" + std::string(kPlanValue) + "'");
+  registry.WriteDword(kPlanValue, tariff.PlanCents);
+  registry.WriteDword(kExcessValue, tariff.ExcessHourCents);
+  registry.WriteDword(kHourValue, tariff.HourCents);
+  registry.WriteDword(kReducedValue, tariff.ReducedHourCents);
+  registry.WriteDword(kConnectionValue, tariff.ConnectionCents);
+  registry.WriteDword(kIncrementValue, tariff.IncrementSeconds);
+  for (int day = 0; day < 7; ++day) registry.WriteDword(kReducedHoursValues[day], tariff.ReducedHours[day]);
+}
+
+TSessionPrice PriceSession(const TTariff& tariff, const TCycle& cycle, int allowanceHours, std::int64_t usedSeconds,
+                           TDateTime start, TDateTime end) {
+  TSessionPrice price;
+  const std::int64_t s = SecondsOf(start);
+  const std::int64_t length = std::max<std::int64_t>(0, SecondsOf(end) - s);
+  const std::int64_t increment = std::max<std::uint32_t>(1, tariff.IncrementSeconds);
+  const std::int64_t billedEnd = s + (length + increment - 1) / increment * increment;
+  const std::int64_t cycleStart = SecondsOf(cycle.Start), cycleEnd = SecondsOf(cycle.End);
+  const std::int64_t allowance = std::max(0, allowanceHours) * kSecondsPerHour;
+
+  std::int64_t used = usedSeconds;
+  for (std::int64_t at = std::max(s, cycleStart), to = std::min(billedEnd, cycleEnd); at < to;) {
+    std::int64_t next = std::min(to, (FloorDiv(at, kSecondsPerHour) + 1) * kSecondsPerHour);
+    const bool within = allowance > 0 && used < allowance;
+    if (within) next = std::min(next, at + (allowance - used));
+    const std::int64_t seconds = next - at;
+    price.LineUnits += seconds * (Cheap(tariff, at) ? tariff.ReducedHourCents : tariff.HourCents);
+    if (allowance > 0 && !within) price.ExcessUnits += seconds * tariff.ExcessHourCents;
+    used += seconds;
+    at = next;
+  }
+  price.Seconds = used - usedSeconds;
+  price.Connection = s >= cycleStart && s < cycleEnd;
+  price.Cents = CentsOfUnits(price.LineUnits + price.ExcessUnits) + (price.Connection ? tariff.ConnectionCents : 0);
+  return price;
+}
+
+TCycleCost::TCycleCost(const TTariff& tariff, const TCycle& cycle, int allowanceHours)
+    : tariff_(tariff), cycle_(cycle), allowanceHours_(allowanceHours) {}
+
+std::int64_t TCycleCost::Add(TDateTime start, TDateTime end) {
+  const TSessionPrice price = PriceSession(tariff_, cycle_, allowanceHours_, seconds_, start, end);
+  sessionCents_ += price.Cents;
+  seconds_ += price.Seconds;
+  lineUnits_ += price.LineUnits;
+  if (price.Connection) ++connections_;
+  return price.Cents;
+}
+
+std::optional<TForecast> ForecastCycle(const TCycle& cycle, TDateTime now, double usedMinutes, const TCycleCost* cost) {
+  const double days = cycle.End - cycle.Start;
+  const double elapsed = std::min(now - cycle.Start, days);
+  if (elapsed < 1 || usedMinutes <= 0) return std::nullopt;
+  const double pace = days / elapsed;
+  TForecast forecast;
+  forecast.Minutes = usedMinutes * pace;
+  if (cost != nullptr) {
+    const TTariff& tariff = cost->Tariff();
+    const double allowance = std::max(0, cost->AllowanceHours()) * double(kSecondsPerHour);
+    const double seconds = cost->Seconds() * pace;
+    const double excess = allowance > 0 ? std::max(0.0, seconds - allowance) * tariff.ExcessHourCents : 0;
+    const double cents = (cost->LineUnits() * pace + excess) / kSecondsPerHour +
+                         double(cost->Connections()) * pace * tariff.ConnectionCents;
+    forecast.Cents = tariff.PlanCents + std::llround(cents);
+  }
+  return forecast;
+}
+
+bool ForecastPassesAllowance(const std::optional<TForecast>& forecast, const TLimitSettings& limit,
+                             double usedMinutes) {
+  if (!forecast || limit.Hours <= 0) return false;
+  const double allowance = limit.Hours * 60.0;
+  return forecast->Minutes > allowance && usedMinutes < allowance * limit.WarnPercent / 100;
+}
+
+namespace {
+// "-1234.56": the shape GetCurrencyFormatA reads.
+std::string PlainNumber(std::int64_t cents, char mark) {
+  const bool negative = cents < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%llu%c%02u", negative ? "-" : "", static_cast<unsigned long long>(magnitude / 100),
+                mark, static_cast<unsigned>(magnitude % 100));
+  return text;
+}
+}  // namespace
+
+std::string MoneyText(std::int64_t cents) {
+  char buffer[64];
+  const std::uint32_t n = winapi::System().GetCurrencyFormatA(PlainNumber(cents, '.').c_str(), buffer, sizeof buffer);
+  if (n == 0) return CentsText(cents);
+  return std::string(buffer, std::strlen(buffer));
+}
+
+std::string CentsText(std::int64_t cents) {
+  const char mark = FormatSettings.DecimalSeparator != '\0' ? FormatSettings.DecimalSeparator : '.';
+  return PlainNumber(cents, mark);
+}

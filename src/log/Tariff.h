@@ -1,0 +1,142 @@
+// What the time online costs: the access plan's tariff, kept per user in the
+// registry beside the allowance; the price of a session within a billing
+// cycle, the cycle's cost, the forecast of the cycle's end, and money as the
+// user's regional settings write it.
+//
+// Money is whole cents throughout, never a binary fraction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "log/Cycle.h"
+#include "vcl/SysUtils.h"
+
+// Two layers, each optional (0 charges nothing), added up:
+// - the plan: its price once per cycle; the allowance's hours (LimiteHoras)
+//   are covered by it, each hour beyond costs ExcessHourCents;
+// - the line: every hour online costs HourCents, or ReducedHourCents in the
+//   cheap period, and each connection ConnectionCents.
+// Time is billed in started blocks of IncrementSeconds.
+struct TTariff {
+  std::uint32_t PlanCents = 0;
+  std::uint32_t ExcessHourCents = 0;
+  std::uint32_t HourCents = 0;
+  std::uint32_t ReducedHourCents = 0;
+  // The cheap period: per weekday, Sunday first, bit h set when the hour
+  // from h:00 to h+1:00 is cheap. Tariffs change on the hour; a mask takes
+  // any number of spans a day, across midnight too.
+  std::array<std::uint32_t, 7> ReducedHours{};
+  std::uint32_t ConnectionCents = 0;
+  // 1: by the second; 60: each started minute; N * 60: each started block of N minutes.
+  std::uint32_t IncrementSeconds = 1;
+  bool operator==(const TTariff&) const = default;
+};
+
+// Limits of what the settings take.
+inline constexpr std::uint32_t kMaxCents = 9999999;       // R$ 99.999,99
+inline constexpr std::uint32_t kMaxIncrementSeconds = 3600;  // a block of an hour
+inline constexpr std::uint32_t kAllHours = 0xFFFFFF;      // the 24 bits of a day
+
+// The hours [from, to) of one day: HoursMask(0, 6) is 00:00-06:00.
+constexpr std::uint32_t HoursMask(int from, int to) {
+  std::uint32_t mask = 0;
+  for (int h = from; h < to; ++h) mask |= 1u << h;
+  return mask;
+}
+
+// Why the registry's values read as no tariff.
+enum class TTariffFault {
+  None,          // a tariff was read
+  NoTariff,      // no key, or none of the values: nothing was ever set
+  Missing,       // some values are there, this one is not
+  WrongType,     // not a REG_DWORD of 4 bytes
+  OutOfRange,    // a price above kMaxCents, an increment outside 1..3600, a mask with bits above 23
+  Inconsistent,  // the reduced price dearer than the hour's
+  Free,          // every price 0: a tariff that charges nothing shows nothing
+};
+
+// Every value must be there and right, or the whole reads as no tariff:
+// a tariff with a part missing would give a cost that is plainly wrong.
+// `fault`, when given, says which rule refused it and `value` which value.
+std::optional<TTariff> ReadTariff(TTariffFault* fault = nullptr, std::string* value = nullptr);
+// Writes every value; raises ERegistryException when one cannot be written.
+void WriteTariff(const TTariff& tariff);
+
+// The price of one session in one cycle. The session's whole duration is
+// rounded up to the increment, as the provider's meter runs on to the end
+// of the started block; that remainder is priced at the clock time it
+// covers, after the session's end. The billed span is split on the hour
+// where the cheap period begins or ends, at the allowance and at the cycle's
+// bounds; only the part within the cycle is priced here (the other cycle
+// prices the rest). The sum of the parts' exact amounts is rounded half up
+// to the cent once, for the session's part in the cycle; the connection's
+// charge is added in the cycle the session began in.
+struct TSessionPrice {
+  std::int64_t Cents = 0;
+  std::int64_t Seconds = 0;  // billed within the cycle, counted towards the allowance
+  // The unrounded amounts in cents times seconds per hour: the line's hours
+  // and those beyond the allowance; the forecast scales them.
+  std::int64_t LineUnits = 0;
+  std::int64_t ExcessUnits = 0;
+  bool Connection = false;  // the session began in the cycle
+};
+// `usedSeconds`: billed in the cycle before this session; `allowanceHours`
+// 0 is no allowance, so no hour is beyond it.
+TSessionPrice PriceSession(const TTariff& tariff, const TCycle& cycle, int allowanceHours,
+                           std::int64_t usedSeconds, TDateTime start, TDateTime end);
+
+// A cycle's cost: the plan's price plus its sessions', given in the order
+// they began.
+class TCycleCost {
+ public:
+  TCycleCost(const TTariff& tariff, const TCycle& cycle, int allowanceHours);
+  // The session's cost in this cycle.
+  std::int64_t Add(TDateTime start, TDateTime end);
+  std::int64_t Cents() const { return tariff_.PlanCents + sessionCents_; }
+  std::int64_t Seconds() const { return seconds_; }
+
+  const TTariff& Tariff() const { return tariff_; }
+  const TCycle& Cycle() const { return cycle_; }
+  int AllowanceHours() const { return allowanceHours_; }
+  std::int64_t LineUnits() const { return lineUnits_; }
+  std::int64_t Connections() const { return connections_; }
+
+ private:
+  TTariff tariff_;
+  TCycle cycle_;
+  int allowanceHours_;
+  std::int64_t sessionCents_ = 0;
+  std::int64_t seconds_ = 0;
+  std::int64_t lineUnits_ = 0;
+  std::int64_t connections_ = 0;
+};
+
+// The cycle's end at the pace so far: the use per elapsed day times the
+// cycle's days. Less than one whole day elapsed, or no use yet, is too
+// little to go on: no forecast. After the cycle's end the forecast is what
+// was used.
+struct TForecast {
+  double Minutes = 0;
+  // With a tariff: the plan's price, the line's hours and connections at
+  // the same pace, and the excess of the forecast's billed hours over the
+  // allowance; rounded half up to the cent.
+  std::optional<std::int64_t> Cents;
+};
+std::optional<TForecast> ForecastCycle(const TCycle& cycle, TDateTime now, double usedMinutes,
+                                       const TCycleCost* cost = nullptr);
+
+// The forecast's warning is due: an allowance is set, the forecast passes
+// it and the use has not yet reached the warning's share (that warning says
+// more). Once per cycle is the caller's to remember.
+bool ForecastPassesAllowance(const std::optional<TForecast>& forecast, const TLimitSettings& limit,
+                             double usedMinutes);
+
+// "R$ 74,90" as the user's currency settings write it; the plain decimal
+// text when the system gives none.
+std::string MoneyText(std::int64_t cents);
+// "74,90": the regional decimal mark, no symbol and no grouping, so that a
+// spreadsheet adds it up.
+std::string CentsText(std::int64_t cents);

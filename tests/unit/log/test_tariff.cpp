@@ -1,0 +1,349 @@
+// The tariff's settings as the registry keeps them, the price of sessions
+// and cycles worked out by hand, the forecast of the cycle's end and money
+// as the regional settings write it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "log/Tariff.h"
+#include "vcl/Registry.h"
+#include "DiskFixture.h"
+
+namespace {
+using namespace apptest;
+using winapi::kHkeyCurrentUser;
+
+TDateTime At(int year, int month, int day, int hour, int minute, int second = 0) {
+  return EncodeDateTime(year, month, day, hour, minute, second);
+}
+
+// Monday to Friday 00:00-06:00, Saturday 00:00-06:00 and from 14:00, Sunday all day.
+TTariff LineTariff(std::uint32_t increment) {
+  TTariff t;
+  t.HourCents = 300;
+  t.ReducedHourCents = 120;
+  t.ConnectionCents = 10;
+  t.IncrementSeconds = increment;
+  t.ReducedHours = {kAllHours,         HoursMask(0, 6), HoursMask(0, 6), HoursMask(0, 6),
+                    HoursMask(0, 6),   HoursMask(0, 6), HoursMask(0, 6) | HoursMask(14, 24)};
+  return t;
+}
+
+TTariff PlanTariff() {
+  TTariff t;
+  t.PlanCents = 2990;
+  t.ExcessHourCents = 250;
+  t.IncrementSeconds = 60;
+  return t;
+}
+
+class TariffSettings : public FakeDisk {
+ protected:
+  void Set(const char* name, std::uint32_t v) { fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, name, v); }
+};
+
+TEST_F(TariffSettings, WrittenValuesReadBackAsDwordsBesideTheLimit) {
+  WriteLimitSettings(TLimitSettings{20, 15, 80});
+  TTariff t = LineTariff(300);
+  t.PlanCents = kMaxCents;
+  t.ExcessHourCents = 250;
+  WriteTariff(t);
+  EXPECT_EQ(ReadTariff(), t);
+  EXPECT_EQ(ReadLimitSettings(), (TLimitSettings{20, 15, 80}));
+  for (const char* name : {"PrecoPlano", "PrecoHoraExcedente", "PrecoHora", "PrecoHoraReduzida", "TaxaConexao",
+                           "Incremento", "PeriodoReduzidoDom", "PeriodoReduzidoSab"}) {
+    const auto value = fakes.registry.Value(kHkeyCurrentUser, kSettingsKey, name);
+    ASSERT_TRUE(value.has_value()) << name;
+    EXPECT_EQ(value->type, winapi::kRegDword) << name;
+  }
+}
+
+TEST_F(TariffSettings, NothingSetIsNoTariff) {
+  TTariffFault fault = TTariffFault::None;
+  EXPECT_EQ(ReadTariff(&fault), std::nullopt);
+  EXPECT_EQ(fault, TTariffFault::NoTariff);
+  WriteLimitSettings(TLimitSettings{20, 1, 80});  // the key is there, the tariff is not
+  EXPECT_EQ(ReadTariff(&fault), std::nullopt);
+  EXPECT_EQ(fault, TTariffFault::NoTariff);
+}
+
+// One bad value and the whole reads as no tariff, naming the rule and the value.
+TEST_F(TariffSettings, ABadValueReadsAsNoTariff) {
+  struct Case {
+    const char* name;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;  // empty with kRegNone: the value removed
+    TTariffFault fault;
+  };
+  const Case cases[] = {
+      {"Incremento", winapi::kRegNone, {}, TTariffFault::Missing},
+      {"PeriodoReduzidoQua", winapi::kRegNone, {}, TTariffFault::Missing},
+      {"PrecoHora", winapi::kRegSz, {'3', '0', '0', 0}, TTariffFault::WrongType},
+      {"PrecoPlano", winapi::kRegDword, {0xBA, 0x0B, 0, 0, 0, 0, 0, 0}, TTariffFault::WrongType},  // a QWORD's size
+      {"TaxaConexao", winapi::kRegBinary, {10, 0, 0, 0}, TTariffFault::WrongType},
+      {"PrecoPlano", winapi::kRegDword, {0x80, 0x96, 0x98, 0}, TTariffFault::OutOfRange},       // 10.000.000
+      {"PrecoHoraExcedente", winapi::kRegDword, {0xFF, 0xFF, 0xFF, 0xFF}, TTariffFault::OutOfRange},  // -1
+      {"Incremento", winapi::kRegDword, {0, 0, 0, 0}, TTariffFault::OutOfRange},
+      {"Incremento", winapi::kRegDword, {0x11, 0x0E, 0, 0}, TTariffFault::OutOfRange},  // 3601
+      {"PeriodoReduzidoSeg", winapi::kRegDword, {0, 0, 0, 1}, TTariffFault::OutOfRange},  // an hour 24
+      {"PrecoHoraReduzida", winapi::kRegDword, {0x2D, 0x01, 0, 0}, TTariffFault::Inconsistent},  // 301 > 300
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTariff(LineTariff(60));
+    if (c.type == winapi::kRegNone)
+      fakes.registry.RemoveValue(kHkeyCurrentUser, kSettingsKey, c.name);
+    else
+      fakes.registry.SetValue(kHkeyCurrentUser, kSettingsKey, c.name, c.type, c.data);
+    TTariffFault fault = TTariffFault::None;
+    std::string value;
+    EXPECT_EQ(ReadTariff(&fault, &value), std::nullopt);
+    EXPECT_EQ(fault, c.fault);
+    EXPECT_EQ(value, c.name);
+  }
+}
+
+TEST_F(TariffSettings, ATariffThatChargesNothingIsNoTariff) {
+  TTariff t;
+  t.ReducedHours[0] = kAllHours;
+  WriteTariff(t);
+  TTariffFault fault = TTariffFault::None;
+  EXPECT_EQ(ReadTariff(&fault), std::nullopt);
+  EXPECT_EQ(fault, TTariffFault::Free);
+  // Free nights under a price by the hour are a tariff.
+  t.HourCents = 300;
+  WriteTariff(t);
+  EXPECT_EQ(ReadTariff(), t);
+}
+
+TEST_F(TariffSettings, AFailedWriteRaises) {
+  fakes.registry.FailSetValue(5);
+  EXPECT_THROW(WriteTariff(LineTariff(60)), ERegistryException);
+}
+
+TEST(SessionPrice, WorkedOutByHand) {
+  const TCycle january = CycleOf(At(2027, 1, 10, 0, 0), 1);
+  const TCycle april = CycleOf(At(2027, 4, 10, 0, 0), 1);
+  const TCycle may = CycleOf(At(2027, 5, 10, 0, 0), 1);
+  struct Case {
+    const char* what;
+    TTariff tariff;
+    TCycle cycle;
+    int allowanceHours;
+    std::int64_t usedSeconds;
+    TDateTime start, end;
+    std::int64_t cents, seconds;
+  };
+  const Case cases[] = {
+      // 19 min 40 s billed as 20 min, to 14:10:20: 580 s at 3,00/h + 620 s at 1,20/h = 48,33 + 20,67 = 69 cents, + 10.
+      {"across the cheap period's start (Saturday 14:00)", LineTariff(60), january, 0, 0, At(2027, 1, 2, 13, 50, 20),
+       At(2027, 1, 2, 14, 10), 79, 1200},
+      // Friday 23:00-24:00 at 3,00, Saturday 00:00-00:30 at 1,20: 300 + 60, + 10.
+      {"across midnight into Saturday", LineTariff(60), january, 0, 0, At(2027, 1, 8, 23, 0), At(2027, 1, 9, 0, 30),
+       370, 5400},
+      // 29 min 30 s billed as 30 min, to 00:10:30 on 1 May. April: 1170 s at 3,00 = 97,5 -> 98, + 10.
+      {"across the turn of the month, April's part", LineTariff(60), april, 0, 0, At(2027, 4, 30, 23, 40, 30),
+       At(2027, 5, 1, 0, 10), 108, 1170},
+      // May: 630 s at 1,20 = 21 cents; the connection was charged in April.
+      {"across the turn of the month, May's part", LineTariff(60), may, 0, 0, At(2027, 4, 30, 23, 40, 30),
+       At(2027, 5, 1, 0, 10), 21, 630},
+      {"exactly 10 minutes by the minute", LineTariff(60), january, 0, 0, At(2027, 1, 12, 10, 0), At(2027, 1, 12, 10, 10),
+       60, 600},
+      {"a second past 10 minutes by the minute", LineTariff(60), january, 0, 0, At(2027, 1, 12, 10, 0),
+       At(2027, 1, 12, 10, 10, 1), 65, 660},
+      {"a second past 10 minutes by the second", LineTariff(1), january, 0, 0, At(2027, 1, 12, 10, 0),
+       At(2027, 1, 12, 10, 10, 1), 60, 601},
+      {"exactly two blocks of 5 minutes", LineTariff(300), january, 0, 0, At(2027, 1, 12, 10, 0),
+       At(2027, 1, 12, 10, 10), 60, 600},
+      {"a second into the third block of 5 minutes", LineTariff(300), january, 0, 0, At(2027, 1, 12, 10, 0),
+       At(2027, 1, 12, 10, 10, 1), 85, 900},
+      {"a connection that lasted nothing", LineTariff(60), january, 0, 0, At(2027, 1, 12, 10, 0), At(2027, 1, 12, 10, 0),
+       10, 0},
+      // 19 h 30 min used of 20: 30 min within, 30 min beyond at 2,50.
+      {"the allowance crossed in the middle", PlanTariff(), january, 20, 70200, At(2027, 1, 13, 10, 0),
+       At(2027, 1, 13, 11, 0), 125, 3600},
+      {"all beyond the allowance", PlanTariff(), january, 20, 72000, At(2027, 1, 13, 10, 0), At(2027, 1, 13, 11, 0), 250,
+       3600},
+      {"no allowance: nothing is beyond it", PlanTariff(), january, 0, 900000, At(2027, 1, 13, 10, 0),
+       At(2027, 1, 13, 11, 0), 0, 3600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TSessionPrice price = PriceSession(c.tariff, c.cycle, c.allowanceHours, c.usedSeconds, c.start, c.end);
+    EXPECT_EQ(price.Cents, c.cents);
+    EXPECT_EQ(price.Seconds, c.seconds);
+  }
+}
+
+// Both layers at once: the line's hour and the allowance's excess.
+TEST(SessionPrice, TheLineAndThePlanAddUp) {
+  TTariff t = PlanTariff();
+  t.HourCents = 300;
+  const TCycle january = CycleOf(At(2027, 1, 10, 0, 0), 1);
+  EXPECT_EQ(PriceSession(t, january, 20, 70200, At(2027, 1, 13, 10, 0), At(2027, 1, 13, 11, 0)).Cents, 300 + 125);
+}
+
+// Issue 30's month: a plan of 20 h for R$ 29,90, R$ 2,50 an hour beyond, 23 h 10 min used.
+// R$ 29,90 + 3 h 10 min x R$ 2,50 = R$ 29,90 + R$ 7,92 (7,9166... half up) = R$ 37,82.
+TEST(CycleCost, ThePlanOf20HoursWith23Hours10MinutesUsed) {
+  winapi::fakes::InstalledFakes fakes;
+  const TCycle january = CycleOf(At(2027, 1, 10, 0, 0), 1);
+
+  TCycleCost oneSession(PlanTariff(), january, 20);
+  oneSession.Add(At(2027, 1, 4, 0, 0), At(2027, 1, 4, 23, 10));
+  EXPECT_EQ(oneSession.Cents(), 3782);
+  EXPECT_EQ(MoneyText(oneSession.Cents()), "R$ 37,82");
+
+  // By the hour over 23 days, then 10 minutes: 3 x 2,50 + 0,4166... -> 0,42.
+  TCycleCost daily(PlanTariff(), january, 20);
+  for (int day = 1; day <= 23; ++day) daily.Add(At(2027, 1, day, 20, 0), At(2027, 1, day, 21, 0));
+  daily.Add(At(2027, 1, 24, 20, 0), At(2027, 1, 24, 20, 10));
+  EXPECT_EQ(daily.Cents(), 3782);
+  EXPECT_EQ(daily.Seconds(), (23 * 60 + 10) * 60);
+}
+
+// A cycle with no session costs the plan.
+TEST(CycleCost, AnEmptyCycleCostsThePlan) {
+  EXPECT_EQ(TCycleCost(PlanTariff(), CycleOf(At(2027, 1, 10, 0, 0), 1), 20).Cents(), 2990);
+}
+
+// A year of sessions priced cycle by cycle against a sum made second by
+// second, its weekdays counted from a known Sunday: not a cent apart.
+TEST(CycleCost, AYearOfSessionsIsNotACentOff) {
+  TTariff t = LineTariff(60);
+  t.PlanCents = 2990;
+  t.ExcessHourCents = 250;
+  t.HourCents = 333;  // a third of a cent a minute, so that parts round
+  const int allowance = 20, startDay = 15;
+  const TDateTime sunday = EncodeDate(2027, 1, 3);
+
+  struct Session {
+    TDateTime start, end;
+  };
+  std::vector<Session> sessions;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  TDateTime at = At(2027, 1, 15, 0, 0);
+  const TDateTime yearEnd = At(2028, 1, 15, 0, 0);
+  while (true) {
+    at += (next(20 * 3600) + 60) / 86400.0;
+    const TDateTime end = at + (next(3 * 3600) + 1) / 86400.0;
+    if (end >= yearEnd) break;
+    sessions.push_back({std::round(at * 86400) / 86400, std::round(end * 86400) / 86400});
+    at = end;
+  }
+  ASSERT_GT(sessions.size(), 500u);
+
+  // The program's way: each cycle prices the sessions that touch it.
+  std::int64_t total = 0;
+  for (TCycle cycle = CycleOf(sessions.front().start, startDay); cycle.Start < yearEnd; cycle = NextCycle(cycle)) {
+    TCycleCost cost(t, cycle, allowance);
+    for (const Session& s : sessions) cost.Add(s.start, s.end);
+    total += cost.Cents();
+  }
+
+  // By hand: second by second, each second's cycle, weekday and hour.
+  std::int64_t hand = 12 * 2990;
+  std::map<double, std::int64_t> usedInCycle;
+  for (const Session& s : sessions) {
+    const std::int64_t first = std::llround(s.start * 86400), length = std::llround(s.end * 86400) - first;
+    const std::int64_t billed = (length + 59) / 60 * 60;
+    std::map<double, std::int64_t> units;  // per cycle the session touches
+    for (std::int64_t i = 0; i < billed; ++i) {
+      const TDateTime when = (first + i) / 86400.0;
+      const TCycle cycle = CycleOf(when, startDay);
+      const auto parts = DecodeDateTime(when);
+      const int weekday = static_cast<int>(std::floor(when - sunday + 1e-9)) % 7;
+      std::int64_t rate = (t.ReducedHours[weekday] >> parts.Hour & 1) ? t.ReducedHourCents : t.HourCents;
+      if (usedInCycle[cycle.Start]++ >= allowance * 3600) rate += t.ExcessHourCents;
+      units[cycle.Start] += rate;
+    }
+    for (const auto& [cycle, u] : units) hand += (u + 1800) / 3600;
+    hand += t.ConnectionCents;
+  }
+  EXPECT_EQ(total, hand);
+}
+
+TEST(Forecast, AtTheCyclesFirstMiddleAndLastDay) {
+  const TCycle january = CycleOf(At(2027, 1, 10, 0, 0), 1);  // 31 days
+  struct Case {
+    const char* what;
+    TDateTime now;
+    double used;
+    std::optional<double> minutes;
+  };
+  const Case cases[] = {
+      {"the first day: too little to go on", At(2027, 1, 1, 20, 0), 120, std::nullopt},
+      {"one whole day", At(2027, 1, 2, 0, 0), 120, 120.0 * 31},
+      {"the middle", At(2027, 1, 16, 12, 0), 930, 1860},
+      {"the last day", At(2027, 1, 31, 12, 0), 1830, 1860},
+      {"after the end: what was used", At(2027, 2, 3, 0, 0), 1830, 1830},
+      {"no use yet", At(2027, 1, 16, 12, 0), 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto forecast = ForecastCycle(january, c.now, c.used);
+    ASSERT_EQ(forecast.has_value(), c.minutes.has_value());
+    if (!forecast) continue;
+    EXPECT_NEAR(forecast->Minutes, *c.minutes, 1e-6);
+    EXPECT_FALSE(forecast->Cents.has_value());
+  }
+}
+
+// Half the cycle gone, 15 h 30 min used in 16 sessions: at twice the pace
+// 31 h, 11 beyond the allowance (27,50), 32 connections (3,20), the line's
+// 15,50 twice (31,00), and the plan (29,90): R$ 91,60.
+TEST(Forecast, TheCostAtTheSamePace) {
+  TTariff t = PlanTariff();
+  t.HourCents = 100;
+  t.ConnectionCents = 10;
+  const TCycle january = CycleOf(At(2027, 1, 10, 0, 0), 1);
+  TCycleCost cost(t, january, 20);
+  for (int day = 1; day <= 15; ++day) cost.Add(At(2027, 1, day, 20, 0), At(2027, 1, day, 21, 0));
+  cost.Add(At(2027, 1, 16, 8, 0), At(2027, 1, 16, 8, 30));
+  const auto forecast = ForecastCycle(january, At(2027, 1, 16, 12, 0), 930, &cost);
+  ASSERT_TRUE(forecast.has_value());
+  EXPECT_NEAR(forecast->Minutes, 1860, 1e-6);
+  EXPECT_EQ(forecast->Cents, 2990 + 2750 + 320 + 3100);
+}
+
+TEST(Forecast, PassesTheAllowanceBeforeTheShareIsReached) {
+  const TLimitSettings limit{20, 1, 80};  // the share: 16 h
+  EXPECT_TRUE(ForecastPassesAllowance(TForecast{1201, {}}, limit, 930));
+  EXPECT_FALSE(ForecastPassesAllowance(TForecast{1200, {}}, limit, 930));
+  EXPECT_FALSE(ForecastPassesAllowance(TForecast{1860, {}}, limit, 960));  // the share's warning says more
+  EXPECT_FALSE(ForecastPassesAllowance(std::nullopt, limit, 930));
+  EXPECT_FALSE(ForecastPassesAllowance(TForecast{1860, {}}, TLimitSettings{0, 1, 80}, 930));
+}
+
+TEST(Money, ThroughTheRegionalSettings) {
+  winapi::fakes::InstalledFakes fakes;
+  const TFormatSettings saved = FormatSettings;
+  FormatSettings.DecimalSeparator = ',';
+  struct Case {
+    std::int64_t cents;
+    const char* money;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {7490, "R$ 74,90", "74,90"},
+      {5, "R$ 0,05", "0,05"},
+      {0, "R$ 0,00", "0,00"},
+      {123456789, "R$ 1.234.567,89", "1234567,89"},
+      {-50, "-R$ 0,50", "-0,50"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MoneyText(c.cents), c.money);
+    EXPECT_EQ(CentsText(c.cents), c.plain);
+  }
+  FormatSettings.DecimalSeparator = '.';
+  EXPECT_EQ(CentsText(7490), "74.90");
+  FormatSettings = saved;
+}
+
+}  // namespace
