@@ -37,7 +37,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     Application->ShowMainForm = false;
     Application->CreateForm(&FLinkhora, log);
-    Application->CreateForm(&FVelocidade, FLinkhora->DialUp);
+    Application->CreateForm(&FVelocidade, FLinkhora->DialUp, TEvent<bool()>::Bind<&TConnectionLog::SessionOpen>(&log));
     Application->CreateForm(&FHistorico, log);
     FLinkhora->OnLogsChanged = MakeMethod<&TFHistorico::LogsChanged>(FHistorico);
     Application->Run();

@@ -52,7 +52,8 @@ void ResetVelocidadeModuleState() {
 
 // ---------------------------------------------------------------- the window
 
-TFVelocidade::TFVelocidade(TComponent* AOwner, TDialUp* dialUp) : TForm(AOwner), DialUp(dialUp) {
+TFVelocidade::TFVelocidade(TComponent* AOwner, TDialUp* dialUp, TLinkUp linkUp)
+    : TForm(AOwner), DialUp(dialUp), LinkUp(linkUp) {
   Name = "FVelocidade";
   SetCaption("Taxa real de conex\xE3o");
   BorderStyle = bsSingle;
@@ -121,37 +122,85 @@ TFVelocidade::TFVelocidade(TComponent* AOwner, TDialUp* dialUp) : TForm(AOwner),
 void TFVelocidade::FormCreate(TObject*) {
   UnitSuffix = " ";
   UnitDivisor = 1;
-  DialUp->SwitchStatistics(true, true);
+  lastReadOk_ = DialUp->SwitchStatistics(true, true);
 }
 
-void TFVelocidade::Timer1Timer(TObject*) {
-  TDialUp* dialUp = DialUp;
-  // On NT this lets messages run, so a nested tick may move the samples on
-  // before we get back: everything below works from the state it left.
-  if (!dialUp->ReadStatistics()) return;
+bool TFVelocidade::Read() {
+  lastReadOk_ = DialUp->ReadStatistics();
+  return lastReadOk_;
+}
 
-  // The labels show the previous tick; this tick's figures appear at the next.
+// One read for all the seconds nobody saw. The partial counts are sums of
+// differences, so they come out whole; the last second's growth is unknown
+// and taken as none.
+void TFVelocidade::CatchUp() {
+  // Cleared first: a tick nested in the read (NT) marks its second again.
+  unread_ = false;
+  if (!Read()) return;
+  const std::int32_t xmit = AsSample(DialUp->BytesXmit());
+  const std::int32_t recv = AsSample(DialUp->BytesRecv());
+  XmitPartial = WrapAdd(XmitPartial, WrapSub(xmit, XmitNewer));
+  RecvPartial = WrapAdd(RecvPartial, WrapSub(recv, RecvNewer));
+  XmitOlder = XmitNewer = xmit;
+  RecvOlder = RecvNewer = recv;
+  ShowSecondFigures();
+}
+
+void TFVelocidade::ShowSecondFigures() {
   E_Total->SetCaption(RateText(XmitOlder, kBytes));
   R_Total->SetCaption(RateText(RecvOlder, kBytes));
   E_Segundos->SetCaption(RateText(WrapSub(XmitNewer, XmitOlder), kPerSecond));
   R_Segundos->SetCaption(RateText(WrapSub(RecvNewer, RecvOlder), kPerSecond));
   E_Parcial->SetCaption(RateText(XmitPartial, kBytes));
   R_Parcial->SetCaption(RateText(RecvPartial, kBytes));
+}
+
+void TFVelocidade::Timer1Timer(TObject*) {
+  const bool up = LinkUp();
+  const bool cameUp = up && !linkWasUp_;
+  linkWasUp_ = up;
+  ++ticksSinceMinute_;
+  // Hidden, the minute figures need the samples of the two seconds around
+  // the minute tick (on NT it runs inside this tick's read and sees the one
+  // before), a new link its baseline and a link gone its last figures.
+  if (up && !Visible() && !cameUp && ticksSinceMinute_ < kSecondsBeforeMinute) {
+    unread_ = true;
+    return;
+  }
+  if (unread_) {
+    CatchUp();
+    return;
+  }
+  bool ok = lastReadOk_;  // no connection: the counters stand still
+  // On NT this lets messages run, so a nested tick may move the samples on
+  // before we get back: everything below works from the state it left.
+  if (up) ok = Read();
+  if (!ok) return;
+
+  // The labels show the previous tick; this tick's figures appear at the next.
+  ShowSecondFigures();
 
   XmitOlder = XmitNewer;
   RecvOlder = RecvNewer;
-  XmitNewer = AsSample(dialUp->BytesXmit());
-  RecvNewer = AsSample(dialUp->BytesRecv());
+  XmitNewer = AsSample(DialUp->BytesXmit());
+  RecvNewer = AsSample(DialUp->BytesRecv());
 
   XmitPartial = WrapAdd(XmitPartial, WrapSub(XmitNewer, XmitOlder));
   RecvPartial = WrapAdd(RecvPartial, WrapSub(RecvNewer, RecvOlder));
 }
 
 void TFVelocidade::Timer2Timer(TObject*) {
+  ticksSinceMinute_ = 0;
+  if (unread_) CatchUp();  // it came early
   E_Minutos->SetCaption(RateText(WrapSub(XmitNewer, XmitAtMinute), kPerMinute));
   R_Minutos->SetCaption(RateText(WrapSub(RecvNewer, RecvAtMinute), kPerMinute));
   XmitAtMinute = XmitNewer;
   RecvAtMinute = RecvNewer;
+}
+
+void TFVelocidade::SetVisible(bool value) {
+  if (value && !Visible() && unread_) CatchUp();
+  TForm::SetVisible(value);
 }
 
 void TFVelocidade::BitBtn1Click(TObject*) {

@@ -351,8 +351,10 @@ int TRxTrayIcon::CurrentIcon() const {
 
 void TRxTrayIcon::AnimationTick(TObject*) {
   if (icons_.empty()) return;
+  const int shown = CurrentIcon();
   frame_ = (frame_ + 1) % static_cast<int>(icons_.size());
-  Changed();
+  // Most frames repeat the one before: the tray is told only of a new picture.
+  if (CurrentIcon() != shown) Changed();
 }
 
 bool TRxTrayIcon::ShowBalloonHint(const std::string& title, const std::string& text) {

@@ -113,7 +113,7 @@ class AppFixture : public FakeDisk {
   }
   void CreateBothWindows() {
     CreateMainWindow();
-    app->CreateForm(&FVelocidade, FLinkhora->DialUp);
+    app->CreateForm(&FVelocidade, FLinkhora->DialUp, TEvent<bool()>::Bind<&TConnectionLog::SessionOpen>(log_.get()));
   }
 
   void Connect(std::int32_t state = RASCS_Connected, std::int32_t handle = 1) {

@@ -114,6 +114,9 @@ class TLabelWindow final : public TControlWindow {
  public:
   using TControlWindow::TControlWindow;
   TMake Make() const override { return TMake{kLabelClass, 0, 0, false}; }
+  // The parent draws it: its own window covers no pixels, so a label shown,
+  // hidden or changed is painted once, by the parent alone.
+  void Created() override { SetWindowRgn(hwnd, CreateRectRgn(0, 0, 0, 0), FALSE); }
   LRESULT Own(UINT msg, WPARAM wp, LPARAM lp) override {
     switch (msg) {
       case WM_NCHITTEST: return HTTRANSPARENT;

@@ -70,7 +70,7 @@ void InvalidateArea(HWND parent, const RECT& a, const RECT& b) {
   if (parent == nullptr) return;
   RECT area;
   UnionRect(&area, &a, &b);
-  RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE);
 }
 
 void TWin32Backend::AutoSize(TControl& control) {

@@ -114,6 +114,7 @@ void THeadlessBackend::TimerDestroyed(TTimer* timer) { timers_.erase(timer); }
 // The layout runs as on Windows: the changed control's siblings and its own
 // children.
 void THeadlessBackend::ControlChanged(TControl* control) {
+  ++ControlChanges[control];
   if (TControl* parent = control->Parent()) parent->AlignChildren();
   control->AlignChildren();
 }
@@ -151,6 +152,7 @@ void THeadlessBackend::FormBringToFront(TForm* form) {
 }
 
 void THeadlessBackend::TrayChanged(TRxTrayIcon* tray) {
+  ++TrayChanges;
   TrayRecord record{nowMs_, tray->Active(), tray->CurrentIcon(), tray->ShownTip()};
   trayPresent_ = tray->Active();
   if (!TrayHistory.empty()) {

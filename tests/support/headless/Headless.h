@@ -93,6 +93,10 @@ class THeadlessBackend : public TBackend, public IClock {
   std::string ShowRequestName;
   std::vector<std::string> ShowRequestsPosted;
   std::vector<TrayRecord> TrayHistory;
+  // Every change the tray was told of, a repeated one too.
+  int TrayChanges = 0;
+  // Every change each control told the back end of.
+  std::map<const TControl*, int> ControlChanges;
   // Whether the shell shows balloons (Windows 2000/ME and later), and the
   // ones shown.
   bool BalloonsSupported = true;

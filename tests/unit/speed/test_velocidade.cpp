@@ -30,6 +30,19 @@ std::vector<std::uint8_t> Le32(std::uint32_t v) {
 // The window with its statistics source; the test creates the windows.
 class VelocidadeBase : public apptest::AppFixture {
  protected:
+  // The main window and the rate window, told by `linkUp` whether a
+  // connection is listed, and shown unless `shown` is false: a window that
+  // is seen and a link that is up are read every second.
+  void CreateBothWindows(bool shown = true) {
+    CreateMainWindow();
+    app->CreateForm(&FVelocidade, FLinkhora->DialUp, TFVelocidade::TLinkUp::Bind<&VelocidadeBase::LinkUp>(this));
+    createdVisible = FVelocidade->Visible();
+    if (shown) FVelocidade->Show();
+  }
+  bool linkUp = true;
+  bool LinkUp() const { return linkUp; }
+  bool createdVisible = true;
+
   // A Windows 9x machine with one dial-up adapter whose raw counters read
   // xmit and recv when the window starts the statistics.
   void SetUpWin9xAdapter(std::uint32_t xmit = 0, std::uint32_t recv = 0) {
@@ -99,7 +112,7 @@ TEST_F(VelocidadeWin9x, LayoutMatchesTheDesign) {
   EXPECT_EQ(f->Position, poDefault);
   EXPECT_EQ(f->Color(), clBtnFace);
   EXPECT_EQ(f->Font(), (TFont{"MS Sans Serif", -11, clWindowText, false}));
-  EXPECT_FALSE(f->Visible());  // created hidden
+  EXPECT_FALSE(createdVisible);
   EXPECT_EQ(Application->MainForm(), FLinkhora);
 
   struct Row {
@@ -422,11 +435,9 @@ INSTANTIATE_TEST_SUITE_P(Velocidade, VelocidadeNoRead,
 
 // ---------------------------------------------------------------- closing
 
-TEST_F(VelocidadeWin9x, CloseBoxOnlyHidesAndTheCountsGoOn) {
+TEST_F(VelocidadeWin9x, CloseBoxOnlyHidesAndShowingAgainBringsTheFiguresUpToNow) {
   SetRaw(100, 10);
   Tick();
-  FVelocidade->Show();
-  EXPECT_TRUE(FVelocidade->Visible());
   FVelocidade->CloseQuery();
   EXPECT_FALSE(FVelocidade->Visible());
   EXPECT_FALSE(app->Terminated());
@@ -434,9 +445,174 @@ TEST_F(VelocidadeWin9x, CloseBoxOnlyHidesAndTheCountsGoOn) {
   EXPECT_TRUE(backend.IsRunning(FVelocidade->Timer2));
   SetRaw(250, 10);
   Tick(2);
-  EXPECT_EQ(FVelocidade->E_Total->Caption(), "100 bytes");
-  EXPECT_EQ(FVelocidade->E_Segundos->Caption(), "150 bytes/segundos");
+  EXPECT_EQ(FVelocidade->E_Total->Caption(), " bytes");  // nobody looks: not read
+  FVelocidade->Show();
+  // The total and the partial count as they stand; the last second unknown.
+  EXPECT_EQ(Sent(), (Texts{"250 bytes", " bytes/segundos", "0 bytes/minuto", "250 bytes"}));
+  EXPECT_EQ(Received(), (Texts{"10 bytes", " bytes/segundos", "0 bytes/minuto", "10 bytes"}));
+  SetRaw(400, 10);
+  Tick(2);
+  EXPECT_EQ(Sent(), (Texts{"250 bytes", "150 bytes/segundos", "0 bytes/minuto", "400 bytes"}));
 }
+
+// ---------------------------------------------------------------- reading what is seen
+
+// Reads of the counters: performance-data queries on NT, openings of the
+// Windows 9x StatData key.
+int CounterReads(const FakeRegistry& registry) {
+  int n = 0;
+  for (const RegCall& call : registry.Calls()) {
+    if (call.op == RegOp::QueryValue && call.root == kHkeyPerformanceData && call.withData) ++n;
+    if (call.op == RegOp::Open && call.root == kHkeyDynData && call.path == kStatData) ++n;
+  }
+  return n;
+}
+
+struct ReadsRow {
+  const char* what;
+  bool nt;
+  bool shown;
+  bool linkUp;
+  int seconds;
+  int reads;
+};
+
+class VelocidadeReads : public VelocidadeBase, public ::testing::WithParamInterface<ReadsRow> {};
+
+TEST_P(VelocidadeReads, ReadsTheCountersOnlyForFiguresSomeoneMaySee) {
+  const ReadsRow& row = GetParam();
+  if (row.nt)
+    ServeNt(5000, 9000);
+  else
+    SetUpWin9xAdapter(5000, 9000);
+  linkUp = row.linkUp;
+  CreateBothWindows(row.shown);
+  fakes.registry.ClearCalls();
+  Tick(row.seconds);
+  EXPECT_EQ(CounterReads(fakes.registry), row.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Velocidade, VelocidadeReads,
+    ::testing::Values(
+        // Hidden with a connection: its first second, then the two around each minute tick.
+        ReadsRow{"NtHiddenLinkUp", true, false, true, 600, 21},
+        ReadsRow{"Win9xHiddenLinkUp", false, false, true, 600, 21},
+        ReadsRow{"NtShownLinkUp", true, true, true, 120, 120},
+        ReadsRow{"Win9xShownLinkUp", false, true, true, 120, 120},
+        // No connection: nothing moves, nothing is read, seen or not.
+        ReadsRow{"NtHiddenNoLink", true, false, false, 600, 0},
+        ReadsRow{"NtShownNoLink", true, true, false, 600, 0},
+        ReadsRow{"Win9xHiddenNoLink", false, false, false, 600, 0}),
+    [](const ::testing::TestParamInfo<ReadsRow>& info) -> std::string { return info.param.what; });
+
+// The connection is the one the main window's poll lists.
+TEST_F(VelocidadeBase, ReadsWhileTheMainWindowListsAConnection) {
+  ServeNt(100, 200);
+  apptest::AppFixture::CreateBothWindows();
+  FVelocidade->Show();
+  fakes.registry.ClearCalls();
+  Poll();  // nothing listed
+  EXPECT_EQ(CounterReads(fakes.registry), 0);
+  Connect();
+  Poll();
+  ASSERT_TRUE(FLinkhora->Log.SessionOpen());
+  fakes.registry.ClearCalls();
+  Tick(10);
+  EXPECT_EQ(CounterReads(fakes.registry), 10);
+  Disconnect();
+  Tick(5);  // the poll that finds it gone
+  fakes.registry.ClearCalls();
+  Tick(60);
+  EXPECT_EQ(CounterReads(fakes.registry), 0);
+}
+
+// Every figure shown: the sent and the received labels.
+Texts AllFigures() {
+  Texts all;
+  for (TLabel* l : {FVelocidade->E_Total, FVelocidade->E_Segundos, FVelocidade->E_Minutos, FVelocidade->E_Parcial,
+                    FVelocidade->R_Total, FVelocidade->R_Segundos, FVelocidade->R_Minutos, FVelocidade->R_Parcial})
+    all.push_back(l->Caption());
+  return all;
+}
+
+class VelocidadeHiddenStretch : public VelocidadeBase, public ::testing::WithParamInterface<bool> {
+ protected:
+  static constexpr int kHide = 20;   // hidden half a second before this tick...
+  static constexpr int kShow = 170;  // ...until half a second before this one
+  static constexpr int kEnd = 250;
+
+  // The counters at each second: never the same growth twice.
+  static std::uint32_t Xmit(int second) { return 1000u + static_cast<std::uint32_t>(second * 37 + second * second); }
+  static std::uint32_t Recv(int second) { return 500u + static_cast<std::uint32_t>(second * second * 3 + second % 7); }
+  void Serve(int second) {
+    if (GetParam())
+      ServeNt(Xmit(second), Recv(second));
+    else
+      SetRaw(Xmit(second), Recv(second));
+  }
+
+  // A fresh program; the figures after every second, and those at the
+  // moment the window is shown again.
+  std::vector<Texts> Run(bool hideAWhile, Texts* atShow) {
+    ResetVelocidadeModuleState();
+    ResetDialUpModuleState();
+    if (GetParam())
+      Serve(0);
+    else
+      SetUpWin9xAdapter(Xmit(0), Recv(0));
+    CreateBothWindows();
+    std::vector<Texts> figures{AllFigures()};
+    // The user acts half-way through a second; the counters move just
+    // before each tick.
+    for (int second = 1; second <= kEnd; ++second) {
+      backend.AdvanceTime(500);
+      if (second == 10) FVelocidade->BitBtn1->Click();  // "Analizar"
+      if (hideAWhile && second == kHide) FVelocidade->CloseQuery();
+      if (hideAWhile && second == kShow) {
+        FVelocidade->Show();
+        *atShow = AllFigures();
+      }
+      Serve(second);
+      backend.AdvanceTime(500);
+      figures.push_back(AllFigures());
+    }
+    TComponent::Free(FVelocidade);
+    FVelocidade = nullptr;
+    TComponent::Free(FLinkhora);
+    FLinkhora = nullptr;
+    return figures;
+  }
+};
+
+TEST_P(VelocidadeHiddenStretch, ShowsWhatAWindowThatReadEverySecondShows) {
+  Texts atShow, unused;
+  const std::vector<Texts> everySecond = Run(false, &unused);
+  fakes.registry.ClearCalls();
+  const std::vector<Texts> hidden = Run(true, &atShow);
+  EXPECT_LT(CounterReads(fakes.registry), kEnd - (kShow - kHide) + 10);
+
+  const auto minutes = [](const Texts& t) { return Texts{t[2], t[6]}; };
+  const auto partials = [](const Texts& t) { return Texts{t[3], t[7]}; };
+  for (int second = 1; second < kHide; ++second) EXPECT_EQ(hidden[second], everySecond[second]) << second;
+  // At once: the minute figures as they stand, the total and the partial
+  // counts of the last second (which the other shows a tick later, its labels
+  // showing the previous tick); the figure per second is not known yet.
+  EXPECT_EQ(minutes(atShow), minutes(everySecond[kShow - 1]));
+  EXPECT_EQ(atShow[0], everySecond[kShow + 1][0]);
+  EXPECT_EQ(atShow[4], everySecond[kShow + 1][4]);
+  EXPECT_EQ(partials(atShow), partials(everySecond[kShow]));
+  EXPECT_EQ(atShow[1], " bytes/segundos");
+  // From the first tick every figure but the last second's; then all.
+  EXPECT_EQ(partials(hidden[kShow]), partials(everySecond[kShow]));
+  EXPECT_EQ(minutes(hidden[kShow]), minutes(everySecond[kShow]));
+  for (int second = kShow + 1; second <= kEnd; ++second) EXPECT_EQ(hidden[second], everySecond[second]) << second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Velocidade, VelocidadeHiddenStretch, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) -> std::string {
+                           return info.param ? "Nt" : "Win9x";
+                         });
 
 // ---------------------------------------------------------------- NT: nested ticks
 
