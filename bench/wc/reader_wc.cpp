@@ -1,6 +1,7 @@
 // The month-log reader against `wc -l` on the same files, in one run: the
-// month totals of a 200,000-line log and the history's reading of a month
-// of 1,000,000 lines (its row and its sessions from one pass). Built in the
+// month totals of a 200,000-line log, the history's reading of a month of
+// 3,000,000 lines (about 100 MB: its row and its sessions from one pass),
+// and the totals of that month (what the reader costs with nothing kept). Built in the
 // x86-64 build and in the 32-bit one without SSE (the shipped program's
 // code path); bench/wc_ratio.py runs both. Prints one line per figure:
 // "<name> <our CPU ms> <wc CPU ms>", medians of five.
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 100; ++i) sink = sink + MonthTotalMinutes(totals);
     Measure("totals", totals, [&] { sink = sink + MonthTotalMinutes(totals); });
     Measure("history", history, readHistory);
+    Measure("totals-3M", history, [&] { sink = sink + MonthTotalMinutes(history); });
   }
   winapi::SetFiles(nullptr);
   if (::chdir("/") == 0) std::filesystem::remove_all(folder);
