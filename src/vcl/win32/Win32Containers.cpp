@@ -138,11 +138,12 @@ class TLabelWindow final : public TControlWindow {
     ApplyTextAndFont(changes);
     const TControl* c = control;
     const RECT& want = changes.want;
-    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOCOPYBITS;
-    if (changes.visible) flags |= c->Visible() ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
-    if (!changes.moved) flags |= SWP_NOMOVE | SWP_NOSIZE;
-    if (changes.moved || changes.visible)
-      SetWindowPos(hwnd, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top, flags);
+    if (changes.moved)
+      SetWindowPos(hwnd, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOCOPYBITS);
+    // Shown or hidden, only the parent repaints: its window covers no pixels,
+    // and showing or hiding it would cost the marquee ten region updates a
+    // second.
     if (changes.enabled) EnableWindow(hwnd, c->Enabled());
     InvalidateArea(GetParent(hwnd), changes.old, want);
   }
