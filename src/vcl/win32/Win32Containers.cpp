@@ -145,11 +145,28 @@ class TLabelWindow final : public TControlWindow {
     // and showing or hiding it would cost the marquee ten region updates a
     // second.
     if (changes.enabled) EnableWindow(hwnd, c->Enabled());
+    if (!changes.moved && !changes.caption && !changes.font && !changes.color && !changes.enabled && PaintNow(want))
+      return;
     InvalidateArea(GetParent(hwnd), changes.old, want);
   }
   void Destroying() override { InvalidateArea(GetParent(hwnd), bounds, bounds); }
 
  private:
+  // Just shown or hidden (the marquee's letters): its rectangle of the
+  // parent painted at once, without a round of invalidation and WM_PAINT.
+  bool PaintNow(const RECT& area) {
+    HWND parent = GetParent(hwnd);
+    TControlWindow* owner = WindowOf(parent);
+    if (owner == nullptr || owner->control == nullptr || !IsWindowVisible(parent)) return false;
+    HDC dc = GetDC(parent);
+    if (dc == nullptr) return false;
+    {
+      TBufferedPaint buffer(dc, area);
+      owner->PaintContent(buffer.Dc());
+    }
+    ReleaseDC(parent, dc);
+    return true;
+  }
   // Its own window shows its parent's content for its rectangle.
   void PaintOwnWindow() {
     PAINTSTRUCT ps;
