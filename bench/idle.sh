@@ -10,6 +10,9 @@
 #
 # IDLE_SECONDS (default 120): seconds measured in each state; IDLE_SETTLE
 # (default 10): seconds left after a change of state before measuring.
+# IDLE_STATES (default "hidden connection rate main"): the states measured,
+# of hidden with no connection, hidden with a connection, the rate window
+# shown and the main window shown; the others are skipped.
 # Needs the win64 build (scripts/build.sh win64): the test RAS library,
 # probe.exe and idle_ref.exe come from it. Takes about 4 x IDLE_SECONDS + 2 min.
 set -uo pipefail
@@ -17,6 +20,8 @@ source "$(dirname "$0")/../scripts/lib/env.sh"
 source "$ROOT/scripts/lib/wine-lib.sh"
 
 MEASURE=${IDLE_SECONDS:-120}
+STATES=" ${IDLE_STATES:-hidden connection rate main} "
+wanted() { [[ "$STATES" == *" $1 "* ]]; }
 SETTLE=${IDLE_SETTLE:-10}
 WINBUILD=$BUILD/win64
 EXE=$(realpath "${1:-$WINBUILD/linkhora.exe}")
@@ -190,26 +195,37 @@ measure() {  # label reference-name target
 }
 
 echo "measuring ${MEASURE} s per state..."
-measure "hidden, no connection" ref1s "<= 3 x 1 s timer"
-VS15=$(awk -v m="$LAST_MINE" -v t="${LAST[ref15s]}" 'BEGIN { if (t > 0) printf "%.1f", m / t; else printf "-" }')
+VS15=-
+if wanted hidden; then
+  measure "hidden, no connection" ref1s "<= 3 x 1 s timer"
+  VS15=$(awk -v m="$LAST_MINE" -v t="${LAST[ref15s]}" 'BEGIN { if (t > 0) printf "%.1f", m / t; else printf "-" }')
+fi
 
-set_connection "conn 1 8192 0 Provedor | modem | Modem1"
-next_poll
-measure "hidden, a connection listed" reftray "<= 2 x tray icon"
+if wanted connection || wanted rate; then
+  set_connection "conn 1 8192 0 Provedor | modem | Modem1"
+  next_poll
+fi
+wanted connection && measure "hidden, a connection listed" reftray "<= 2 x tray icon"
 
-show_main
-probe click FLinkhora Velocidade >/dev/null
-probe wait "$RATE_TITLE" 20 visible >/dev/null || echo "the rate window did not come up" >&2
-probe click FLinkhora Esconder >/dev/null
-sleep 2
-probe windows | grep -q 'FLinkhora' && echo "note: the main window is still shown" >&2
-measure "rate window shown, a connection listed" ref1s "- (vs 1 s timer)"
+if wanted rate; then
+  show_main
+  probe click FLinkhora Velocidade >/dev/null
+  probe wait "$RATE_TITLE" 20 visible >/dev/null || echo "the rate window did not come up" >&2
+  probe click FLinkhora Esconder >/dev/null
+  sleep 2
+  probe windows | grep -q 'FLinkhora' && echo "note: the main window is still shown" >&2
+  measure "rate window shown, a connection listed" ref1s "- (vs 1 s timer)"
+  probe close "$RATE_TITLE" >/dev/null
+fi
 
-probe close "$RATE_TITLE" >/dev/null
-set_connection ""
-next_poll
-show_main
-measure "main window shown, no connection" ref100ms "<= 3 x 100 ms timer"
+if wanted main; then
+  if wanted connection || wanted rate; then
+    set_connection ""
+    next_poll
+  fi
+  show_main
+  measure "main window shown, no connection" ref100ms "<= 3 x 100 ms timer"
+fi
 
 echo
 echo "CPU time per minute (ms), ${MEASURE} s per state, all programs at the same time:"

@@ -1,7 +1,7 @@
 // The program's memory as the probe reads it from outside: the process of a
 // window, its pointers as wide as that process has them (a 64-bit probe
 // reads the shipped 32-bit program too), and the component name of one of
-// its controls. Shared with the Wine unit test that pins the layout it
+// its controls and whether it is drawn. Shared with the Wine unit test that pins the layout it
 // reads (tests/unit/win32/test_win32_forms.cpp).
 #pragma once
 
@@ -87,20 +87,26 @@ class TRemoteProcess {
   UINT_PTR offset_ = 0;
 };
 
-// The component name of one of the program's controls, read where the
-// Windows back end keeps it: the window's GWLP_USERDATA holds its window
-// object (src/vcl/win32/Win32Window.h: after its table pointer the window,
-// the base procedure and the back end, then the control); the control's
-// Name comes after its own table pointer, a std::string of libstdc++ (its
-// text pointer, then its length). Empty for a window that is not one of a
-// control, or a control on its way out.
+// The window object of one of the program's controls, where the Windows
+// back end keeps it (src/vcl/win32/Win32Window.h): in the window's
+// GWLP_USERDATA; after its table pointer the window, the base procedure and
+// the back end, then the control and the flag of whether it is drawn.
+constexpr std::size_t kControlWord = 4;  // in the window object
+constexpr std::size_t kVisibleWord = 5;
+
+inline UINT_PTR WindowObject(const TRemoteProcess& process, HWND window) {
+  return static_cast<UINT_PTR>(GetWindowLongPtrA(window, GWLP_USERDATA)) &
+         (process.Narrow() ? 0xFFFFFFFFu : ~UINT_PTR{0});
+}
+
+// The component name: the control's Name comes after its own table pointer,
+// a std::string of libstdc++ (its text pointer, then its length). Empty for
+// a window that is not one of a control, or a control on its way out.
 inline std::string ComponentName(const TRemoteProcess& process, HWND window) {
-  constexpr std::size_t kControlWord = 4;  // in the window object
-  constexpr std::size_t kNameWord = 1;     // in the control
+  constexpr std::size_t kNameWord = 1;  // in the control
   constexpr UINT_PTR kLongestName = 255;
   const std::size_t word = process.PointerSize();
-  const auto object = static_cast<UINT_PTR>(GetWindowLongPtrA(window, GWLP_USERDATA)) &
-                      (process.Narrow() ? 0xFFFFFFFFu : ~UINT_PTR{0});
+  const UINT_PTR object = WindowObject(process, window);
   UINT_PTR control = 0, text = 0, length = 0;
   if (object == 0 || !process.ReadWord(object + kControlWord * word, control) || control == 0 ||
       !process.ReadWord(control + kNameWord * word, text) || !process.ReadWord(control + (kNameWord + 1) * word, length) ||
@@ -109,4 +115,17 @@ inline std::string ComponentName(const TRemoteProcess& process, HWND window) {
   std::string name(length, '\0');
   if (!process.Read(text, name.data(), length)) return "";
   return name;
+}
+
+// Whether the control is drawn: a label's own window keeps the visible
+// flag it was made with (the parent draws it). 1 or 0; -1 when unknown.
+inline int ControlDrawn(const TRemoteProcess& process, HWND window) {
+  const std::size_t word = process.PointerSize();
+  const UINT_PTR object = WindowObject(process, window);
+  UINT_PTR control = 0;
+  unsigned char drawn = 0;
+  if (object == 0 || !process.ReadWord(object + kControlWord * word, control) || control == 0 ||
+      !process.Read(object + kVisibleWord * word, &drawn, 1) || drawn > 1)
+    return -1;
+  return drawn;
 }

@@ -78,17 +78,22 @@ std::string TextOf(HWND hwnd) {
   return std::string(buffer.data(), std::min<std::size_t>(got, length + 1));
 }
 
-// The component name of one of the program's controls, read from its memory
-// (RemoteMemory.h); each process opened once.
-std::string NameOf(HWND hwnd) {
+// The program's memory (RemoteMemory.h), each process opened once.
+const TRemoteProcess* ProcessOf(HWND hwnd) {
   static std::vector<std::pair<DWORD, std::unique_ptr<TRemoteProcess>>> processes;
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
   for (const auto& [id, process] : processes)
-    if (id == pid) return process->Ok() ? ComponentName(*process, hwnd) : "";
+    if (id == pid) return process->Ok() ? process.get() : nullptr;
   processes.emplace_back(pid, std::make_unique<TRemoteProcess>(hwnd));
-  const TRemoteProcess& process = *processes.back().second;
-  return process.Ok() ? ComponentName(process, hwnd) : "";
+  const TRemoteProcess* process = processes.back().second.get();
+  return process->Ok() ? process : nullptr;
+}
+
+// The component name of one of the program's controls.
+std::string NameOf(HWND hwnd) {
+  const TRemoteProcess* process = ProcessOf(hwnd);
+  return process != nullptr ? ComponentName(*process, hwnd) : "";
 }
 
 std::string ClassOf(HWND hwnd) {
@@ -158,8 +163,21 @@ HWND FindTop(const std::string& selector) {
   return hidden;
 }
 
-// Its own flag, whether or not its parents are shown.
-bool OwnVisible(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+// Its own flag, whether or not its parents are shown. A label of ours
+// keeps its window's flag as it was made (its parent draws it): its
+// control's counts.
+bool OwnVisible(HWND hwnd) {
+  if (ClassOf(hwnd) == "TLabel")
+    if (const TRemoteProcess* process = ProcessOf(hwnd))
+      if (const int drawn = ControlDrawn(*process, hwnd); drawn >= 0) return drawn == 1;
+  return (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+// Shown on the screen: its own flag and its parent's.
+bool Visible(HWND hwnd) {
+  if (ClassOf(hwnd) != "TLabel") return IsWindowVisible(hwnd);
+  HWND parent = GetParent(hwnd);
+  return OwnVisible(hwnd) && (parent == nullptr || IsWindowVisible(parent));
+}
 
 // A child by its text, "name:NAME" by its component name, or "@x,y" for the
 // deepest visible child of ours under that point of the top window's client
@@ -199,7 +217,7 @@ std::string Describe(HWND hwnd, HWND origin) {
   GetWindowThreadProcessId(hwnd, &pid);
   return Fmt("%p\tpid=%lu\tclass=%s\tid=%ld\tvisible=%d\town=%d\trect=%ld,%ld,%ld,%ld\ttext=",
              static_cast<void*>(hwnd), pid, Escape(ClassOf(hwnd)).c_str(), static_cast<long>(GetDlgCtrlID(hwnd)),
-             IsWindowVisible(hwnd) ? 1 : 0, OwnVisible(hwnd) ? 1 : 0, p.x, p.y, r.right - r.left,
+             Visible(hwnd) ? 1 : 0, OwnVisible(hwnd) ? 1 : 0, p.x, p.y, r.right - r.left,
              r.bottom - r.top) +
          Escape(TextOf(hwnd));
 }

@@ -138,17 +138,35 @@ class TLabelWindow final : public TControlWindow {
     ApplyTextAndFont(changes);
     const TControl* c = control;
     const RECT& want = changes.want;
-    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOCOPYBITS;
-    if (changes.visible) flags |= c->Visible() ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
-    if (!changes.moved) flags |= SWP_NOMOVE | SWP_NOSIZE;
-    if (changes.moved || changes.visible)
-      SetWindowPos(hwnd, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top, flags);
+    if (changes.moved)
+      SetWindowPos(hwnd, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOCOPYBITS);
+    // Shown or hidden, only the parent repaints: its window covers no pixels,
+    // and showing or hiding it would cost the marquee ten region updates a
+    // second.
     if (changes.enabled) EnableWindow(hwnd, c->Enabled());
+    if (!changes.moved && !changes.caption && !changes.font && !changes.color && !changes.enabled && PaintNow(want))
+      return;
     InvalidateArea(GetParent(hwnd), changes.old, want);
   }
   void Destroying() override { InvalidateArea(GetParent(hwnd), bounds, bounds); }
 
  private:
+  // Just shown or hidden (the marquee's letters): its rectangle of the
+  // parent painted at once, without a round of invalidation and WM_PAINT.
+  bool PaintNow(const RECT& area) {
+    HWND parent = GetParent(hwnd);
+    TControlWindow* owner = WindowOf(parent);
+    if (owner == nullptr || owner->control == nullptr || !IsWindowVisible(parent)) return false;
+    HDC dc = GetDC(parent);
+    if (dc == nullptr) return false;
+    {
+      TBufferedPaint buffer(dc, area);
+      owner->PaintContent(buffer.Dc());
+    }
+    ReleaseDC(parent, dc);
+    return true;
+  }
   // Its own window shows its parent's content for its rectangle.
   void PaintOwnWindow() {
     PAINTSTRUCT ps;

@@ -202,21 +202,60 @@ HICON TResourceCache::AppIcon(bool small) {
 
 // ---------------------------------------------------------------- buffered paint
 
+namespace {
+
+// One off-screen bitmap for every paint, kept and grown as needed: the
+// marquee repaints a letter ten times a second, and a bitmap and a DC made
+// and dropped each time cost more than the painting.
+struct TPaintBuffer {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ oldBitmap = nullptr;
+  int width = 0, height = 0;
+  bool busy = false;
+
+  ~TPaintBuffer() { Drop(); }
+  void Drop() {
+    if (dc != nullptr) {
+      SelectObject(dc, oldBitmap);
+      DeleteDC(dc);
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    dc = nullptr;
+    bitmap = nullptr;
+    width = height = 0;
+  }
+  bool Fit(HDC target, int w, int h) {
+    if (dc != nullptr && w <= width && h <= height) return true;
+    const int nw = std::max(w, width), nh = std::max(h, height);
+    Drop();
+    dc = CreateCompatibleDC(target);
+    bitmap = CreateCompatibleBitmap(target, nw, nh);
+    if (dc == nullptr || bitmap == nullptr) {
+      Drop();
+      return false;
+    }
+    oldBitmap = SelectObject(dc, bitmap);
+    width = nw;
+    height = nh;
+    return true;
+  }
+};
+
+TPaintBuffer gPaintBuffer;
+
+}  // namespace
+
 TBufferedPaint::TBufferedPaint(HDC target, const RECT& area) : target_(target), area_(area) {
   const int w = area.right - area.left, h = area.bottom - area.top;
-  if (w <= 0 || h <= 0) return;
-  dc_ = CreateCompatibleDC(target);
-  bitmap_ = CreateCompatibleBitmap(target, w, h);
-  if (dc_ == nullptr || bitmap_ == nullptr) {
-    // Short of memory: paint straight onto the screen.
-    if (bitmap_ != nullptr) DeleteObject(bitmap_);
-    if (dc_ != nullptr) DeleteDC(dc_);
-    dc_ = nullptr;
-    bitmap_ = nullptr;
-    return;
-  }
-  oldBitmap_ = SelectObject(dc_, bitmap_);
+  // A paint inside a paint, or short of memory: straight onto the screen.
+  if (w <= 0 || h <= 0 || gPaintBuffer.busy || !gPaintBuffer.Fit(target, w, h)) return;
+  gPaintBuffer.busy = true;
+  dc_ = gPaintBuffer.dc;
+  saved_ = SaveDC(dc_);
   SetViewportOrgEx(dc_, -area.left, -area.top, nullptr);
+  // The bitmap may be larger than the area: painters see just the area.
+  IntersectClipRect(dc_, area.left, area.top, area.right, area.bottom);
 }
 
 TBufferedPaint::~TBufferedPaint() {
@@ -225,9 +264,8 @@ TBufferedPaint::~TBufferedPaint() {
   SetViewportOrgEx(dc_, 0, 0, nullptr);
   BitBlt(target_, area_.left, area_.top, area_.right - area_.left, area_.bottom - area_.top, dc_, 0, 0,
          SRCCOPY);
-  SelectObject(dc_, oldBitmap_);
-  DeleteObject(bitmap_);
-  DeleteDC(dc_);
+  RestoreDC(dc_, saved_);
+  gPaintBuffer.busy = false;
 }
 
 // ---------------------------------------------------------------- controls

@@ -99,8 +99,7 @@ class TBufferedPaint {
   HDC target_;
   RECT area_;
   HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
+  int saved_ = 0;
 };
 
 // Text in the control's colour; greyed and embossed when disabled.

@@ -38,7 +38,16 @@ class TLabelSizer final : public TControlVisitor {
   void Visit(TControl&) override {}
   void Visit(TLabel& label) override {
     if (!label.AutoSize) return;
+    // Shown, hidden or moved with the same text and font: the size its
+    // window has is still the measured one (the marquee toggles letters).
+    TControlWindow* w = WindowOf(&label);
+    if (w != nullptr && w->control == nullptr) w = nullptr;
+    if (w != nullptr && w->measured && w->caption == label.Caption() && w->font == label.Font() &&
+        w->bounds.right - w->bounds.left == label.Width() && w->bounds.bottom - w->bounds.top == label.Height())
+      return;
     const SIZE size = MeasureLabel(label, backend_.FontOf(&label));
+    // Its window takes the caption, font and size next (Follow).
+    if (w != nullptr) w->measured = true;
     int left = label.Left();
     if (label.Alignment == taRightJustify) left += label.Width() - size.cx;
     if (left != label.Left() || size.cx != label.Width() || size.cy != label.Height())

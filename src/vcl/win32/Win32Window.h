@@ -56,15 +56,19 @@ class TControlWindow : public TWindow {
   // Null once the control is gone. Tools outside read the control's name
   // through it (tests/e2e/RemoteMemory.h): it stays the first member here.
   TControl* control;
+  // Whether the control is drawn now; a label's window keeps the flag it
+  // was made with, and the probe reads this one (next after control).
+  bool visible = false;
   void Attach(HWND window) override;
 
   // What the window shows now, so we touch it only when something changes.
   RECT bounds{};
   std::string caption;
-  bool visible = false;
   bool enabled = true;
   TFont font;
   TColor color = 0;
+  // An auto-sized label's size was measured for the caption and font above.
+  bool measured = false;
 
   // How the window is made: its class and styles. A class of Windows' own
   // is subclassed once it is made.

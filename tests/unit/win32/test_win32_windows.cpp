@@ -229,3 +229,88 @@ TEST(Win32Timers, ProcessMessagesInsideATickRunsOtherDueTicksNested) {
 }
 
 }  // namespace
+
+// Labels on the real back end (under Wine here): drawn by their parent, a
+// label shown or hidden again and again keeps the size measured for its
+// caption and font and comes and goes on the screen; a new caption or font
+// is measured anew.
+namespace {
+
+// Pixels of the window darker than mid grey inside the rectangle.
+int DarkPixels(HWND hwnd, const RECT& r) {
+  HDC dc = GetDC(hwnd);
+  int dark = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (const COLORREF c = GetPixel(dc, x, y); c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 384)
+        ++dark;
+  ReleaseDC(hwnd, dc);
+  return dark;
+}
+
+TEST(Win32Labels, AToggledLabelComesAndGoesAndANewCaptionOrFontIsMeasuredAnew) {
+  win32::TWin32Backend backend(GetModuleHandleA(nullptr));
+  if (backend.AppWindow() == nullptr) GTEST_SKIP() << "no windows here (no display?)";
+  TApplication app;
+  auto* form = new TForm(&app);
+  form->BorderStyle = bsNone;
+  form->Position = poDesigned;
+  form->SetBounds(0, 0, 300, 120);
+  auto* panel = new TPanel(form, form);
+  panel->BevelOuter = bvNone;
+  panel->SetColor(clWhite);
+  panel->SetBounds(0, 0, 300, 120);
+  auto* label = new TLabel(form, panel);
+  label->SetColor(clWhite);
+  label->SetBounds(20, 20, 10, 10);
+  TFont font = label->Font();
+  font.Color = clBlack;
+  font.Height = -20;
+  label->SetFont(font);
+  label->SetCaption("W");
+  form->Show();
+  app.ProcessMessages();
+  HWND hwnd = static_cast<HWND>(label->Handle);
+  HWND parent = static_cast<HWND>(panel->Handle);
+  ASSERT_NE(hwnd, nullptr);
+  const int width = label->Width(), height = label->Height();
+  ASSERT_GT(width, 0);
+  const RECT area{label->Left(), label->Top(), label->Left() + width, label->Top() + height};
+  auto painted = [&] {
+    app.ProcessMessages();
+    UpdateWindow(parent);
+    return DarkPixels(parent, area);
+  };
+  ASSERT_GT(painted(), 0);
+  // The probe reads whether it is drawn (its window's flag stays as made).
+  TRemoteProcess self(hwnd);
+  ASSERT_TRUE(self.Ok());
+  EXPECT_EQ(ControlDrawn(self, hwnd), 1);
+
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    label->SetVisible(false);
+    EXPECT_EQ(painted(), 0);
+    EXPECT_EQ(ControlDrawn(self, hwnd), 0);
+    label->SetVisible(true);
+    EXPECT_GT(painted(), 0);
+    EXPECT_EQ(ControlDrawn(self, hwnd), 1);
+    EXPECT_EQ(label->Width(), width);
+    EXPECT_EQ(label->Height(), height);
+  }
+
+  label->SetCaption("WWW");
+  app.ProcessMessages();
+  EXPECT_GT(label->Width(), 2 * width);
+  const int wide = label->Width();
+  label->SetVisible(false);
+  label->SetVisible(true);
+  font.Height = -40;
+  label->SetFont(font);
+  app.ProcessMessages();
+  EXPECT_GT(label->Width(), wide);
+  EXPECT_GT(label->Height(), height);
+  TComponent::Free(form);
+}
+
+}  // namespace
