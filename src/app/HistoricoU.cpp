@@ -115,19 +115,19 @@ TFHistorico::TFHistorico(TComponent* AOwner, const IRunningSession& log) : TForm
     lv->SetColumns(std::move(columns));
     return lv;
   };
-  Label1 = label("Label1", "Meses:", 8);
-  ListView1 = list("ListView1", 24, 122, {});
+  LabelPeriodos = label("LabelPeriodos", "Meses:", 8);
+  ListaPeriodos = list("ListaPeriodos", 24, 122, {});
   UseColumns(0);
-  ListView1->OnSelectItem = MakeMethod<&TFHistorico::ListView1SelectItem>(this);
-  Label2 = label("Label2", "Sess\xF5" "es:", 154);
-  ListView2 = list("ListView2", 170, 122,
+  ListaPeriodos->OnSelectItem = MakeMethod<&TFHistorico::ListaPeriodosSelectItem>(this);
+  LabelSessoes = label("LabelSessoes", "Sess\xF5" "es:", 154);
+  ListaSessoes = list("ListaSessoes", 170, 122,
                    {{"In\xED" "cio", 150, taLeftJustify}, {"Fim", 150, taLeftJustify}, {"Dura\xE7\xE3o", 100, taRightJustify}});
   // A month's sessions may be millions: rows on demand.
-  ListView2->OwnerData = true;
-  Label3 = label("Label3", "Horas por dia:", 300);
-  Chart1 = new TBarChart(this, this);
-  Chart1->Name = "Chart1";
-  Chart1->SetBounds(8, 316, 484, 122);
+  ListaSessoes->OwnerData = true;
+  LabelGrafico = label("LabelGrafico", "Horas por dia:", 300);
+  GraficoHoras = new TBarChart(this, this);
+  GraficoHoras->Name = "GraficoHoras";
+  GraficoHoras->SetBounds(8, 316, 484, 122);
   RefreshTimer = new TTimer(this);
   RefreshTimer->Name = "RefreshTimer";
   RefreshTimer->SetEnabled(false);
@@ -141,7 +141,7 @@ TFHistorico::TFHistorico(TComponent* AOwner, const IRunningSession& log) : TForm
 // the share. The widths are laid out for kListWidth at 96 pixels per inch;
 // the list shows them at the window's scale.
 void TFHistorico::UseColumns(int kind) {
-  if (kind == columns_ && !ListView1->Columns().empty()) return;
+  if (kind == columns_ && !ListaPeriodos->Columns().empty()) return;
   columns_ = kind;
   const bool cycles = kind >= 2;
   std::vector<TListColumn> columns;
@@ -153,7 +153,7 @@ void TFHistorico::UseColumns(int kind) {
                             "Maior sess\xE3o", "% do limite"};
   for (std::size_t i = 0; i < widths.size(); ++i)
     columns.push_back({captions[i], widths[i], i == 0 ? taLeftJustify : taRightJustify});
-  ListView1->SetDesignColumns(std::move(columns));
+  ListaPeriodos->SetDesignColumns(std::move(columns));
 }
 
 void TFHistorico::RefreshSoon() { RefreshTimer->SetEnabled(true); }
@@ -169,18 +169,18 @@ void TFHistorico::RefreshTimerTimer(TObject*) {
 
 void TFHistorico::Refresh() {
   RefreshTimer->SetEnabled(false);
-  const int index = ListView1->ItemIndex();
+  const int index = ListaPeriodos->ItemIndex();
   const bool hadSelection = index >= 0 && index < static_cast<int>(periods_.size());
   const TDateTime selected = hadSelection ? periods_[static_cast<std::size_t>(index)].Start : Now();
   // The sessions shown go before the logs are read again, so a refresh
   // never holds the old table beside the new.
-  ListView2->SetRowSource(0, nullptr);
+  ListaSessoes->SetRowSource(0, nullptr);
   readLogs_.clear();
   limit_ = ReadLimitSettings();
   cycles_ = limit_.StartDay != 1;
   const bool share = limit_.Hours > 0;
   UseColumns((cycles_ ? 2 : 0) + (share ? 1 : 0));
-  Label1->SetCaption(cycles_ ? "Ciclos:" : "Meses:");
+  LabelPeriodos->SetCaption(cycles_ ? "Ciclos:" : "Meses:");
 
   const TMonth current = MonthOf(Now());
   logs_ = MonthsInFolder(current);
@@ -238,7 +238,7 @@ void TFHistorico::Refresh() {
       rows.push_back(std::move(row));
     }
   }
-  ListView1->SetItems(std::move(rows));
+  ListaPeriodos->SetItems(std::move(rows));
   // The row of the period selected before, or of the one it falls in.
   int row = 0;
   for (std::size_t i = 0; i < periods_.size(); ++i)
@@ -246,15 +246,15 @@ void TFHistorico::Refresh() {
   ShowPeriod(periods_.empty() ? -1 : row);
 }
 
-void TFHistorico::ListView1SelectItem(TObject*) { ShowPeriod(ListView1->ItemIndex()); }
+void TFHistorico::ListaPeriodosSelectItem(TObject*) { ShowPeriod(ListaPeriodos->ItemIndex()); }
 
 void TFHistorico::ShowPeriod(int row) {
-  ListView1->SetItemIndex(row);
+  ListaPeriodos->SetItemIndex(row);
   if (row < 0 || row >= static_cast<int>(periods_.size())) {
-    Label2->SetCaption("Sess\xF5" "es:");
-    Label3->SetCaption("Horas por dia:");
-    ListView2->SetItems({});
-    Chart1->SetData({}, {});
+    LabelSessoes->SetCaption("Sess\xF5" "es:");
+    LabelGrafico->SetCaption("Horas por dia:");
+    ListaSessoes->SetItems({});
+    GraficoHoras->SetData({}, {});
     return;
   }
   const TCycle& period = periods_[static_cast<std::size_t>(row)];
@@ -265,8 +265,8 @@ void TFHistorico::ShowPeriod(int row) {
 }
 
 void TFHistorico::ShowMonth(TMonth month) {
-  Label2->SetCaption("Sess\xF5" "es de " + MonthCaption(month) + ":");
-  Label3->SetCaption("Horas por dia em " + MonthCaption(month) + ":");
+  LabelSessoes->SetCaption("Sess\xF5" "es de " + MonthCaption(month) + ":");
+  LabelGrafico->SetCaption("Horas por dia em " + MonthCaption(month) + ":");
   // The month the refresh read already.
   const auto it = readLogs_.find(month);
   std::shared_ptr<const TMonthLog> log = it != readLogs_.end() ? it->second : nullptr;
@@ -279,8 +279,8 @@ void TFHistorico::ShowMonth(TMonth month) {
 // its days, each under its day of the month.
 void TFHistorico::ShowCycle(const TCycle& cycle) {
   const std::string caption = CycleCaption(cycle);
-  Label2->SetCaption("Sess\xF5" "es de " + caption + ":");
-  Label3->SetCaption("Horas por dia de " + caption + ":");
+  LabelSessoes->SetCaption("Sess\xF5" "es de " + caption + ":");
+  LabelGrafico->SetCaption("Horas por dia de " + caption + ":");
   const TMonthLog::TKept read = std::move(readLogs_);
   readLogs_.clear();
   ShowSessions([&] { return TPeriodSessions::OfCycle(cycle, read, logs_); });
@@ -298,17 +298,17 @@ void TFHistorico::ShowSessions(const std::function<TPeriodSessions()>& read) {
     TMonth running;
     const bool hasRunning = Log != nullptr && Log->RunningSessionMonth(running);
     // Each row is made as the list shows it.
-    ListView2->SetRowSource(sessions->Count(), [sessions, hasRunning, running](int i) {
+    ListaSessoes->SetRowSource(sessions->Count(), [sessions, hasRunning, running](int i) {
       return SessionRow(*sessions, i, hasRunning ? &running : nullptr);
     });
   } catch (const Exception& e) {
-    ListView2->SetItems({{e.Message(), "", ""}});
+    ListaSessoes->SetItems({{e.Message(), "", ""}});
   }
-  Chart1->SetData(std::move(hours), std::move(days));
+  GraficoHoras->SetData(std::move(hours), std::move(days));
 }
 
 void TFHistorico::ExportarClick(TObject*) {
-  const int row = ListView1->ItemIndex();
+  const int row = ListaPeriodos->ItemIndex();
   const bool selected = row >= 0 && row < static_cast<int>(periods_.size());
   TSaveDialog dialog;
   dialog.Title = "Exportar sess\xF5" "es";
@@ -358,7 +358,7 @@ void TFHistorico::SetVisible(bool value) {
   // them again when it is opened.
   if (!value) {
     RefreshTimer->SetEnabled(false);
-    ListView2->SetRowSource(0, nullptr);
+    ListaSessoes->SetRowSource(0, nullptr);
   }
   TForm::SetVisible(value);
 }

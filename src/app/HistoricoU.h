@@ -23,12 +23,12 @@ class TFHistorico : public TForm {
   // `log` is asked which session is running now, which has no end yet either.
   TFHistorico(TComponent* AOwner, const IRunningSession& log);
 
-  TLabel* Label1;        // "Meses:" or "Ciclos:"
-  TListView* ListView1;  // months or cycles
-  TLabel* Label2;        // sessions of the month
-  TListView* ListView2;  // sessions
-  TLabel* Label3;        // hours per day
-  TBarChart* Chart1;
+  TLabel* LabelPeriodos;        // "Meses:" or "Ciclos:"
+  TListView* ListaPeriodos;  // months or cycles
+  TLabel* LabelSessoes;        // sessions of the month
+  TListView* ListaSessoes;  // sessions
+  TLabel* LabelGrafico;        // hours per day
+  TBarChart* GraficoHoras;
   TTimer* RefreshTimer;
   TBitBtn* Exportar;  // "Exportar..."
 
@@ -42,7 +42,7 @@ class TFHistorico : public TForm {
   // The main window's news that what the logs show changed: an open
   // window reads them again soon.
   void LogsChanged(TObject* Sender);
-  void ListView1SelectItem(TObject* Sender);
+  void ListaPeriodosSelectItem(TObject* Sender);
   void RefreshTimerTimer(TObject* Sender);
   // Asks where to save the selected period's sessions, or every session,
   // and writes them; a file that cannot be written gets one box.

@@ -120,27 +120,27 @@ TFSobre::TFSobre(TComponent* AOwner) : TForm(AOwner) {
   auto label = [this](const char* name, const char* caption, int left, int top) {
     return Place<TLabel>(this, this, name, caption, left, top);
   };
-  Label1 = label("Label1", "Linkhora", 60, 12);
+  LabelNome = label("LabelNome", "Linkhora", 60, 12);
   TFont big = Font();
   big.Height = -16;
   big.Bold = true;
-  Label1->SetFont(big);
-  Label2 = label("Label2", "", 60, 36);
-  Label3 = label("Label3", kCompany, 60, 52);
-  Label4 = label("Label4", "Pasta dos registros:", 14, 80);
-  Label5 = label("Label5", "", 14, 96);
-  Label5->AutoSize = false;
-  Label5->SetBounds(14, 96, 332, 16);
+  LabelNome->SetFont(big);
+  LabelVersao = label("LabelVersao", "", 60, 36);
+  LabelEmpresa = label("LabelEmpresa", kCompany, 60, 52);
+  LabelPastaTitulo = label("LabelPastaTitulo", "Pasta dos registros:", 14, 80);
+  LabelPasta = label("LabelPasta", "", 14, 96);
+  LabelPasta->AutoSize = false;
+  LabelPasta->SetBounds(14, 96, 332, 16);
 
   auto button = [this](const char* name, const char* caption, int left, int tabOrder) {
     auto* b = Place<TBitBtn>(this, this, name, caption, left, 128, 96, 25);
     b->TabOrder = tabOrder;
     return b;
   };
-  BitBtn1 = button("BitBtn1", "Abrir pasta", 14, 0);
-  BitBtn2 = button("BitBtn2", "OK", 250, 1);
-  BitBtn1->SetOnClick(MakeMethod<&TFSobre::BitBtn1Click>(this));
-  BitBtn2->SetOnClick(MakeMethod<&TFSobre::BitBtn2Click>(this));
+  AbrirPasta = button("AbrirPasta", "Abrir pasta", 14, 0);
+  BotaoOK = button("BotaoOK", "OK", 250, 1);
+  AbrirPasta->SetOnClick(MakeMethod<&TFSobre::AbrirPastaClick>(this));
+  BotaoOK->SetOnClick(MakeMethod<&TFSobre::OKClick>(this));
 }
 
 TFSobre::~TFSobre() {
@@ -149,11 +149,11 @@ TFSobre::~TFSobre() {
 
 void TFSobre::UpdateTexts() {
   const std::string version = VersionOf(winapi::System().VersionResource());
-  Label2->SetCaption(version.empty() ? "Vers\xE3o desconhecida" : "Vers\xE3o " + version);
-  Label5->SetCaption(LogFolder());
+  LabelVersao->SetCaption(version.empty() ? "Vers\xE3o desconhecida" : "Vers\xE3o " + version);
+  LabelPasta->SetCaption(LogFolder());
 }
 
-void TFSobre::BitBtn1Click(TObject*) {
+void TFSobre::AbrirPastaClick(TObject*) {
   const std::string folder = LogFolder();
   if (folder.empty()) return;
   // Explorer by its full path; the folder quoted, as it may hold blanks.
@@ -161,7 +161,7 @@ void TFSobre::BitBtn1Click(TObject*) {
   winapi::System().WinExec((explorer + " \"" + folder + "\"").c_str(), winapi::kSwShowNormal);
 }
 
-void TFSobre::BitBtn2Click(TObject*) {
+void TFSobre::OKClick(TObject*) {
   ModalResult = kIdOk;
   Close();
 }

@@ -14,18 +14,18 @@ class TFSobre : public TForm {
   ~TFSobre() override;
 
   TImage* Image1;
-  TLabel* Label1;  // name
-  TLabel* Label2;  // version
-  TLabel* Label3;  // company
-  TLabel* Label4;  // "Pasta dos registros:"
-  TLabel* Label5;  // the folder
-  TBitBtn* BitBtn1;  // "Abrir pasta"
-  TBitBtn* BitBtn2;  // "OK"
+  TLabel* LabelNome;  // name
+  TLabel* LabelVersao;  // version
+  TLabel* LabelEmpresa;  // company
+  TLabel* LabelPastaTitulo;  // "Pasta dos registros:"
+  TLabel* LabelPasta;  // the folder
+  TBitBtn* AbrirPasta;  // "Abrir pasta"
+  TBitBtn* BotaoOK;  // "OK"
 
   // Reads the version and the folder again; the box shows what holds now.
   void UpdateTexts();
-  void BitBtn1Click(TObject* Sender);
-  void BitBtn2Click(TObject* Sender);
+  void AbrirPastaClick(TObject* Sender);
+  void OKClick(TObject* Sender);
 };
 
 extern TFSobre* FSobre;

@@ -411,9 +411,9 @@ history_at_other_scales() {
       fail "$dpi: the right arrow did not show the history window"
       break
     }
-    wait_until 5 eval '[ "$(rows_of name:ListView2 | wc -l)" -ge 3 ]' || fail "$dpi: the month's sessions were not listed"
+    wait_until 5 eval '[ "$(rows_of name:ListaSessoes | wc -l)" -ge 3 ]' || fail "$dpi: the month's sessions were not listed"
     read -r x y w h <<<"$(probe wait "$HIST" 1 | rect_of)"
-    read -r lx ly lw lh <<<"$(history_rect ListView1)"
+    read -r lx ly lw lh <<<"$(history_rect ListaPeriodos)"
     step "$dpi: history $x $y $w $h, list of months $lw x $lh"
     expect "$dpi: the history inside the screen" yes "$([ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 1024 ] && echo yes || echo "no: $x $y $w $h")"
     if [ "$dpi" -le 192 ]; then

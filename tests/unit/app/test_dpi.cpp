@@ -385,9 +385,9 @@ TEST_F(Scale, TheHistorysListColumnsScaleWithIt) {
     CreateMainWindow();
     CreateHistory();
     int sum = 0;
-    for (const TListColumn& column : FHistorico->ListView2->Columns()) sum += column.Width;
+    for (const TListColumn& column : FHistorico->ListaSessoes->Columns()) sum += column.Width;
     EXPECT_EQ(sum, MulDivRound(150 + 150 + 100, dpi, 96));
-    EXPECT_EQ(FHistorico->ListView1->Columns().front().Width, MulDivRound(70, dpi, 96));
+    EXPECT_EQ(FHistorico->ListaPeriodos->Columns().front().Width, MulDivRound(70, dpi, 96));
     TComponent::Free(FHistorico);
     FHistorico = nullptr;
     TComponent::Free(FLinkhora);
@@ -422,7 +422,7 @@ TEST_F(Scale, TheHistorysChartHasRoomForItsTextsAtEachScale) {
     CreateMainWindow();
     CreateHistory();
     FLinkhora->RxSpeedButton7->Click();
-    TBarChart& chart = *FHistorico->Chart1;
+    TBarChart& chart = *FHistorico->GraficoHoras;
     ASSERT_EQ(chart.Values().size(), 31u);
     const TFont font = chart.Font();
     EXPECT_EQ(font.Height, MulDivRound(-11, dpi, 96));
@@ -570,7 +570,7 @@ TEST_F(Scale, MovedToAScreenWhereItWouldNotFit) {
   backend.SimulateDpiChange(FHistorico, 288);
   EXPECT_EQ(FHistorico->PixelsPerInch(), 200);
   EXPECT_EQ(FHistorico->Height(), 996);
-  EXPECT_EQ(FHistorico->Chart1->Font().Height, -23);
+  EXPECT_EQ(FHistorico->GraficoHoras->Font().Height, -23);
   // Back on a screen with room: the design again.
   backend.ScreenWorkArea = TRect{0, 0, 1280, 1024};
   backend.SimulateDpiChange(FHistorico, 96);

@@ -38,7 +38,7 @@ class HistoricoCycles : public AppFixture {
   void Open() { FLinkhora->RxSpeedButton7->Click(); }
   std::vector<std::string> Column(std::size_t index) {
     std::vector<std::string> column;
-    for (const auto& c : FHistorico->ListView1->Columns()) column.push_back(c.Caption);
+    for (const auto& c : FHistorico->ListaPeriodos->Columns()) column.push_back(c.Caption);
     return column.size() > index ? std::vector<std::string>(column.begin() + static_cast<long>(index), column.end())
                                  : std::vector<std::string>{};
   }
@@ -59,26 +59,26 @@ TEST_F(HistoricoCycles, CyclesTakeThePlaceOfMonthsWithTheShareOfTheLimit) {
   Settings(20, 15);
   Open();
   EXPECT_TRUE(FHistorico->ShowsCycles());
-  EXPECT_EQ(FHistorico->Label1->Caption(), "Ciclos:");
-  EXPECT_EQ(FHistorico->ListView1->Columns().front().Caption, "Ciclo");
-  EXPECT_EQ(FHistorico->ListView1->Columns().back().Caption, "% do limite");
+  EXPECT_EQ(FHistorico->LabelPeriodos->Caption(), "Ciclos:");
+  EXPECT_EQ(FHistorico->ListaPeriodos->Columns().front().Caption, "Ciclo");
+  EXPECT_EQ(FHistorico->ListaPeriodos->Columns().back().Caption, "% do limite");
   // 15/12 a 14/01: 30 + 270 + 120 + 120 minutes; 15/11 a 14/12: 60 + 90 + 30.
-  EXPECT_EQ(FHistorico->ListView1->Items(), (Rows{{"15/12 a 14/01", "3", "540", "9", "0", "4:30:00", "45%"},
+  EXPECT_EQ(FHistorico->ListaPeriodos->Items(), (Rows{{"15/12 a 14/01", "3", "540", "9", "0", "4:30:00", "45%"},
                                                    {"15/11 a 14/12", "2", "180", "3", "0", "1:30:00", "15%"},
                                                    {"15/10 a 14/11", "1", "60", "1", "0", "2:00:00", "5%"}}));
-  EXPECT_EQ(FHistorico->Label2->Caption(), "Sess\xF5" "es de 15/12 a 14/01:");
-  EXPECT_EQ(FHistorico->ListView2->Items(), (Rows{{"14/12/2003 23:30:00", "15/12/2003 00:30:00", "1:00:00"},
+  EXPECT_EQ(FHistorico->LabelSessoes->Caption(), "Sess\xF5" "es de 15/12 a 14/01:");
+  EXPECT_EQ(FHistorico->ListaSessoes->Items(), (Rows{{"14/12/2003 23:30:00", "15/12/2003 00:30:00", "1:00:00"},
                                                    {"20/12/2003 22:00:00", "21/12/2003 02:30:00", "4:30:00"},
                                                    {"31/12/2003 23:00:00", "01/01/2004 01:00:00", "2:00:00"},
                                                    {"05/01/2004 10:00:00", "05/01/2004 12:00:00", "2:00:00"}}));
   // The cycle's days, each under its day of the month.
-  const auto& labels = FHistorico->Chart1->Labels();
+  const auto& labels = FHistorico->GraficoHoras->Labels();
   ASSERT_EQ(labels.size(), 31u);
   EXPECT_EQ(labels.front(), "15");
   EXPECT_EQ(labels[16], "31");
   EXPECT_EQ(labels[17], "1");
   EXPECT_EQ(labels.back(), "14");
-  const auto& hours = FHistorico->Chart1->Values();
+  const auto& hours = FHistorico->GraficoHoras->Values();
   EXPECT_NEAR(hours[0], 0.5, 1e-3);   // the 15th
   EXPECT_NEAR(hours[5], 2.0, 1e-3);   // the 20th, before midnight
   EXPECT_NEAR(hours[6], 2.5, 1e-3);   // the 21st
@@ -89,9 +89,9 @@ TEST_F(HistoricoCycles, CyclesTakeThePlaceOfMonthsWithTheShareOfTheLimit) {
   EXPECT_NEAR(CycleMinutes(FHistorico->Periods()[0]), 540, 0.1);
   EXPECT_NEAR(CycleMinutes(FHistorico->Periods()[1]), 180, 0.1);
 
-  FHistorico->ListView1->Select(1);
-  EXPECT_EQ(FHistorico->Label3->Caption(), "Horas por dia de 15/11 a 14/12:");
-  EXPECT_EQ(FHistorico->ListView2->Items(), (Rows{{"14/11/2003 23:00:00", "15/11/2003 01:00:00", "2:00:00"},
+  FHistorico->ListaPeriodos->Select(1);
+  EXPECT_EQ(FHistorico->LabelGrafico->Caption(), "Horas por dia de 15/11 a 14/12:");
+  EXPECT_EQ(FHistorico->ListaSessoes->Items(), (Rows{{"14/11/2003 23:00:00", "15/11/2003 01:00:00", "2:00:00"},
                                                    {"10/12/2003 10:00:00", "10/12/2003 11:30:00", "1:30:00"},
                                                    {"14/12/2003 23:30:00", "15/12/2003 00:30:00", "1:00:00"}}));
 }
@@ -101,16 +101,16 @@ TEST_F(HistoricoCycles, FromTheFirstItIsTheListOfMonthsWithTheShareOnlyWhenALimi
   const std::vector<std::string> months{"M\xEAs", "Sess\xF5" "es", "Minuto(s)", "Hora(s)", "Dia(s)", "Maior sess\xE3o"};
   EXPECT_FALSE(FHistorico->ShowsCycles());
   EXPECT_EQ(Column(0), months);
-  EXPECT_EQ(FHistorico->ListView1->Items()[0], (std::vector<std::string>{"01/2004", "2", "180", "3", "0", "2:00:00"}));
+  EXPECT_EQ(FHistorico->ListaPeriodos->Items()[0], (std::vector<std::string>{"01/2004", "2", "180", "3", "0", "2:00:00"}));
   FHistorico->Hide();
   Settings(10, 1);
   Open();
   EXPECT_EQ(Column(6), std::vector<std::string>{"% do limite"});
-  EXPECT_EQ(FHistorico->ListView1->Items()[0],
+  EXPECT_EQ(FHistorico->ListaPeriodos->Items()[0],
             (std::vector<std::string>{"01/2004", "2", "180", "3", "0", "2:00:00", "30%"}));
   // The columns still fill the list.
   int width = 0;
-  for (const auto& c : FHistorico->ListView1->Columns()) width += c.Width;
+  for (const auto& c : FHistorico->ListaPeriodos->Columns()) width += c.Width;
   EXPECT_EQ(width, 442);
 }
 
@@ -126,13 +126,13 @@ TEST_F(HistoricoCycles, AnOpenHistoryFollowsTheSettingsSaved) {
   FLimite->BotaoOK->Click();
   backend.AdvanceTime(100);
   EXPECT_TRUE(FHistorico->ShowsCycles());
-  EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "15/12 a 14/01");
+  EXPECT_EQ(FHistorico->ListaPeriodos->Items()[0][0], "15/12 a 14/01");
 }
 
 TEST_F(HistoricoCycles, ExportingTheSelectedCycleOrEverySession) {
   Settings(20, 15);
   Open();
-  FHistorico->ListView1->Select(1);
+  FHistorico->ListaPeriodos->Select(1);
   AnswerSave("ciclo.csv");
   FHistorico->Exportar->Click();
   ASSERT_EQ(backend.SaveDialogs.size(), 1u);
@@ -192,11 +192,11 @@ TEST_F(HistoricoAtACycleStart, TheOpenHistoryTurnsToTheNewCycle) {
   CreateMainWindow();
   CreateHistory();
   FLinkhora->RxSpeedButton7->Click();
-  ASSERT_FALSE(FHistorico->ListView1->Items().empty());
-  EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "06/12 a 05/01");
+  ASSERT_FALSE(FHistorico->ListaPeriodos->Items().empty());
+  EXPECT_EQ(FHistorico->ListaPeriodos->Items()[0][0], "06/12 a 05/01");
   for (int i = 0; i < 5; ++i) Poll();  // 00:00:15 on the 6th
-  ASSERT_FALSE(FHistorico->ListView1->Items().empty());
-  EXPECT_EQ(FHistorico->ListView1->Items()[0][0], "06/01 a 05/02");
+  ASSERT_FALSE(FHistorico->ListaPeriodos->Items().empty());
+  EXPECT_EQ(FHistorico->ListaPeriodos->Items()[0][0], "06/01 a 05/02");
 }
 
 }  // namespace

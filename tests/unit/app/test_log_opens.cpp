@@ -66,7 +66,7 @@ TEST_F(LogOpens, TheHistorysCycleAndItsRowsOpenEachLogOnce) {
   fakes.files.ClearCalls();
   FLinkhora->RxSpeedButton7->Click();
   ASSERT_TRUE(FHistorico->Visible());
-  EXPECT_EQ(FHistorico->ListView2->ItemCount(), 3);  // the session across the turn once
+  EXPECT_EQ(FHistorico->ListaSessoes->ItemCount(), 3);  // the session across the turn once
   EXPECT_EQ(Counted(), (Opens{{LogOf("200312"), 1}, {kLog, 1}, {LogOf("200402"), 1}}));
   FHistorico = nullptr;
 }
@@ -78,7 +78,7 @@ TEST_F(LogOpens, ARefreshReadsWithTheOldSessionsGone) {
    public:
     explicit TWatch(winapi::IFileApi& files) : files_(files) {}
     long Open(const std::string& name, winapi::FileOpen mode, winapi::HFile* file) override {
-      if (name == kLog) rowsWhileReading.push_back(FHistorico->ListView2->ItemCount());
+      if (name == kLog) rowsWhileReading.push_back(FHistorico->ListaSessoes->ItemCount());
       return files_.Open(name, mode, file);
     }
     long Write(winapi::HFile f, const void* d, std::size_t n) override { return files_.Write(f, d, n); }
@@ -99,13 +99,13 @@ TEST_F(LogOpens, ARefreshReadsWithTheOldSessionsGone) {
   CreateMainWindow();
   CreateHistory();
   FLinkhora->RxSpeedButton7->Click();
-  ASSERT_EQ(FHistorico->ListView2->ItemCount(), 3);
+  ASSERT_EQ(FHistorico->ListaSessoes->ItemCount(), 3);
   TWatch watch(fakes.files);
   winapi::SetFiles(&watch);
   FHistorico->Refresh();
   winapi::SetFiles(&fakes.files);
   EXPECT_EQ(watch.rowsWhileReading, std::vector<int>{0});
-  EXPECT_EQ(FHistorico->ListView2->ItemCount(), 3);
+  EXPECT_EQ(FHistorico->ListaSessoes->ItemCount(), 3);
   FHistorico = nullptr;
 }
 

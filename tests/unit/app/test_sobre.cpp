@@ -80,17 +80,17 @@ TEST_F(Sobre, ShowsNameVersionCompanyAndTheLogFolder) {
   EXPECT_TRUE(FSobre->Visible());
   EXPECT_EQ(FSobre->Caption(), "Sobre o Linkhora");
   EXPECT_EQ(FSobre->BorderStyle, bsDialog);
-  EXPECT_EQ(FSobre->Label1->Caption(), "Linkhora");
-  EXPECT_EQ(FSobre->Label2->Caption(), "Vers\xE3o 1.0.0.0");
-  EXPECT_EQ(FSobre->Label3->Caption(), "Tovri Desenvolvimento de Software");
-  EXPECT_EQ(FSobre->Label5->Caption(), "C:\\Meus documentos\\Conex\xF5" "es");
-  EXPECT_EQ(FSobre->BitBtn1->Caption(), "Abrir pasta");
-  EXPECT_EQ(FSobre->BitBtn2->Caption(), "OK");
+  EXPECT_EQ(FSobre->LabelNome->Caption(), "Linkhora");
+  EXPECT_EQ(FSobre->LabelVersao->Caption(), "Vers\xE3o 1.0.0.0");
+  EXPECT_EQ(FSobre->LabelEmpresa->Caption(), "Tovri Desenvolvimento de Software");
+  EXPECT_EQ(FSobre->LabelPasta->Caption(), "C:\\Meus documentos\\Conex\xF5" "es");
+  EXPECT_EQ(FSobre->AbrirPasta->Caption(), "Abrir pasta");
+  EXPECT_EQ(FSobre->BotaoOK->Caption(), "OK");
   const auto drawn = headless::Draw(*FSobre->Image1);
   ASSERT_EQ(drawn.back().kind, headless::DrawCall::Icon);
   EXPECT_EQ(drawn.back().icon, IDI_APP);
 
-  FSobre->BitBtn2->Click();
+  FSobre->BotaoOK->Click();
   EXPECT_FALSE(FSobre->Visible());
   EXPECT_EQ(FSobre->ModalResult, kIdOk);
   EXPECT_EQ(FLinkhora->ComponentCount(), 59);  // the box is not one of the main window's
@@ -98,7 +98,7 @@ TEST_F(Sobre, ShowsNameVersionCompanyAndTheLogFolder) {
   // Shown again, it reads the folder again.
   fakes.system.SetCurrentDirectory("D:\\Logs");
   FLinkhora->RxSpeedButton4->Click();
-  EXPECT_EQ(FSobre->Label5->Caption(), "D:\\Logs");
+  EXPECT_EQ(FSobre->LabelPasta->Caption(), "D:\\Logs");
   FSobre->Close();
   EXPECT_EQ(FSobre->ModalResult, kIdCancel);
 }
@@ -119,12 +119,12 @@ TEST_F(Sobre, AbrirPastaStartsTheSystemsExplorerOnTheQuotedFolder) {
     fakes.system.SetCurrentDirectory(c.folder);
     fakes.system.ClearLaunches();
     FLinkhora->RxSpeedButton4->Click();
-    FSobre->BitBtn1->Click();
+    FSobre->AbrirPasta->Click();
     ASSERT_EQ(fakes.system.Launches().size(), 1u);
     EXPECT_EQ(fakes.system.Launches()[0].cmdLine, c.command);
     EXPECT_EQ(fakes.system.Launches()[0].show, winapi::kSwShowNormal);
     EXPECT_TRUE(FSobre->Visible());  // the box stays
-    FSobre->BitBtn2->Click();
+    FSobre->BotaoOK->Click();
   }
 }
 
