@@ -34,6 +34,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       char folder[MAX_PATH + 1] = {};
       const DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
       if (n > 0 && n < sizeof folder && !ClaimFolder(std::string(folder, n))) return 0;
+      // Another program holds the lock file: the copy runs, and writes once
+      // the lock is its own.
+      if (FolderClaim() == TFolderClaim::Held) log.WaitForFolder(FolderHeldText());
     }
     Application->ShowMainForm = false;
     Application->CreateForm(&FLinkhora, log);

@@ -8,6 +8,7 @@
 #include "log/MonthLog.h"
 #include "app/RunKey.h"
 #include "app/SobreU.h"
+#include "app/WorkingFolder.h"
 #include "res/resource.h"
 #include "speed/VelocidadeU.h"
 
@@ -242,6 +243,17 @@ void TFLinkhora::RecoverOpenSession() {
 
 void TFLinkhora::Timer1Timer(TObject*) {
   // The log runs the poll's steps in their order, the listing among them.
+  // The folder's lock file held by another program: each poll tries it
+  // again. A copy of ours that took it first logs the same link.
+  if (FolderClaim() == TFolderClaim::Held) {
+    const TFolderClaim claim = ClaimFolderAgain();
+    if (claim == TFolderClaim::OtherCopy) {
+      Timer1->SetEnabled(false);
+      Application->Terminate();
+      return;
+    }
+    if (claim == TFolderClaim::Ours) Log.FolderTaken();
+  }
   TStepErrors errors;
   ShowSessionChange(Log.Poll([this] { DialUp->ListActiveConnections(); }, errors));
   TStepErrors totals;

@@ -83,8 +83,8 @@ const char* const kFolderLockName = "Linkhora.lck";
 constexpr std::uint64_t kLockedByte = 0x10000;
 // While another program holds the file and shares nothing, no copy of ours
 // holds it either (its open would have kept that program out): the copy
-// waits for it rather than run beside one that starts meanwhile.
-constexpr std::uint32_t kHeldRetryMs = 250;
+// runs and watches the link, but writes in the folder only once it holds
+// the lock, so it never writes beside one that starts meanwhile.
 
 std::string InFolder(const std::string& folder, const char* name) {
   const std::string path = Normal(folder);
@@ -102,6 +102,48 @@ std::string HolderName(winapi::HFile lock) {
 }
 }  // namespace
 
+namespace {
+// The folder a copy waits for while another program holds its lock file.
+struct TClaim {
+  std::string folder, name;
+  TFolderClaim state = TFolderClaim::Ours;
+} claim;
+
+// One try at the folder's lock file.
+TFolderClaim TryLock(const std::string& folder, const std::string& name) {
+  winapi::IFileApi& files = winapi::Files();
+  const std::string lockPath = InFolder(folder, kFolderLockName);
+  winapi::HFile lock = 0;
+  bool writable = true;
+  long openRc = files.Open(lockPath, winapi::FileOpen::Shared, &lock);
+  if (openRc != winapi::kErrorSuccess) {
+    // A reader that shares no writing, a read-only file or medium: the
+    // byte locks all the same through a handle that only reads.
+    writable = false;
+    const long readRc = files.Open(lockPath, winapi::FileOpen::Read, &lock);
+    if (readRc == winapi::kErrorSuccess || openRc != winapi::kErrorSharingViolation) openRc = readRc;
+  }
+  if (openRc == winapi::kErrorSharingViolation) return TFolderClaim::Held;
+  // None can be opened (a read-only folder, a folder of that name): this
+  // copy runs, as before.
+  if (openRc != winapi::kErrorSuccess) return TFolderClaim::Ours;
+  const long lockRc = files.LockRange(lock, kLockedByte, 1);
+  if (lockRc == winapi::kErrorSuccess) {
+    // Held open, never closed: the lock lasts as long as this copy.
+    if (writable && files.Truncate(lock, 0) == winapi::kErrorSuccess) files.Write(lock, name.data(), name.size());
+    return TFolderClaim::Ours;
+  }
+  const std::string holder = HolderName(lock);
+  files.Close(lock);
+  if (lockRc == winapi::kErrorLockViolation) {
+    Backend().PostShowRequest(holder);
+    return TFolderClaim::OtherCopy;
+  }
+  // A file system without byte-range locks lets this copy run.
+  return TFolderClaim::Ours;
+}
+}  // namespace
+
 bool ClaimFolder(const std::string& folder) {
   // The same folder reached by its short (8.3) name is named by its long one.
   std::string longPath(1024, '\0');
@@ -113,48 +155,29 @@ bool ClaimFolder(const std::string& folder) {
   // Access denied: another user's copy made it. Any other failure lets this copy run.
   if (rc == winapi::kErrorAlreadyExists || rc == winapi::kErrorAccessDenied) {
     Backend().PostShowRequest(name);
+    claim.state = TFolderClaim::OtherCopy;
     return false;
   }
   // Another path to the same folder (a second drive letter, a share, a
   // junction), or another computer on a shared folder, makes another name:
   // the file system itself tells, by the lock a copy holds in the folder.
-  winapi::IFileApi& files = winapi::Files();
-  const std::string lockPath = InFolder(folder, kFolderLockName);
-  for (;;) {
-    winapi::HFile lock = 0;
-    bool writable = true;
-    long openRc = files.Open(lockPath, winapi::FileOpen::Shared, &lock);
-    if (openRc != winapi::kErrorSuccess) {
-      // A reader that shares no writing, a read-only file or medium: the
-      // byte locks all the same through a handle that only reads.
-      writable = false;
-      const long readRc = files.Open(lockPath, winapi::FileOpen::Read, &lock);
-      if (readRc == winapi::kErrorSuccess || openRc != winapi::kErrorSharingViolation) openRc = readRc;
-    }
-    if (openRc == winapi::kErrorSharingViolation) {
-      // The program's windows are made: they answer while it waits.
-      Backend().ProcessMessages();
-      winapi::System().Sleep(kHeldRetryMs);
-      continue;
-    }
-    // None can be opened (a read-only folder, a folder of that name): this
-    // copy runs, as before.
-    if (openRc != winapi::kErrorSuccess) break;
-    const long lockRc = files.LockRange(lock, kLockedByte, 1);
-    if (lockRc == winapi::kErrorSuccess) {
-      // Held open, never closed: the lock lasts as long as this copy.
-      if (writable && files.Truncate(lock, 0) == winapi::kErrorSuccess) files.Write(lock, name.data(), name.size());
-      break;
-    }
-    const std::string holder = HolderName(lock);
-    files.Close(lock);
-    if (lockRc == winapi::kErrorLockViolation) {
-      Backend().PostShowRequest(holder);
-      return false;
-    }
-    // A file system without byte-range locks lets this copy run.
-    break;
-  }
+  claim = {folder, name, TryLock(folder, name)};
+  if (claim.state == TFolderClaim::OtherCopy) return false;
+  // Held by another program: the copy runs all the same, writing nothing
+  // in the folder until the lock is its own (ClaimFolderAgain).
   Backend().ListenForShowRequests(name);
   return true;
+}
+
+TFolderClaim FolderClaim() { return claim.state; }
+
+TFolderClaim ClaimFolderAgain() {
+  if (claim.state == TFolderClaim::Held) claim.state = TryLock(claim.folder, claim.name);
+  return claim.state;
+}
+
+std::string FolderHeldText() {
+  return Format("O arquivo %s est\xE1 em uso por outro programa.\n"
+                "As linhas do registro aguardam at\xE9 que ele seja liberado.",
+                kFolderLockName);
 }

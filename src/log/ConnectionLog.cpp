@@ -398,7 +398,12 @@ void TConnectionLog::Owe(const std::string& fileName, const std::string& line) {
   WriteOwedLines();
 }
 
+void TConnectionLog::RequireFolder() const {
+  if (!folderWait_.empty()) throw Exception(folderWait_);
+}
+
 void TConnectionLog::WriteOwedLines() {
+  RequireFolder();
   if (MarkerUnread() && markerBlocks_) ReadLateMarkers();  // raises while one still cannot be read
   while (!owed_.empty()) {
     const TOwed& owed = owed_.front();
@@ -446,6 +451,7 @@ void TConnectionLog::DeleteSpare() {
 // ---------------------------------------------------------------- the marker
 
 void TConnectionLog::WriteMarker() {
+  RequireFolder();
   // A marker not read yet is another session's: it stays until it is, and
   // this run's goes into the spare meanwhile (nowhere while both are held).
   const char* const name = !markerUnread_ ? kMarkerFileName : !spareUnread_ ? kSpareMarkerFileName : nullptr;
@@ -466,6 +472,7 @@ void TConnectionLog::WriteMarkerIfBehind() {
 }
 
 void TConnectionLog::TakeMarker(const char* name) {
+  RequireFolder();
   const bool spare = name == kSpareMarkerFileName;
   const std::string replacement = ReplacementOf(name);
   std::string text;
@@ -534,6 +541,15 @@ void TConnectionLog::RestoreLogReplacements() {
 }
 
 void TConnectionLog::RecoverOpenSession(TStepErrors& errors) {
+  if (!folderWait_.empty()) {
+    // Both markers are read, as late ones, once the folder is this run's;
+    // this run's lines wait behind them.
+    markerUnread_ = spareUnread_ = markerBlocks_ = true;
+    markerTries_ = 0;
+    recoveryWaits_ = true;
+    errors.Run([this] { RequireFolder(); });
+    return;
+  }
   RestoreLogReplacements();
   // A marker that cannot be read now is read at a later poll, and the lines
   // wait behind it. The spare's session came after the marker's.
@@ -552,6 +568,12 @@ void TConnectionLog::RecoverOpenSession(TStepErrors& errors) {
   if (written) errors.Run([this] { RaiseDamagedMarker(); });
 }
 
+void TConnectionLog::FolderTaken() {
+  folderWait_.clear();
+  if (recoveryWaits_) RestoreLogReplacements();
+  recoveryWaits_ = false;
+}
+
 void TConnectionLog::RaiseDamagedMarker() {
   if (damaged_.empty()) return;
   const std::string text = damaged_;
@@ -562,6 +584,8 @@ void TConnectionLog::RaiseDamagedMarker() {
 void TConnectionLog::CatchUp(TStepErrors& errors) {
   // After a few polls the lines behind an unread marker get their turn; it
   // is still read at every poll, and its fault was shown at start.
+  // The polls that waited for the folder are no tries.
+  if (!folderWait_.empty()) markerTries_ = 0;
   if (MarkerUnread() && markerBlocks_ && ++markerTries_ > kMarkerReadTries) markerBlocks_ = false;
   if (MarkerUnread() && !markerBlocks_) {
     try {

@@ -62,6 +62,12 @@ class TConnectionLog : public IRunningSession {
   // The machine goes to sleep (WM_POWERBROADCAST): the pause up to the next
   // poll is a sleep, not a clock set forward.
   void MachineSleeps();
+  // The folder is not this run's yet (another program holds its lock file):
+  // every step that would write or read a log's or the marker's file fails
+  // with `fault`, what it would write is owed, and the recovery waits.
+  void WaitForFolder(const std::string& fault) { folderWait_ = fault; }
+  // The folder is this run's now: the next poll recovers and writes what is owed.
+  void FolderTaken();
   // The program closes: what is owed gets a last try, and what still fails
   // goes into the marker for the next start.
   void Exit(TStepErrors& errors);
@@ -138,6 +144,9 @@ class TConnectionLog : public IRunningSession {
   // user is told once, by the error raised here.
   void RaiseDamagedMarker();
   std::string damaged_;
+  std::string folderWait_;
+  bool recoveryWaits_ = false;
+  void RequireFolder() const;
   // The session of `connectStamp` (empty: the last connect line at or before
   // the heartbeat) left open in the log, with a later session's connect
   // line after it: `closingLine` goes before that one, whatever its stamp.

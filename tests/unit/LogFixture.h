@@ -25,9 +25,11 @@ class LogFixture : public FakeDisk {
 
   // The program starts: a new log, as the window makes it, recovers what a
   // marker left. Answers the error the window would show, "" for none.
-  std::string Start() {
+  // With `folderFault`: another program holds the folder's lock file.
+  std::string Start(const std::string& folderFault = "") {
     EXPECT_EQ(log, nullptr) << "the program runs already";
     log = std::make_unique<TConnectionLog>();
+    if (!folderFault.empty()) log->WaitForFolder(folderFault);
     TStepErrors errors;
     log->RecoverOpenSession(errors);
     NotePower();

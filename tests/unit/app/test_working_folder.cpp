@@ -196,18 +196,44 @@ TEST(FolderLock, AnotherProgramWithTheLockOpenIsNoCopy) {
   EXPECT_FALSE(ClaimFolder("R:\\Dados"));
   EXPECT_EQ(backend.ShowRequestsPosted.back(), "Linkhora:C:/DADOS");
 
+  // Held with no sharing: the copy runs, waiting, and each try meets the
+  // hold until it ends; then the lock is its own, under the one name.
   fakes.files.SetFile("C:\\Outra\\Linkhora.lck", "");
   fakes.files.LockFile("C:\\Outra\\Linkhora.lck");
-  int turns = 0;
-  fakes.system.OnSleep([&] {
-    if (++turns == 3) fakes.files.LockFile("C:\\Outra\\Linkhora.lck", false);
-  });
+  int sleeps = 0;
+  fakes.system.OnSleep([&] { ++sleeps; });
   EXPECT_TRUE(ClaimFolder("C:\\Outra"));
-  EXPECT_GE(turns, 3);
+  EXPECT_EQ(FolderClaim(), TFolderClaim::Held);
+  EXPECT_EQ(ClaimFolderAgain(), TFolderClaim::Held);
+  EXPECT_EQ(sleeps, 0);
+  fakes.files.LockFile("C:\\Outra\\Linkhora.lck", false);
+  EXPECT_EQ(ClaimFolderAgain(), TFolderClaim::Ours);
   EXPECT_EQ(fakes.files.Contents("C:\\Outra\\Linkhora.lck"), "Linkhora:C:/OUTRA");
   EXPECT_FALSE(fakes.files.HasFile("C:\\Outra\\Linkhora 2.lck"));
   EXPECT_FALSE(ClaimFolder("R:\\Outra"));
   EXPECT_EQ(backend.ShowRequestsPosted.back(), "Linkhora:C:/OUTRA");
+}
+
+// The hold ends and a copy of ours started meanwhile through another path
+// takes the lock first: the waiting copy asks it to show its window and
+// ends.
+TEST(FolderLock, ACopyThatTookTheLockFirstEndsTheWaitingOne) {
+  headless::THeadlessBackend backend(37991.0);
+  winapi::fakes::InstalledFakes fakes;
+  fakes.files.SetFile("C:\\Dados\\Linkhora.lck", "");
+  fakes.files.LockFile("C:\\Dados\\Linkhora.lck");
+  ASSERT_TRUE(ClaimFolder("C:\\Dados"));
+  ASSERT_EQ(FolderClaim(), TFolderClaim::Held);
+  fakes.files.LockFile("C:\\Dados\\Linkhora.lck", false);
+  // The other copy, as ClaimFolder leaves it.
+  winapi::HFile other = 0;
+  ASSERT_EQ(fakes.files.Open("C:\\Dados\\Linkhora.lck", winapi::FileOpen::Shared, &other), winapi::kErrorSuccess);
+  ASSERT_EQ(fakes.files.LockRange(other, 0x10000, 1), winapi::kErrorSuccess);
+  fakes.files.Write(other, "Linkhora:R:/DADOS", 17);
+  EXPECT_EQ(ClaimFolderAgain(), TFolderClaim::OtherCopy);
+  EXPECT_EQ(backend.ShowRequestsPosted.back(), "Linkhora:R:/DADOS");
+  EXPECT_EQ(fakes.files.Contents("C:\\Dados\\Linkhora.lck"), "Linkhora:R:/DADOS");
+  EXPECT_EQ(ClaimFolderAgain(), TFolderClaim::OtherCopy);
 }
 
 }  // namespace
