@@ -101,8 +101,11 @@ class AppFixture : public FakeDisk {
   }
 
   // The main window, with a new connection log as at each start.
-  void CreateMainWindow() {
+  // With `folderFault`: another program holds the folder's lock file, as
+  // the main block tells the log.
+  void CreateMainWindow(const std::string& folderFault = "") {
     log_ = std::make_unique<TConnectionLog>();
+    if (!folderFault.empty()) log_->WaitForFolder(folderFault);
     app->CreateForm(&FLinkhora, *log_);
   }
   // The history window, wired to the log and the main window as the main

@@ -2,7 +2,7 @@
 # nothing when the first copy starts, one that only reads it.
 
 SCENARIOS+=(
-  "lock_held_when_the_first_copy_starts|Linkhora.lck held, sharing nothing, as the first copy starts: it waits, then a copy by a second drive letter ends|90"
+  "lock_held_when_the_first_copy_starts|Linkhora.lck held, sharing nothing, as the first copy starts: it runs and polls, writing nothing but one box until the release, then its lines with their stamps; a copy by a second drive letter ends|150"
   "lock_open_for_reading|Linkhora.lck open for reading by another program: the program runs, polls and logs|60"
 )
 
@@ -10,27 +10,35 @@ lock_path() { echo "Z:${LOG//\//\\}\\Linkhora.lck"; }
 app_windows() { probe windows all | grep -c $'\tclass=TApplication\t'; }
 
 lock_held_when_the_first_copy_starts() {
-  local log s1 s2
+  local log s1 s2 up released
   : >"$LOG/Linkhora.lck"
   hold_file "$(lock_path)" none || return
   set_control "conn 1 8192 0 Provedor"
+  up=$(now)
   ( (cd "$LOG" && exec "$WINE" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
   step "copy A started"
-  probe wait class:TApplication 60 >/dev/null || {
-    fail "copy A did not start: no window of class TApplication after 60 s"
+  probe wait class:TForm/FLinkhora 60 >/dev/null || {
+    fail "copy A made no main window within 60 s while another program held the lock"
     return
   }
-  # While the file is held no copy of ours can hold it: A waits, logging nothing.
-  if probe wait class:TForm/FLinkhora 3 >/dev/null; then
-    fail "copy A made its main window while another program held the lock"
-  fi
-  expect "polls while the lock is held" 0 "$(poll_count)"
+  # While the file is held A watches the link and writes nothing in the
+  # folder: its lines are owed, and one box says why.
+  wait_polls 2 || return
   expect "files while the lock is held" "Linkhora.lck" "$(ls -A "$LOG" | grep -v '^ras-control.txt$')"
+  dismiss_box "the lock file held" 20 || return
+  [[ "$BOX_TEXT" == *Linkhora.lck* ]] || fail "the box does not name Linkhora.lck: $BOX_TEXT"
+  wait_polls $(($(poll_count) + 1)) || return
+  expect_no_box "one box for the hold"
+  expect "files while the lock is held, later" "Linkhora.lck" "$(ls -A "$LOG" | grep -v '^ras-control.txt$')"
+  released=$(now)
   release_file
-  probe wait class:TForm/FLinkhora 30 >/dev/null || {
-    fail "copy A made no main window within 30 s of the release"
+  log=$(month_log)
+  wait_until 35 has_lines "$log" 1 || {
+    fail "no connect line within 35 s of the release"
     return
   }
+  # Stamped by the first poll that saw the link, not by the release.
+  expect_stamp "the connect line" "$(nth_stamp "$log" 1)" "$up" "$((released - 1))"
   wait_for 10 "copy A's name in the lock" eval 'grep -q "^Linkhora:" "$LOG/Linkhora.lck"' || return
   wait_tray_icon || return
   ln -sfn "$LOG" "$WINEPREFIX/dosdevices/r:"

@@ -236,4 +236,48 @@ TEST(FolderLock, ACopyThatTookTheLockFirstEndsTheWaitingOne) {
   EXPECT_EQ(ClaimFolderAgain(), TFolderClaim::OtherCopy);
 }
 
+// The lock file held with no sharing as the program starts: it runs, polls
+// and tells once, writing nothing in the folder; each poll tries the lock.
+// Taken: the lines go on file with the stamps of the polls that saw them.
+// A copy of ours got it first: this one ends, having written nothing.
+class FolderHeldAtStart : public apptest::AppFixture {};
+
+TEST_F(FolderHeldAtStart, TheProgramWaitsToWriteThenWritesOrEnds) {
+  for (const bool otherCopyFirst : {false, true}) {
+    SCOPED_TRACE(otherCopyFirst ? "another copy takes the lock first" : "the lock is let go");
+    // A folder each: the first case's copy still holds its mutex.
+    const std::string folder = otherCopyFirst ? "C:\\Outra" : "C:\\Dados";
+    const std::string lock = folder + "\\Linkhora.lck";
+    Fresh();
+    fakes.files.SetFile(lock, "");
+    fakes.files.LockFile(lock);
+    ASSERT_TRUE(ClaimFolder(folder));
+    CreateMainWindow(FolderHeldText());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("Linkhora.lck"), std::string::npos) << Boxes()[0];
+    Connect();
+    Poll();
+    const std::string seen = FormatDateTime("dd/mm/yyyy hh:nn:ss", Now());
+    for (int i = 0; i < 4; ++i) Poll();
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{lock});
+    fakes.files.LockFile(lock, false);
+    winapi::HFile other = 0;
+    if (otherCopyFirst) {
+      ASSERT_EQ(fakes.files.Open(lock, winapi::FileOpen::Shared, &other), winapi::kErrorSuccess);
+      ASSERT_EQ(fakes.files.LockRange(other, 0x10000, 1), winapi::kErrorSuccess);
+    }
+    Poll();
+    EXPECT_EQ(app->Terminated(), otherCopyFirst);
+    Exit();
+    if (otherCopyFirst) {
+      EXPECT_EQ(fakes.files.FileNames(), std::vector<std::string>{lock});
+      fakes.files.Close(other);
+    } else {
+      EXPECT_EQ(File(apptest::kLog), seen + " - Conectado\r\n");
+      EXPECT_EQ(fakes.files.Contents(lock), "Linkhora:C:/DADOS");
+    }
+  }
+}
+
 }  // namespace
