@@ -113,8 +113,8 @@ TEST_F(ClockJumps, AfterAJumpTheNewSessionIsTheOneAStartCloses) {
 
 // The log held through the jump: both of its lines are owed, the marker
 // carries them, and a crash then loses none and doubles none. Lines read
-// back from a marker go in by their stamps, each close after its own
-// connect line: the later session reads first, each pair whole.
+// back from a marker go in the order they were written, whatever their
+// stamps, each close after its own connect line.
 TEST_F(ClockJumps, LinesOwedAcrossAJumpSurviveACrash) {
   Start();
   Polls(2, true);  // 21:00:15, 21:00:30
@@ -126,7 +126,7 @@ TEST_F(ClockJumps, LinesOwedAcrossAJumpSurviveACrash) {
   Kill();
   fakes.files.LockFile(kLog, false);
   EXPECT_EQ(Start(), "");
-  EXPECT_EQ(File(kLog), C("20:50:45") + D("20:51:00") + C("21:00:15") + D("21:00:30"));
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:30") + C("20:50:45") + D("20:51:00"));
   EXPECT_FALSE(fakes.files.HasFile(kMarker));
 }
 
