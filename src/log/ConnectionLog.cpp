@@ -270,15 +270,16 @@ void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& 
   placedFile_ = fileName;
   placedLine_ = line;
   // Most often the log ends where the marker's run left it: no need to read
-  // it whole.
-  const TLogSummary log = SummarizeLog(fileName, ownConnect.substr(0, kStampSize), line);
+  // it whole. A line after the one carried before it is on file only right
+  // after that one: a clock set back may have stamped an earlier line alike.
+  const TLogSummary log = SummarizeLog(fileName, ownConnect.substr(0, kStampSize), follows ? std::string() : line);
   const bool endsAfter =
       follows && after.compare(0, kStampSize, log.LastStamp) == 0 && SessionLineKind(after) == log.Last;
   const bool plain = !follows && !log.HoldsConnect && laterLines_.empty() &&
                      (SessionLineKind(line) != TSessionLineKind::Disconnect || log.Last == TSessionLineKind::Connect);
-  if (!log.Exists || log.HoldsLine || endsAfter || plain) {
+  if (!log.Exists || endsAfter || (!follows && (log.HoldsLine || plain))) {
     // A missing log may come back from its replacement, which may hold it.
-    AppendLineOnce(logFile_, fileName, line, true);
+    AppendLineOnce(logFile_, fileName, line, !log.Exists || !follows);
     return;
   }
   std::string text;
@@ -289,11 +290,23 @@ void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& 
   // Right after the line carried before it.
   for (std::size_t i = 0; follows && i < lines.size(); ++i)
     if (lines[i].text == after) at = i + 1;
-  if (at > lines.size()) at = FirstCarriedPlace(lines, fileName, line, ownConnect, laterLines_);
+  if (at < lines.size() && lines[at].text == line) {
+    FlushToDisk(fileName);
+    return;
+  }
+  if (at > lines.size()) {
+    bool held = false;
+    for (const TTextLine& l : lines) held = held || l.text == line;
+    if (held) {
+      FlushToDisk(fileName);
+      return;
+    }
+    at = FirstCarriedPlace(lines, fileName, line, ownConnect, laterLines_);
+  }
   if (at < lines.size())
     InsertLine(fileName, text, lines[at].start, line);
   else
-    AppendLineOnce(logFile_, fileName, line, true);
+    AppendLineOnce(logFile_, fileName, line, false);
 }
 
 // ---------------------------------------------------------------- closing a marker's session
