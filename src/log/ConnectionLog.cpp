@@ -703,8 +703,11 @@ void TConnectionLog::CloseSession(TDateTime end, TStepErrors& errors) {
   if (!owed_.empty() && !beatLine_.Text.empty()) errors.Run([this] { WriteMarker(); });
 }
 
-bool TConnectionLog::EndsAtLastBeat(TDateTime now, std::uint32_t tick) const {
-  if (!sessionOpen_ || !lastPollKnown_) return false;
+bool TConnectionLog::EndsAtLastBeat(TDateTime now, std::uint32_t tick) {
+  if (!sessionOpen_ || !lastPollKnown_) {
+    drift_ = 0;
+    return false;
+  }
   // Unsigned: right across one wrap of the tick count. A gap of more than
   // 49.7 days reads as its remainder, and the wall clock then tells.
   const double passed = static_cast<std::uint32_t>(tick - lastPollTick_) / 1000.0;
@@ -712,12 +715,27 @@ bool TConnectionLog::EndsAtLastBeat(TDateTime now, std::uint32_t tick) const {
   // Asleep or stalled: where the link is gone, it went unseen since the
   // last poll that saw it. A link that lived through it is one session.
   const bool gap = asleep_ || passed > kLongGapSeconds || moved > kLongGapSeconds + kClockJumpSeconds;
-  if (gap && !connectionSeen_) return true;
+  if (gap && !connectionSeen_) {
+    drift_ = 0;
+    return true;
+  }
   // The wall clock moved by more than the time that passed (set by hand,
   // summer time, a sync far out): the stamps across it measure nothing. A
   // sleep the system told of is no jump, where the tick count stood still
-  // through it.
-  return !asleep_ && (moved - passed > kClockJumpSeconds || passed - moved > kClockJumpSeconds);
+  // through it, and adds nothing to the drift.
+  if (asleep_) return false;
+  const double step = moved - passed;
+  // The pair's whole span against the time that passed, poll by poll: a
+  // clock moved in steps each under the limit is a jump all the same. A
+  // sync's seconds that come and go cancel out; a clock drifting a few
+  // seconds a day splits a weeks-long pair once in a while, its pairs true.
+  drift_ += step;
+  if (step > kClockJumpSeconds || -step > kClockJumpSeconds || drift_ > kClockJumpSeconds ||
+      -drift_ > kClockJumpSeconds) {
+    drift_ = 0;
+    return true;
+  }
+  return false;
 }
 
 TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErrors& errors) {

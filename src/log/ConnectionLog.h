@@ -90,12 +90,17 @@ class TConnectionLog : public IRunningSession {
   void CloseSession(TDateTime end, TStepErrors& errors);
   // The open session ends at its last heartbeat, not at this poll: the polls
   // stopped for a while and the link is gone, or the wall clock jumped.
-  bool EndsAtLastBeat(TDateTime now, std::uint32_t tick) const;
+  // Keeps the pair's drift up to date.
+  bool EndsAtLastBeat(TDateTime now, std::uint32_t tick);
   // Polls stopped longer than this (two missed and some) are a gap.
   static constexpr double kLongGapSeconds = 40;
   // The wall clock and the tick count apart by more than this between two
-  // polls: the clock was moved. A time sync's few seconds stay inside.
+  // polls, or over the pair since its connect line: the clock was moved. A
+  // time sync's few seconds stay inside.
   static constexpr double kClockJumpSeconds = 60;
+  // The open pair's wall clock minus the time that passed, since its
+  // connect line (a told sleep left out).
+  double drift_ = 0;
   // The last poll whose listing went through: its wall clock and tick count.
   bool lastPollKnown_ = false;
   TDateTime lastPollAt_ = 0;

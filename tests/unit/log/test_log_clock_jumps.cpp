@@ -98,6 +98,71 @@ TEST_F(ClockJumps, AClockThatJumpedSplitsTheSessionSoEachPairMeasuresTimeThatPas
   }
 }
 
+// The wall clock moved in steps, each under the limit, while a session
+// runs: the pair's whole span is held against the time that passed. After
+// 21:00:15 and 21:00:30, `before` runs ahead of each of `polls` polls that
+// see the link, and one more finds it gone. `log` is how the file starts.
+TEST_F(ClockJumps, AClockMovedInStepsSplitsOnceItsDriftPassesTheLimit) {
+  struct Case {
+    const char* name;
+    int polls;
+    std::function<void(ClockJumps&, int)> before;
+    int pairs;
+    std::string log;
+  } cases[] = {
+      // Each pair is out by less than the limit, not the sum of the steps.
+      {"forward 55 s at each of four polls", 4, [](ClockJumps& t, int) { t.MoveClock(55); }, 3,
+       C("21:00:15") + D("21:01:40") + C("21:02:50") + D("21:04:00") + C("21:05:10") + D("21:05:25")},
+      {"back 55 s at each of four polls", 4, [](ClockJumps& t, int) { t.MoveClock(-55); }, 3,
+       C("21:00:15") + D("20:59:50") + C("20:59:10") + D("20:58:30") + C("20:57:50") + D("20:58:05")},
+      {"a single step 59 s back", 1, [](ClockJumps& t, int) { t.MoveClock(-59); }, 1, C("21:00:15") + D("21:00:01")},
+      // Syncs that come and go cancel out: an hour of them is one session.
+      {"2 s forward and back by turns for an hour", 240,
+       [](ClockJumps& t, int i) { t.MoveClock(i % 2 ? -2 : 2); }, 1, C("21:00:15") + D("22:00:45")},
+      // 2 s every 15 s is a clock running far off, no sync: 60 s in 30 polls,
+      // and each 31st poll opens a new pair.
+      {"2 s forward at every poll for an hour", 240, [](ClockJumps& t, int) { t.MoveClock(2); }, 8,
+       C("21:00:15") + D("21:09:00") + C("21:09:17")},
+      // A sync a day: the days between are stalls the link lived through,
+      // which add no drift. A week stays whole; three weeks split once.
+      {"a week of a 3 s sync each day", 7,
+       [](ClockJumps& t, int) {
+         t.Stall(86400);
+         t.MoveClock(3);
+       },
+       1, C("21:00:15")},
+      {"three weeks of a 3 s sync each day", 21,
+       [](ClockJumps& t, int) {
+         t.Stall(86400);
+         t.MoveClock(3);
+       },
+       2, C("21:00:15")},
+      // A sleep the system told of moves the wall clock alone: no drift.
+      {"asleep two hours, told, then 55 s forward", 2,
+       [](ClockJumps& t, int i) { i == 0 ? t.SleepTold(7200) : t.MoveClock(55); }, 1,
+       C("21:00:15") + D("23:02:10")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Start();
+    Polls(2, true);  // 21:00:15, 21:00:30
+    for (int i = 0; i < c.polls; ++i) {
+      c.before(*this, i);
+      EXPECT_EQ(Poll(true), "");
+    }
+    Poll(false);
+    const std::string log = File(kLog);
+    EXPECT_EQ(log.substr(0, c.log.size()), c.log);
+    std::size_t connects = 0;
+    for (std::size_t at = log.find(kConnectSuffix); at != std::string::npos; at = log.find(kConnectSuffix, at + 1))
+      ++connects;
+    EXPECT_EQ(connects, static_cast<std::size_t>(c.pairs));
+    EXPECT_EQ(log.size(), c.pairs * (C("21:00:15").size() + D("21:00:15").size()));
+    EXPECT_FALSE(fakes.files.HasFile(kMarker));
+  }
+}
+
 // The session opened after a jump is the marker's: a crash then closes it,
 // and only it, at its heartbeat.
 TEST_F(ClockJumps, AfterAJumpTheNewSessionIsTheOneAStartCloses) {
