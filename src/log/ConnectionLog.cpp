@@ -222,24 +222,91 @@ void AppendLineOnce(TTextFile& file, const std::string& fileName, const std::str
 
 void TConnectionLog::FlushToDisk(const std::string& fileName) { FlushFile(logFile_, fileName); }
 
-void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& line, TDateTime when) {
-  // Most often the log ends before it: no need to read it whole.
-  const TLogSummary log = SummarizeLog(fileName, {}, line);
-  if (!log.Exists || log.HoldsLine || !LaterThan(log.LastStamp + kConnectSuffix, when)) {
-    // A log read just now without the line need not be searched again; a
-    // missing one may come back from its replacement, which may hold it.
-    AppendLineOnce(logFile_, fileName, line, !log.Exists || log.HoldsLine);
+// Where the first line a marker carried goes, by the lines' order and kinds:
+// after the last line its run wrote, before the lines of later sessions.
+namespace {
+std::size_t FirstCarriedPlace(const std::vector<TTextLine>& lines, const std::string& fileName, const std::string& line,
+                              const std::string& ownConnect,
+                              const std::vector<std::pair<std::string, std::string>>& laterLines) {
+  const bool disconnect = SessionLineKind(line) == TSessionLineKind::Disconnect;
+  std::size_t own = lines.size();
+  for (std::size_t i = 0; i < lines.size() && own == lines.size(); ++i)
+    if (!ownConnect.empty() && lines[i].text == ownConnect) own = i;
+  if (own < lines.size()) {
+    // The marker's session went on file after the hold's give-up, ahead of
+    // lines an older marker's run owed: those go before it; a close with no
+    // unclosed connect line before it is its own session's.
+    TSessionLineKind before = TSessionLineKind::None;
+    for (std::size_t i = 0; i < own; ++i)
+      if (SessionLineKind(lines[i].text) != TSessionLineKind::None) before = SessionLineKind(lines[i].text);
+    if (!disconnect || before == TSessionLineKind::Connect) return own;
+    for (std::size_t i = own + 1; i < lines.size(); ++i)
+      if (SessionLineKind(lines[i].text) == TSessionLineKind::Connect) return i;
+    return lines.size();
+  }
+  // This run's lines written while the marker was unread came after its run.
+  for (const auto& later : laterLines)
+    if (later.first == fileName)
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].text == later.second) return i;
+  if (!disconnect) return lines.size();
+  // A close: after its session's connect line, the log's last line, or else
+  // the last unclosed connect line a later session's follows.
+  TSessionLineKind next = TSessionLineKind::None;
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    const TSessionLineKind kind = SessionLineKind(lines[i].text);
+    if (kind == TSessionLineKind::None) continue;
+    if (kind == TSessionLineKind::Connect && next != TSessionLineKind::Disconnect)
+      return next == TSessionLineKind::None ? lines.size() : i + 1;
+    next = kind;
+  }
+  return lines.size();
+}
+}  // namespace
+
+void TConnectionLog::PutInPlace(const std::string& fileName, const std::string& line, const std::string& ownConnect) {
+  const bool follows = !placedLine_.empty() && placedFile_ == fileName;
+  const std::string after = follows ? placedLine_ : std::string();
+  placedFile_ = fileName;
+  placedLine_ = line;
+  // Most often the log ends where the marker's run left it: no need to read
+  // it whole. A line after the one carried before it is on file only right
+  // after that one: a clock set back may have stamped an earlier line alike.
+  const TLogSummary log = SummarizeLog(fileName, ownConnect.substr(0, kStampSize), follows ? std::string() : line);
+  const bool endsAfter =
+      follows && after.compare(0, kStampSize, log.LastStamp) == 0 && SessionLineKind(after) == log.Last;
+  const bool plain = !follows && !log.HoldsConnect && laterLines_.empty() &&
+                     (SessionLineKind(line) != TSessionLineKind::Disconnect || log.Last == TSessionLineKind::Connect);
+  if (!log.Exists || endsAfter || (!follows && (log.HoldsLine || plain))) {
+    // A missing log may come back from its replacement, which may hold it.
+    AppendLineOnce(logFile_, fileName, line, !log.Exists || !follows);
     return;
   }
   std::string text;
   const long rc = ReadWholeFile(fileName, text);
   if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
-  for (const TTextLine& l : CutLines(text))
-    if (LaterThan(l.text, when)) {
-      InsertLine(fileName, text, l.start, line);
+  const std::vector<TTextLine> lines = CutLines(text);
+  std::size_t at = lines.size() + 1;
+  // Right after the line carried before it.
+  for (std::size_t i = 0; follows && i < lines.size(); ++i)
+    if (lines[i].text == after) at = i + 1;
+  if (at < lines.size() && lines[at].text == line) {
+    FlushToDisk(fileName);
+    return;
+  }
+  if (at > lines.size()) {
+    bool held = false;
+    for (const TTextLine& l : lines) held = held || l.text == line;
+    if (held) {
+      FlushToDisk(fileName);
       return;
     }
-  AppendLineOnce(logFile_, fileName, line, true);
+    at = FirstCarriedPlace(lines, fileName, line, ownConnect, laterLines_);
+  }
+  if (at < lines.size())
+    InsertLine(fileName, text, lines[at].start, line);
+  else
+    AppendLineOnce(logFile_, fileName, line, false);
 }
 
 // ---------------------------------------------------------------- closing a marker's session
@@ -409,22 +476,43 @@ void TConnectionLog::WriteOwedLines() {
     const TOwed& owed = owed_.front();
     const TMarkerItem& item = owed.Item;
     const bool close = item.Kind == TMarkerItem::TKind::Close;
-    TDateTime when = 0;
     if (close)
       CloseMarkedSession(item);
-    else if (owed.Restored && TryReadStamp(item.Line.data(), kStampSize, when))
-      PutInPlace(item.FileName, item.Line, when);
+    else if (owed.Restored)
+      PutInPlace(item.FileName, item.Line, OwnConnectAfter(owed_.begin()));
     else
-      AppendLineOnce(logFile_, item.FileName, item.Line, owed.Restored);
+      AppendLineOnce(logFile_, item.FileName, item.Line, false);
+    // A marker's carried lines follow one another, and its carried closes;
+    // the next marker's start again from its run's last line on file.
+    if (close && !owed.OwnClose && item.Start.Valid) {
+      placedFile_ = MonthLogName(MonthOfKey(item.Start.Key));
+      placedLine_ = item.Beat.Stamp + kDisconnectSuffix;
+    } else if (!owed.Restored) {
+      placedLine_.clear();
+    }
+    // This run's lines that went on file while a marker was unread came
+    // after that marker's run: its carried lines go before them.
+    if (!close && !owed.Restored && MarkerUnread()) {
+      bool known = false;
+      for (const auto& l : laterLines_) known = known || l.first == item.FileName;
+      if (!known) laterLines_.emplace_back(item.FileName, item.Line);
+    }
     if (close || item.Line.find(kDisconnectSuffix) != std::string::npos) closeWrittenLate_ = true;
     owed_.erase(owed_.begin());
   }
+  if (!MarkerUnread()) laterLines_.clear();
   // A delete that fails is tried again at the next chance; a marker not
   // read yet is another session's.
   if (markerDeleteOwed_ && !sessionOpen_ && !markerUnread_ &&
       (DeleteFile(kMarkerFileName) || !FileExists(kMarkerFileName)))
     markerDeleteOwed_ = false;
   if (spareOnDisk_ && !sessionOpen_ && !spareUnread_) DeleteSpare();
+}
+
+std::string TConnectionLog::OwnConnectAfter(std::vector<TOwed>::const_iterator at) const {
+  for (; at != owed_.end(); ++at)
+    if (at->OwnClose) return at->Item.Start.Valid ? at->Item.Start.Stamp + kConnectSuffix : std::string();
+  return {};
 }
 
 void TConnectionLog::ReadLateMarkers() {
@@ -507,6 +595,7 @@ void TConnectionLog::TakeMarker(const char* name) {
     owed.push_back(o);
   }
   TOwed close;
+  close.OwnClose = true;
   close.Item.Kind = TMarkerItem::TKind::Close;
   close.Item.Beat = marker.Beat;
   close.Item.Start = marker.Start;

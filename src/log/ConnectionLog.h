@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log/Marker.h"
@@ -128,7 +129,11 @@ class TConnectionLog : public IRunningSession {
     // was written, and may stand anywhere in the log since; one read late
     // goes before the later lines in its log.
     bool Restored = false;
+    // The close of the marker's own session, after what it carried.
+    bool OwnClose = false;
   };
+  // The connect line of the session whose marker carried what is owed from `at`.
+  std::string OwnConnectAfter(std::vector<TOwed>::const_iterator at) const;
 
   void Owe(const std::string& fileName, const std::string& line);
   void WriteOwedLines();
@@ -163,9 +168,17 @@ class TConnectionLog : public IRunningSession {
   // first session line of this one, or at its end.
   void CloseFirstInLog(const std::string& fileName, const std::string& closingLine);
   void FlushToDisk(const std::string& fileName);
-  // Writes `line`, stamped `when`, where it belongs in its log: before the
-  // first session line stamped later, or at the end.
-  void PutInPlace(const std::string& fileName, const std::string& line, TDateTime when);
+  // Writes a line carried by a marker where it belongs in the order the
+  // lines were written: after the one carried before it; the first, after
+  // its run's last line on file, before the lines of later runs (this run's
+  // written while the marker was unread; a later session's connect line
+  // after an unclosed one, for a close). Never by its stamp.
+  // `ownConnect`: the connect line of the marker's own session.
+  void PutInPlace(const std::string& fileName, const std::string& line, const std::string& ownConnect);
+  // The marker's carried line put in place last, and its log.
+  std::string placedFile_, placedLine_;
+  // Per log, the first line this run wrote while a marker was unread.
+  std::vector<std::pair<std::string, std::string>> laterLines_;
 
   std::vector<TOwed> owed_;
   // The marker could not be read at start. It is read before anything else

@@ -178,8 +178,8 @@ TEST_F(ClockJumps, AfterAJumpTheNewSessionIsTheOneAStartCloses) {
 
 // The log held through the jump: both of its lines are owed, the marker
 // carries them, and a crash then loses none and doubles none. Lines read
-// back from a marker go in by their stamps, each close after its own
-// connect line: the later session reads first, each pair whole.
+// back from a marker go in the order they were written, whatever their
+// stamps, each close after its own connect line.
 TEST_F(ClockJumps, LinesOwedAcrossAJumpSurviveACrash) {
   Start();
   Polls(2, true);  // 21:00:15, 21:00:30
@@ -191,8 +191,55 @@ TEST_F(ClockJumps, LinesOwedAcrossAJumpSurviveACrash) {
   Kill();
   fakes.files.LockFile(kLog, false);
   EXPECT_EQ(Start(), "");
-  EXPECT_EQ(File(kLog), C("20:50:45") + D("20:51:00") + C("21:00:15") + D("21:00:30"));
+  EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:30") + C("20:50:45") + D("20:51:00"));
   EXPECT_FALSE(fakes.files.HasFile(kMarker));
+}
+
+// The log held from the connect line on; a minute into the session the clock
+// goes back further than a jump, the session is split, both lines owed and
+// carried by the marker; two polls later the program dies or is closed with
+// the log still held. The next start, the log free and the link gone, writes
+// the lines in the order they were written, every pair whole.
+TEST_F(ClockJumps, LinesOwedAcrossAJumpBackGoInTheOrderTheyWereWritten) {
+  struct Case {
+    const char* name;
+    int back;
+    std::string marker, log;
+  } cases[] = {
+      // Back less than the session's length: the new connect line reads
+      // earlier than the old close.
+      {"70 s back", -70, M("21:00:50") + "\r\n" + M("21:00:20") + "\r\n" + D("21:01:15") + C("21:00:20"),
+       C("21:00:15") + D("21:01:15") + C("21:00:20") + D("21:00:50")},
+      // Back to the very stamp of the first connect line.
+      {"75 s back", -75, M("21:00:45") + "\r\n" + M("21:00:15") + "\r\n" + D("21:01:15") + C("21:00:15"),
+       C("21:00:15") + D("21:01:15") + C("21:00:15") + D("21:00:45")},
+      {"an hour back", -3600, M("20:02:00") + "\r\n" + M("20:01:30") + "\r\n" + D("21:01:15") + C("20:01:30"),
+       C("21:00:15") + D("21:01:15") + C("20:01:30") + D("20:02:00")},
+  };
+  for (const Case& c : cases)
+    for (const bool killed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (killed ? ", killed" : ", closed"));
+      Fresh();
+      Start();
+      Poll(true);  // 21:00:15: the connect line on file
+      fakes.files.LockFile(kLog);
+      Polls(4, true);  // to 21:01:15
+      MoveClock(c.back);
+      Polls(3, true);  // the new session and two heartbeats
+      EXPECT_EQ(File(kMarker), c.marker);
+      if (killed) Kill(); else Exit();
+      EXPECT_EQ(File(kMarker), c.marker);
+      fakes.files.LockFile(kLog, false);
+      EXPECT_EQ(Start(), "");
+      EXPECT_EQ(File(kLog), c.log);
+      EXPECT_FALSE(fakes.files.HasFile(kMarker));
+      EXPECT_NEAR(MonthTotalMinutes(MonthOf(kStart)), 1.5, 0.001);
+      // A second start adds nothing.
+      Kill();
+      EXPECT_EQ(Start(), "");
+      EXPECT_EQ(File(kLog), c.log);
+      Exit();
+    }
 }
 
 // The tick count wraps to 0 after 49.7 days: a session across the wrap is

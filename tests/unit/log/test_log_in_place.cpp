@@ -113,6 +113,11 @@ TEST_F(InPlace, AHeldMarkerWithCarriedLinesPutsEveryLineInPlace) {
        C("19:00:00") + D("19:30:00") + C("20:00:00") + D("20:10:00")},
       {"a marker of one line", C("19:00:00") + D("19:30:00") + C("20:00:00"), M("20:10:00") + "\r\n",
        C("19:00:00") + D("19:30:00") + C("20:00:00") + D("20:10:00")},
+      // The clock went back during the crashed run, the log held: its
+      // lines go in the order they were written, not by their stamps.
+      {"a session split by the clock set back", C("20:00:00"),
+       M("20:05:10") + "\r\n" + M("20:04:20") + "\r\n" + D("20:05:00") + C("20:04:20"),
+       C("20:00:00") + D("20:05:00") + C("20:04:20") + D("20:05:10")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
