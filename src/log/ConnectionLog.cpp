@@ -1,6 +1,7 @@
 #include "log/ConnectionLog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "log/MonthLog.h"
@@ -748,14 +749,16 @@ bool TConnectionLog::EndsAtLastBeat(TDateTime now, std::uint32_t tick) {
   // sleep the system told of is no jump, where the tick count stood still
   // through it, and adds nothing to the drift.
   if (asleep_) return false;
-  const double step = moved - passed;
+  // In whole milliseconds, so the sum is the same on every build (x87 too).
+  const long long step = std::llround((now - lastPollAt_) * 86400000.0) -
+                         static_cast<long long>(static_cast<std::uint32_t>(tick - lastPollTick_));
+  const long long limit = static_cast<long long>(kClockJumpSeconds * 1000);
   // The pair's whole span against the time that passed, poll by poll: a
   // clock moved in steps each under the limit is a jump all the same. A
   // sync's seconds that come and go cancel out; a clock drifting a few
   // seconds a day splits a weeks-long pair once in a while, its pairs true.
   drift_ += step;
-  if (step > kClockJumpSeconds || -step > kClockJumpSeconds || drift_ > kClockJumpSeconds ||
-      -drift_ > kClockJumpSeconds) {
+  if (step > limit || -step > limit || drift_ > limit || -drift_ > limit) {
     drift_ = 0;
     return true;
   }

@@ -106,7 +106,7 @@ class TConnectionLog : public IRunningSession {
   static constexpr double kClockJumpSeconds = 60;
   // The open pair's wall clock minus the time that passed, since its
   // connect line (a told sleep left out).
-  double drift_ = 0;
+  long long drift_ = 0;  // milliseconds
   // The last poll whose listing went through: its wall clock and tick count.
   bool lastPollKnown_ = false;
   TDateTime lastPollAt_ = 0;
