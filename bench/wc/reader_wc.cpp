@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../PosixFiles.h"
 #include "log/MonthLog.h"
 #include "log/Periods.h"
 
@@ -29,32 +30,6 @@ extern char** environ;
 
 namespace {
 
-// Real files of the current directory, for reading.
-class TPosixFiles final : public winapi::IFileApi {
- public:
-  long Open(const std::string& name, winapi::FileOpen, winapi::HFile* file) override {
-    const int fd = ::open(name.c_str(), O_RDONLY);
-    if (fd < 0) return errno == ENOENT ? winapi::kErrorFileNotFound : winapi::kErrorAccessDenied;
-    *file = fd;
-    return 0;
-  }
-  long Write(winapi::HFile, const void*, std::size_t) override { return winapi::kErrorAccessDenied; }
-  long Read(winapi::HFile file, void* data, std::size_t size, std::size_t* got) override {
-    const ssize_t n = ::read(static_cast<int>(file), data, size);
-    if (n < 0) return winapi::kErrorAccessDenied;
-    *got = static_cast<std::size_t>(n);
-    return 0;
-  }
-  long Flush(winapi::HFile) override { return 0; }
-  long Close(winapi::HFile file) override { return ::close(static_cast<int>(file)) == 0 ? 0 : winapi::kErrorInvalidHandle; }
-  bool Exists(const std::string& name) override {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0;
-  }
-  bool ReadOnly(const std::string&) override { return false; }
-  long Delete(const std::string&) override { return winapi::kErrorAccessDenied; }
-  long Rename(const std::string&, const std::string&) override { return winapi::kErrorAccessDenied; }
-};
 
 void WriteMonth(TMonth m, int lines) {
   FILE* f = std::fopen(MonthLogName(m).c_str(), "wb");
@@ -110,7 +85,7 @@ void Measure(const char* name, TMonth month, const std::function<void()>& ours) 
 int main(int argc, char** argv) {
   char folder[] = "/tmp/linkhora-wc-XXXXXX";
   if (::mkdtemp(folder) == nullptr || ::chdir(folder) != 0) return 2;
-  TPosixFiles files;
+  bench::TPosixFiles files;
   winapi::SetFiles(&files);
   const TMonth totals{2004, 1}, history{2004, 3};
   WriteMonth(totals, 200000);
