@@ -734,12 +734,15 @@ bool TConnectionLog::EndsAtLastBeat(TDateTime now, std::uint32_t tick) {
     return false;
   }
   // Unsigned: right across one wrap of the tick count. A gap of more than
-  // 49.7 days reads as its remainder, and the wall clock then tells.
-  const double passed = static_cast<std::uint32_t>(tick - lastPollTick_) / 1000.0;
-  const double moved = (now - lastPollAt_) * 86400.0;
+  // 49.7 days reads as its remainder, and the wall clock then tells. Both in
+  // whole milliseconds, so the drift's sum is the same on every build (x87 too).
+  const long long passed = static_cast<std::uint32_t>(tick - lastPollTick_);
+  const long long moved = std::llround((now - lastPollAt_) * 86400000.0);
+  const long long limit = static_cast<long long>(kClockJumpSeconds * 1000);
   // Asleep or stalled: where the link is gone, it went unseen since the
   // last poll that saw it. A link that lived through it is one session.
-  const bool gap = asleep_ || passed > kLongGapSeconds || moved > kLongGapSeconds + kClockJumpSeconds;
+  const bool gap = asleep_ || passed > static_cast<long long>(kLongGapSeconds * 1000) ||
+                   moved > static_cast<long long>((kLongGapSeconds + kClockJumpSeconds) * 1000);
   if (gap && !connectionSeen_) {
     drift_ = 0;
     return true;
@@ -749,10 +752,7 @@ bool TConnectionLog::EndsAtLastBeat(TDateTime now, std::uint32_t tick) {
   // sleep the system told of is no jump, where the tick count stood still
   // through it, and adds nothing to the drift.
   if (asleep_) return false;
-  // In whole milliseconds, so the sum is the same on every build (x87 too).
-  const long long step = std::llround((now - lastPollAt_) * 86400000.0) -
-                         static_cast<long long>(static_cast<std::uint32_t>(tick - lastPollTick_));
-  const long long limit = static_cast<long long>(kClockJumpSeconds * 1000);
+  const long long step = moved - passed;
   // The pair's whole span against the time that passed, poll by poll: a
   // clock moved in steps each under the limit is a jump all the same. A
   // sync's seconds that come and go cancel out; a clock drifting a few
