@@ -1,5 +1,6 @@
 #include "app/LinkhoraU.h"
 
+#include <cstring>
 #include <exception>
 #include <iterator>
 
@@ -285,9 +286,12 @@ void TFLinkhora::ShowPollFaults(const TStepErrors& log, const TStepErrors& total
   if (shown) std::rethrow_exception(shown);
 }
 
-void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&, const char*,
-                                        int, const char*, int, const char*, int) {
-  Log.ConnectionListed();
+void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&,
+                                        const char* EntryName, int EntryNameHigh, const char*, int, const char*, int) {
+  // The entry's name up to its zero, never past the array.
+  const std::size_t size = EntryNameHigh < 0 ? 0 : static_cast<std::size_t>(EntryNameHigh) + 1;
+  const char* end = static_cast<const char*>(std::memchr(EntryName, '\0', size));
+  Log.ConnectionListed(std::string_view(EntryName, end != nullptr ? static_cast<std::size_t>(end - EntryName) : size));
 }
 
 void TFLinkhora::ShowSessionChange(const TConnectionLog::TPollResult& poll) {

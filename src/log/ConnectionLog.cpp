@@ -37,7 +37,8 @@ struct TFileEnd {
 // False for a file that is not there; any other failure raises, so a file
 // that cannot be looked at now is never taken for a missing one.
 bool ReadFileEnd(const std::string& fileName, TFileEnd& end) {
-  constexpr std::size_t kKeep = 512;
+  // Enough for the longest line a session writes, its names and all.
+  constexpr std::size_t kKeep = std::max<std::size_t>(512, kMaxSessionLineSize + 2);
   struct Handle {
     winapi::HFile h = 0;
     ~Handle() {
@@ -329,18 +330,17 @@ bool TConnectionLog::ClosedInLaterMonth(TMonth from, TMonth until) {
   return false;
 }
 
-bool TConnectionLog::CloseBeforeLaterSession(const std::string& fileName, const std::string& connectStamp,
+bool TConnectionLog::CloseBeforeLaterSession(const std::string& fileName, const std::string& connectLine,
                                              TDateTime beat, const std::string& closingLine) {
   std::string text;
   const long rc = ReadWholeFile(fileName, text);
   if (rc != winapi::kErrorSuccess) throw EInOutError(rc, fileName);
-  const std::string connectLine = connectStamp + kConnectSuffix;
   const std::vector<TTextLine> lines = CutLines(text);
   std::size_t connect = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // Without its stamp (a marker of one line): the last connect line at or
     // before the heartbeat.
-    const bool ours = connectStamp.empty()
+    const bool ours = connectLine.empty()
                           ? SessionLineKind(lines[i].text) == TSessionLineKind::Connect && !LaterThan(lines[i].text, beat)
                           : lines[i].text == connectLine;
     if (ours) connect = i;
@@ -406,7 +406,8 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
 
   // A heartbeat stamp that does not read: the session closes at its
   // connect line's time.
-  const std::string closingLine = (beatReads ? beatStamp : start.Stamp) + kDisconnectSuffix;
+  const std::string closingLine = DisconnectLine(beatReads ? beatStamp : start.Stamp, close.Names.Later);
+  const std::string connectLine = ConnectLine(start.Stamp, close.Names.OnConnect);
   const TMonth startMonth = MonthOfKey(start.Key);
   const std::string startLog = MonthLogName(startMonth);
   // A heartbeat earlier than its own connect line is a clock set back during
@@ -419,7 +420,7 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
     // The connect line was still owed: lines go out in order, so its
     // disconnect line is not on file either. Both looked for first all the
     // same, in case the log could not be found a moment ago.
-    AppendLineOnce(logFile_, startLog, start.Stamp + kConnectSuffix, true);
+    AppendLineOnce(logFile_, startLog, connectLine, true);
     AppendLineOnce(logFile_, MonthLogName(closeMonth), closingLine, true);
     return;
   }
@@ -428,7 +429,7 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
     // connect line there instead went on file while the marker could not
     // be read: the close goes in its place, before it, whatever its stamp.
     if (startMonth < closeMonth && ClosedInLaterMonth(startMonth, closeMonth)) return;
-    if (!CloseBeforeLaterSession(startLog, start.Stamp, beat, closingLine)) FlushToDisk(startLog);
+    if (!CloseBeforeLaterSession(startLog, connectLine, beat, closingLine)) FlushToDisk(startLog);
     return;
   }
   if (ClosedInLaterMonth(startMonth, std::max(closeMonth, startMonth))) return;
@@ -487,7 +488,7 @@ void TConnectionLog::WriteOwedLines() {
     // the next marker's start again from its run's last line on file.
     if (close && !owed.OwnClose && item.Start.Valid) {
       placedFile_ = MonthLogName(MonthOfKey(item.Start.Key));
-      placedLine_ = item.Beat.Stamp + kDisconnectSuffix;
+      placedLine_ = DisconnectLine(item.Beat.Stamp, item.Names.Later);
     } else if (!owed.Restored) {
       placedLine_.clear();
     }
@@ -512,7 +513,8 @@ void TConnectionLog::WriteOwedLines() {
 
 std::string TConnectionLog::OwnConnectAfter(std::vector<TOwed>::const_iterator at) const {
   for (; at != owed_.end(); ++at)
-    if (at->OwnClose) return at->Item.Start.Valid ? at->Item.Start.Stamp + kConnectSuffix : std::string();
+    if (at->OwnClose)
+      return at->Item.Start.Valid ? ConnectLine(at->Item.Start.Stamp, at->Item.Names.OnConnect) : std::string();
   return {};
 }
 
@@ -548,6 +550,7 @@ void TConnectionLog::WriteMarker() {
   TMarker marker;
   marker.Beat = beatLine_;
   marker.Start = sessionStart_;
+  marker.Names = sessionNames_;
   for (const TOwed& owed : owed_) marker.Items.push_back(owed.Item);
   if (name == kSpareMarkerFileName) spareOnDisk_ = true;
   ReplaceFileAtomically(name, marker.Lines());
@@ -600,6 +603,7 @@ void TConnectionLog::TakeMarker(const char* name) {
   close.Item.Kind = TMarkerItem::TKind::Close;
   close.Item.Beat = marker.Beat;
   close.Item.Start = marker.Start;
+  close.Item.Names = marker.Names;
   owed.push_back(close);
   // The spare's sessions came after the marker's, whose lines read back go
   // first.
@@ -699,7 +703,11 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
       markerDeleteOwed_ = false;  // the marker stands for this session now
       sessionStart_ = TMarkerLine::At(now);
       sessionStartTime_ = now;
+      sessionNames_ = TConnectionNames{};
     }
+    // A connection that joined goes on the disconnect line; the marker
+    // carries it from this heartbeat on.
+    for (const std::string& name : pollNames_) sessionNames_.Add(name, opening);
     // The marker first: a crash right after it leaves the connect stamp on
     // disk, and what is owed from before.
     beatLine_ = TMarkerLine::At(now);
@@ -707,7 +715,7 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
     markerBehind_ = true;
     errors.Run([this] { WriteMarker(); });
     if (!opening) return TChange::None;
-    errors.Run([&] { Owe(logName, sessionStart_.Stamp + kConnectSuffix); });
+    errors.Run([&] { Owe(logName, ConnectLine(sessionStart_.Stamp, sessionNames_.OnConnect)); });
     return TChange::Opened;
   }
   if (!sessionOpen_) return TChange::None;
@@ -723,7 +731,7 @@ void TConnectionLog::CloseSession(TDateTime end, TStepErrors& errors) {
   // The marker stands for an open session until its lines are on file.
   markerDeleteOwed_ = true;
   // Stamped with the instant that names the file, so the two agree.
-  errors.Run([&] { Owe(MonthLogName(end), TimeStamp(end) + kDisconnectSuffix); });
+  errors.Run([&] { Owe(MonthLogName(end), DisconnectLine(TimeStamp(end), sessionNames_.Later)); });
   // What is still owed goes into the marker, which no heartbeat rewrites now.
   if (!owed_.empty() && !beatLine_.Text.empty()) errors.Run([this] { WriteMarker(); });
 }
@@ -770,6 +778,7 @@ TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErro
   // heartbeat goes on while a line cannot be written.
   CatchUp(errors);
   connectionSeen_ = false;
+  pollNames_.clear();
   TPollResult result;
   // A listing that raises tells nothing about the link: the state stays.
   if (!errors.Run(list)) return result;
@@ -800,6 +809,12 @@ TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErro
 }
 
 void TConnectionLog::MachineSleeps() { asleep_ = true; }
+
+void TConnectionLog::ConnectionListed(std::string_view name) {
+  connectionSeen_ = true;
+  if (!name.empty() && std::find(pollNames_.begin(), pollNames_.end(), name) == pollNames_.end())
+    pollNames_.emplace_back(name);
+}
 
 void TConnectionLog::Exit(TStepErrors& errors) {
   // Owed lines get a last try; what still fails, the marker brings to the

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "log/ConnectionNames.h"
 #include "log/Marker.h"
 #include "log/LogFormat.h"
 #include "log/StepErrors.h"
@@ -58,8 +60,9 @@ class TConnectionLog : public IRunningSession {
   // opened or closed by what it saw, at the clock's present. A listing that
   // fails changes nothing.
   TPollResult Poll(const TListing& list, TStepErrors& errors);
-  // The listing of the poll running now told of an active connection.
-  void ConnectionListed() { connectionSeen_ = true; }
+  // The listing of the poll running now told of an active connection, by
+  // its phone-book entry's name (RAS's szEntryName; empty where it has none).
+  void ConnectionListed(std::string_view name = {});
   // The machine goes to sleep (WM_POWERBROADCAST): the pause up to the next
   // poll is a sleep, not a clock set forward.
   void MachineSleeps();
@@ -83,6 +86,11 @@ class TConnectionLog : public IRunningSession {
   bool RunningSession(TDateTime& start, TDateTime& lastPoll) const;
   // The last session this run closed: its connect and disconnect times.
   bool LastClosedSession(TDateTime& start, TDateTime& end) const;
+  // The connections that carried the open session (or, once it closed,
+  // the last one closed).
+  const TConnectionNames& SessionNames() const { return sessionNames_; }
+  // The names the listing of the last poll told of, in its order.
+  const TNames& ListedNames() const { return pollNames_; }
   // Something is owed to the logs or the marker.
   bool Owes() const;
 
@@ -117,6 +125,10 @@ class TConnectionLog : public IRunningSession {
 
   // The current poll has been told of at least one active connection.
   bool connectionSeen_ = false;
+  TNames pollNames_;
+  // The open session's connections: those of its connect line, then those
+  // that joined later, for its disconnect line.
+  TConnectionNames sessionNames_;
   bool sessionOpen_ = false;
   // Every read and write of a log or the marker goes through it, opened
   // and closed within one call.
@@ -161,7 +173,7 @@ class TConnectionLog : public IRunningSession {
   // the heartbeat) left open in the log, with a later session's connect
   // line after it: `closingLine` goes before that one, whatever its stamp.
   // False, with nothing written, for a session a disconnect line closed.
-  bool CloseBeforeLaterSession(const std::string& fileName, const std::string& connectStamp, TDateTime beat,
+  bool CloseBeforeLaterSession(const std::string& fileName, const std::string& connectLine, TDateTime beat,
                                const std::string& closingLine);
   bool ClosedInLaterMonth(TMonth from, TMonth until);
   // The close of a session from an earlier month's log goes before the

@@ -12,6 +12,31 @@ namespace {
 constexpr std::size_t kLineSize = kMarkerLineSize;
 // A close's two lines side by side.
 constexpr std::size_t kCloseSize = 2 * kLineSize + 1;
+constexpr std::string_view kNamesTag = "Conex\xF5" "es: ";
+
+std::string NamesLine(const TMarkerLine& start, const TConnectionNames& names) {
+  std::string line = std::string(kNamesTag) + start.Text + NamesText(names.OnConnect);
+  if (!names.Later.empty()) line += " +" + NamesText(names.Later);
+  return line;
+}
+
+// A names line: the connect line it belongs to, and its names.
+bool ReadNamesLine(const std::string& text, std::string& start, TConnectionNames& names) {
+  if (text.compare(0, kNamesTag.size(), kNamesTag) != 0 || text.size() < kNamesTag.size() + kLineSize) return false;
+  start = text.substr(kNamesTag.size(), kLineSize);
+  if (!TMarkerLine::Read(start).Valid) return false;
+  const std::string_view rest = std::string_view(text).substr(kNamesTag.size() + kLineSize);
+  // " +" outside the quotes parts the later names from the connect line's.
+  std::size_t plus = std::string_view::npos;
+  bool quoted = false;
+  for (std::size_t i = 0; i < rest.size() && plus == std::string_view::npos; ++i) {
+    if (rest[i] == '"') quoted = !quoted;
+    if (!quoted && rest.compare(i, 2, " +") == 0) plus = i;
+  }
+  names = TConnectionNames{};
+  if (!ReadNamesText(rest.substr(0, plus), names.OnConnect)) return false;
+  return plus == std::string_view::npos || ReadNamesText(rest.substr(plus + 2), names.Later);
+}
 }  // namespace
 
 TMarkerLine TMarkerLine::Read(const std::string& text) {
@@ -47,9 +72,14 @@ bool TMarkerItem::Read(const std::string& text, TMarkerItem& item) {
     // A close with no time it could write is no line of ours.
     return item.Start.Valid || TryReadStamp(text.data(), kStampSize, when);
   }
-  const bool connect = text.size() == kConnectLineSize && text.compare(kStampSize, std::string::npos, kConnectSuffix) == 0;
-  const bool disconnect = text.size() == kDisconnectLineSize && text.compare(kStampSize, std::string::npos, kDisconnectSuffix) == 0;
-  if (!(connect || disconnect) || !TryReadStamp(text.data(), kStampSize, when)) return false;
+  // A connect or disconnect line, with the names the program writes after it.
+  auto shaped = [&](std::string_view suffix) {
+    TNames names;
+    return text.size() >= kStampSize + suffix.size() && text.compare(kStampSize, suffix.size(), suffix) == 0 &&
+           ReadNamesText(std::string_view(text).substr(kStampSize + suffix.size()), names);
+  };
+  const bool line = shaped(kConnectSuffix) || shaped(kDisconnectSuffix);
+  if (!line || !TryReadStamp(text.data(), kStampSize, when)) return false;
   item = TMarkerItem{};
   item.Kind = TKind::LogLine;
   item.Line = text;
@@ -72,10 +102,24 @@ bool TMarker::Parse(std::vector<std::string> lines, TMarker& marker) {
   marker = TMarker{};
   marker.Beat = beat;
   if (start.Valid) marker.Start = start;
+  std::vector<std::pair<std::string, TConnectionNames>> named;
   for (std::size_t i = 2; i < lines.size(); ++i) {
     TMarkerItem item;
-    if (TMarkerItem::Read(lines[i], item)) marker.Items.push_back(item);
+    std::string start;
+    TConnectionNames names;
+    if (ReadNamesLine(lines[i], start, names))
+      named.emplace_back(start, names);
+    else if (TMarkerItem::Read(lines[i], item))
+      marker.Items.push_back(item);
   }
+  auto namesOf = [&](const TMarkerLine& start) {
+    for (const auto& n : named)
+      if (start.Valid && n.first == start.Text) return n.second;
+    return TConnectionNames{};
+  };
+  marker.Names = namesOf(marker.Start);
+  for (TMarkerItem& item : marker.Items)
+    if (item.Kind == TMarkerItem::TKind::Close) item.Names = namesOf(item.Start);
   return true;
 }
 
@@ -92,6 +136,11 @@ bool TMarker::Parse(const std::string& text, TMarker& marker) {
 
 std::vector<std::string> TMarker::Lines() const {
   std::vector<std::string> lines{Beat.Text, Start.Text};
-  for (const TMarkerItem& item : Items) lines.push_back(item.Text());
+  if (Start.Valid && !Names.Empty()) lines.push_back(NamesLine(Start, Names));
+  for (const TMarkerItem& item : Items) {
+    lines.push_back(item.Text());
+    if (item.Kind == TMarkerItem::TKind::Close && item.Start.Valid && !item.Names.Empty())
+      lines.push_back(NamesLine(item.Start, item.Names));
+  }
   return lines;
 }

@@ -11,11 +11,16 @@
 //   close       an earlier marker's session a start could not close yet:
 //               that marker's heartbeat line, and after a blank its connect
 //               line where it had one
+//   names       "Conex\xF5es: " and a session's connect line as above, then
+//               the names on its connect line and, after " +", those that
+//               joined later (ConnectionNames.h): the names of the marker's
+//               own session or of a close's; older versions pass it over
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "log/ConnectionNames.h"
 #include "vcl/SysUtils.h"
 
 extern const char* const kMarkerFileName;
@@ -45,6 +50,8 @@ struct TMarkerItem {
   // it had none that reads).
   TMarkerLine Beat;
   TMarkerLine Start;
+  // A close: its session's connections, on a names line of their own.
+  TConnectionNames Names;
 
   // As the marker carries it.
   std::string Text() const;
@@ -55,6 +62,7 @@ struct TMarkerItem {
 struct TMarker {
   TMarkerLine Beat;   // the heartbeat line, or the connect line in its place
   TMarkerLine Start;  // the connect line; none when it does not read
+  TConnectionNames Names;  // the session's connections, where Start reads
   std::vector<TMarkerItem> Items;
 
   // The lines as read from the file. False for a marker that names no

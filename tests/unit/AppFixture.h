@@ -119,8 +119,9 @@ class AppFixture : public FakeDisk {
     app->CreateForm(&FVelocidade, FLinkhora->DialUp, TEvent<bool()>::Bind<&TConnectionLog::SessionOpen>(log_.get()));
   }
 
-  void Connect(std::int32_t state = RASCS_Connected, std::int32_t handle = 1) {
-    rasState.connections.push_back({handle, state, 0, "Provedor"});
+  // A connection with no entry name writes the lines older versions wrote.
+  void Connect(std::int32_t state = RASCS_Connected, std::int32_t handle = 1, const std::string& name = "") {
+    rasState.connections.push_back({handle, state, 0, name});
   }
   void Disconnect() { rasState.connections.clear(); }
   // One poll: the 15-second timer falls due.

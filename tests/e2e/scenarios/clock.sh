@@ -20,7 +20,7 @@ stopped_for() {  # seconds
 
 stopped_across_a_gap() {
   local log s1 beat p
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   start_program || return
   wait_tray_icon || return
   log=$(month_log)
@@ -55,7 +55,7 @@ stopped_across_a_gap() {
 # side of it.
 session_across_a_jump() {  # by
   local by=$1 log s1 beat p
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   wait_until 60 eval 'exists "$LOG/$MARKER"' || {
     fail "no marker within 60 s of the connection"
     return 1

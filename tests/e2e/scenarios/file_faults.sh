@@ -58,7 +58,7 @@ directory_as_month_log() {
 }
 
 held_log_and_marker_during_session() {
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   start_program || return
   wait_tray_icon || return
   local log s1 t1 s2 s3 s4 b1 b2 boxes=0
@@ -95,7 +95,7 @@ held_log_and_marker_during_session() {
   touch "$S/unlock"
   wait_for 10 "probe releasing the files" eval 'grep -qs "^released" "$S/lock1.out" && grep -qs "^released" "$S/lock2.out"' || return
   step "files released"
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   # Poll 4: the owed disconnect line, then a new session.
   if ! wait_until 20 has_lines "$log" 3; then
     fail "after the files came back, the owed line and the new session were not written within 20 s"$'\n'"    found: $(esc_file "$log")"
@@ -133,7 +133,7 @@ held_log_during_session() {
   }
   step "month log held open"
   t0=$(now)
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   # About a minute: the box is left open; the heartbeat must go on.
   end=$((t0 + 62))
   while [ "$(now)" -lt "$end" ]; do
@@ -178,7 +178,7 @@ held_log_at_start_while_connected() {
   log=$(month_log)
   write_log "$log" "1 10:00:00 C" "1 11:00:00 D"
   reg add 'HKCU\Software\Tovri\Linkhora' /v LimiteHoras /t REG_DWORD /d 40 /f >/dev/null
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   (cd "$LOG" && "$WINE" "$PROBE" lock "$(basename "$log")" 120 "$S/unlock" >"$S/lock.out" 2>&1) &
   wait_until 10 grep -qs '^locked' "$S/lock.out" || {
     fail "probe could not hold the month log open: $(cat "$S/lock.out")"
@@ -201,7 +201,7 @@ unstamped_log_with_a_limit() {
   log=$(month_log)
   printf ' - Conectado\r\n - Desconectado\r\n' >"$log"
   reg add 'HKCU\Software\Tovri\Linkhora' /v LimiteHoras /t REG_DWORD /d 40 /f >/dev/null
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   start_program || return
   dismiss_box "a month log without stamps" 15 || return
   expect "the box at start: the file, the line, the stamp" \

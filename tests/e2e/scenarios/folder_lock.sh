@@ -13,7 +13,7 @@ lock_held_when_the_first_copy_starts() {
   local log s1 s2 up released
   : >"$LOG/Linkhora.lck"
   hold_file "$(lock_path)" none || return
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   up=$(now)
   ( (cd "$LOG" && exec "$WINE" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
   step "copy A started"
@@ -66,7 +66,7 @@ lock_open_for_reading() {
   local log
   printf 'Linkhora:Z:/ANTES' >"$LOG/Linkhora.lck"
   hold_file "$(lock_path)" read || return
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   start_program || return
   wait_tray_icon || return
   log=$(month_log)

@@ -44,7 +44,7 @@ limit_warning_once() {
   session=$(date -d "$yesterday 10:00:00" +%s)
   printf '%s - Conectado\r\n%s - Desconectado\r\n' "$(stamp_at "$session")" "$(stamp_at $((session + 3000)))" \
     >"$LOG/Linkhora $(key_at "$session").tvx"
-  set_control "conn 1 8192 0 Provedor | modem | Modem1"
+  set_control "conn 1 8192 0 | modem | Modem1"
   local log lines
   log="$LOG/Linkhora $(date +%Y%m).tvx"
   lines=$(line_count "$log")

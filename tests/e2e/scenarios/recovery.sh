@@ -36,7 +36,7 @@ killed_after_the_clock_went_back() {  # log s1: the session's log and connect st
 
 clock_set_back_then_killed() {
   local s1 log p
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   start_with_faketime $(($(now) - 3 * 3600)) || return
   wait_tray_icon || return
   wait_polls 1 || return
@@ -66,7 +66,7 @@ summer_time_ends_then_killed() {
   t1=$(now)
   # The next poll, 15 s after the first, sees the link 10 s before the turn.
   set_clock $((turn - 10 - (t1 + 15 - $(now))))
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   p=$(poll_count)
   wait_polls $((p + 1)) || return
   wait_for 10 "the marker after the connect" exists "$LOG/$MARKER" || return
@@ -95,7 +95,7 @@ summer_time_ends_then_killed() {
 }
 
 killed_session_closed_at_start() {
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   start_program || return
   wait_tray_icon || return
   local log s1 m t0
@@ -147,7 +147,7 @@ garbage_and_closed_markers() {
   expect "totals with a garbage marker" "$(expected_totals 3600)" "$(totals)"
   local t0 t1 s
   t0=$(now)
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   if wait_until 45 has_lines "$log" 3; then
     t1=$(now)
     settle
@@ -181,7 +181,7 @@ log_without_last_line_break() {
   start_program || return
   wait_tray_icon || return
   t0=$(now)
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   if ! wait_until 35 has_lines "$log" 3; then
     fail "no connect line within 35 s"$'\n'"    found: $(esc_file "$log")"
     return
@@ -229,7 +229,7 @@ crash_with_log_held_at_start() {
   start_program || return
   dismiss_box "the recovery with the month log held" 15 || return
   wait_tray_icon || return
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   # The new session's marker carries the crashed session's close.
   if ! wait_until 35 grep -qsF "$b0 - $k $c0 - $k" "$LOG/$MARKER"; then
     fail "the new session's marker does not carry the crashed session"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
@@ -275,7 +275,7 @@ held_marker_past_the_give_up() {
   start_program || return
   dismiss_box "the marker held at start" 15 || return
   wait_tray_icon || return
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   wait_polls 2 || return
   set_control ""
   wait_polls 4 || return
@@ -319,7 +319,7 @@ held_marker_and_the_clock_set_back() {
   start_with_faketime "$(date -d "$y-$m-01 10:05:00" +%s)" || return
   dismiss_box "the marker held at start" 15 || return
   wait_tray_icon || return
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   wait_polls 2 || return
   set_control ""
   wait_polls 4 || return

@@ -18,7 +18,7 @@ connect_line_and_heartbeat() {
   local still t0 t1 log s1 m1 m2 tip e1
   still=$(icon_hash)
   t0=$(now)
-  set_control "conn 1 8192 0 Provedor | modem | Modem1"
+  set_control "conn 1 8192 0 | modem | Modem1"
   if ! wait_until 40 eval 'exists "$LOG/$MARKER" && [ -n "$(ls "$LOG"/Linkhora\ [0-9]*.tvx 2>/dev/null)" ]'; then
     fail "no month log and marker within 40 s of the connection"
     return
@@ -55,7 +55,7 @@ connect_line_and_heartbeat() {
 }
 
 disconnect_line_and_tip() {
-  set_control "conn 1 8192 0 Provedor | modem | Modem1"
+  set_control "conn 1 8192 0 | modem | Modem1"
   start_program || return
   wait_tray_icon || return
   local still t0 t1 log s1 s2 e2 tip
@@ -91,7 +91,7 @@ disconnect_line_and_tip() {
 
 dialling_and_listing_error() {
   use_other_separators
-  set_control "conn 7 2 0 Provedor"
+  set_control "conn 7 2 0"
   start_program || return
   wait_tray_icon || return
   local log s1 s2 s3 t0 t1
@@ -107,7 +107,7 @@ dialling_and_listing_error() {
   expect_log "the month log after a poll saw state 2" "$log" "C:$s1"
   expect_marker "the marker after a poll saw state 2" "$(nth_stamp "$LOG/$MARKER" 1)"
   t0=$(now)
-  set_control "conn 7 2 0 Provedor" "enum-error 632"
+  set_control "conn 7 2 0" "enum-error 632"
   if ! wait_until 20 has_lines "$log" 2; then
     fail "a listing that failed with code 632 did not close the session within 20 s"$'\n'"    found: $(esc_file "$log")"
     return
@@ -118,7 +118,7 @@ dialling_and_listing_error() {
   expect_stamp "the disconnect line's stamp" "$s2" "$t0" "$t1"
   wait_until 2 missing "$LOG/$MARKER" || fail "the marker is still there after the listing error"
   t0=$(now)
-  set_control "conn 7 2 0 Provedor"
+  set_control "conn 7 2 0"
   if ! wait_until 20 has_lines "$log" 3; then
     fail "the connection listed again opened no new session within 20 s"$'\n'"    found: $(esc_file "$log")"
     return
@@ -135,7 +135,7 @@ dialling_and_listing_error() {
 
 many_connections_listed() {
   local lines=() i
-  for i in $(seq 1 150); do lines+=("conn $i 8192 0 Provedor $i | modem | Modem$i"); done
+  for i in $(seq 1 150); do lines+=("conn $i 8192 0 | modem | Modem$i"); done
   set_control "${lines[@]}"
   start_program || return
   wait_tray_icon || return
@@ -148,7 +148,7 @@ many_connections_listed() {
   }
   local t0 t1 log
   t0=$(now)
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   if wait_until 45 exists "$LOG/$MARKER"; then
     t1=$(now)
     settle
@@ -169,7 +169,7 @@ rnaph_fallback() {
     return
   fi
   cp "$WINBUILD/bare/rasapi32.dll" "$BIN/rasapi32.dll"
-  set_control "conn 3 8192 0 Provedor"
+  set_control "conn 3 8192 0"
   start_program || return
   wait_polls 1 || return
   expect "the library that answered the first poll" "rnaph RasEnumConnectionsA" "$(head -1 "$S/ras-calls.txt")"

@@ -136,7 +136,7 @@ logon_start_in_system32() {
   touch "$since"
   # The test RAS library reads its control file from the current directory,
   # which is the program's folder once it has moved there.
-  printf '%s\n' "conn 1 8192 0 Provedor | modem | Modem1" >"$BIN/ras-control.txt"
+  printf '%s\n' "conn 1 8192 0 | modem | Modem1" >"$BIN/ras-control.txt"
   ( (cd "$sys" && exec "$WINE" "$BIN/linkhora.exe" >>"$S/program.out" 2>&1) &)
   STARTED=$(now)
   step "program started in $sys"
@@ -163,7 +163,7 @@ logon_start_in_system32() {
 second_copy_ends() {  # what command...
   local what=$1 log s1 s2
   shift
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   start_program || return
   wait_tray_icon || return
   ( (cd "$LOG" && exec "$@" >>"$S/program2.out" 2>&1) &)

@@ -19,7 +19,7 @@ rate_buttons() {
 }
 
 velocidade_arquivo_fechar() {
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   # Stand-ins for Notepad where a search by name would find them first.
   cp "$PROBE" "$LOG/Notepad.exe"
   cp "$PROBE" "$BIN/Notepad.exe"
@@ -129,7 +129,7 @@ write_dyn_data() {  # bytes-sent bytes-received
 rate_window_on_windows_98() {
   reg add 'HKCU\Software\Wine\AppDefaults\linkhora.exe' /v Version /d win98 /f >/dev/null
   write_dyn_data 100000 500000
-  set_control "conn 1 8192 0 Provedor"
+  set_control "conn 1 8192 0"
   start_program || return
   wait_tray_icon || return
   wait_polls 1 || return
