@@ -45,6 +45,14 @@ class LogFixture : public FakeDisk {
     NotePower();
     return TextOf(errors);
   }
+  // The same, its listing naming each connection of `names`.
+  std::string Poll(const std::vector<std::string>& names) {
+    backend.AdvanceTime(15000);
+    TStepErrors errors;
+    log->Poll([&] { for (const std::string& name : names) log->ConnectionListed(name); }, errors);
+    NotePower();
+    return TextOf(errors);
+  }
   void Polls(int count, bool seen) {
     for (int i = 0; i < count; ++i) Poll(seen);
   }
