@@ -79,6 +79,23 @@ std::uint32_t RasGetErrorStringA(std::uint32_t error, char* buffer, std::uint32_
   return function(error, buffer, size);
 }
 
+std::uint32_t RasHangUpA(std::int32_t connection) {
+  auto function = reinterpret_cast<TRasHangUpA>(BindRasFunction("RasHangUpA"));
+  return function(connection);
+}
+
+bool RasHangUpAvailable() {
+  try {
+    // The library a poll binds first: asking for RasHangUpA alone could
+    // bind rnaph.dll for every function where rasapi32.dll lacks only it.
+    if (!RasBound) BindRasFunction("RasEnumConnectionsA");
+    BindRasFunction("RasHangUpA");
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 void DialUpFinalization() {
   // A bound rasapi32.dll stays loaded until the process ends.
   if (RasBound && RasFromRnaph) winapi::Modules().FreeLibrary(RasModule);

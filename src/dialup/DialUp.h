@@ -29,6 +29,12 @@ winapi::FarProc BindRasFunction(const std::string& name);
 std::uint32_t RasEnumConnectionsA(TRasConnA* connections, std::uint32_t* cb, std::uint32_t* count);
 std::uint32_t RasGetConnectStatusA(std::int32_t connection, TRasConnStatusA* status);
 std::uint32_t RasGetErrorStringA(std::uint32_t error, char* buffer, std::uint32_t size);
+// Closes a connection; bound as the other three, so it comes from the same
+// library (rnaph.dll on a Windows 95 without the RAS update).
+std::uint32_t RasHangUpA(std::int32_t connection);
+// Whether the bound library has RasHangUpA, binding it as a poll would
+// where nothing is bound yet; false where RAS cannot be bound at all.
+bool RasHangUpAvailable();
 
 // The module's clean-up at program end: frees the library only when it is a
 // bound "rnaph.dll".

@@ -50,4 +50,5 @@ using TRasEnumConnectionsA = std::uint32_t(RASAPI*)(TRasConnA* connections, std:
                                                     std::uint32_t* count);
 using TRasGetConnectStatusA = std::uint32_t(RASAPI*)(std::int32_t connection, TRasConnStatusA* status);
 using TRasGetErrorStringA = std::uint32_t(RASAPI*)(std::uint32_t error, char* buffer, std::uint32_t size);
+using TRasHangUpA = std::uint32_t(RASAPI*)(std::int32_t connection);
 

@@ -243,6 +243,50 @@ TEST_P(DialUpBinding, FirstCallsBindOrRaiseAndFailuresStartAgain) {
 INSTANTIATE_TEST_SUITE_P(, DialUpBinding, ::testing::ValuesIn(kFirstBindCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::vector<std::int32_t> g_hungUp;
+std::uint32_t RASAPI FakeRasHangUp(std::int32_t handle) {
+  g_hungUp.push_back(handle);
+  return 0;
+}
+
+// RasHangUpA comes from the library the other functions are bound to, and
+// is offered only where that library has it; asking never binds another.
+struct HangUpCase {
+  const char* name;
+  bool rasapiHas, rasapiHangs, rnaphHas, rnaphHangs;
+  bool offered;
+  const char* module;  // the library bound afterwards (null: none)
+};
+class DialUpHangUp : public DialUpRas, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(DialUpHangUp, TheHangUpIsBoundLikeTheOthersAndOfferedWhereTheLibraryHasIt) {
+  const HangUpCase& c = GetParam();
+  auto& rasapi = fakes.modules.AddModule("rasapi32.dll");
+  if (c.rasapiHas) ExportRasFunctions(rasapi);
+  if (c.rasapiHangs) rasapi.Export("RasHangUpA", &FakeRasHangUp);
+  if (c.rnaphHas || c.rnaphHangs) {
+    auto& rnaph = fakes.modules.AddModule("rnaph.dll");
+    if (c.rnaphHas) ExportRasFunctions(rnaph);
+    if (c.rnaphHangs) rnaph.Export("RasHangUpA", &FakeRasHangUp);
+  }
+  EXPECT_EQ(RasHangUpAvailable(), c.offered);
+  EXPECT_EQ(RasModule, c.module ? fakes.modules.Find(c.module)->Handle() : nullptr);
+  g_hungUp.clear();
+  if (c.offered) {
+    EXPECT_EQ(RasHangUpA(42), 0u);
+    EXPECT_EQ(g_hungUp, std::vector<std::int32_t>{42});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, DialUpHangUp,
+                         ::testing::Values(HangUpCase{"RasapiHasIt", true, true, true, true, true, "rasapi32.dll"},
+                                           // rnaph.dll's is not taken: the binding stays rasapi32.dll's
+                                           HangUpCase{"RasapiLacksIt", true, false, true, true, false, "rasapi32.dll"},
+                                           HangUpCase{"RnaphHasIt", false, false, true, true, true, "rnaph.dll"},
+                                           HangUpCase{"RnaphLacksIt", false, false, true, false, false, "rnaph.dll"},
+                                           HangUpCase{"NoRas", false, false, false, false, false, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DialUpRas, BoundToRasapiEveryFunctionTakesTwoLookupsAndNothingLoads) {
   ExportRasFunctions(fakes.modules.AddModule("rasapi32.dll"));
   ExportRasFunctions(fakes.modules.AddModule("rnaph.dll"));
