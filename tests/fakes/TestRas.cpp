@@ -15,11 +15,16 @@
 //   error-text <code> <text>
 //       what RasGetErrorStringA gives for <code>; codes not listed answer 87,
 //       a text that does not fit the buffer answers 122; both write nothing
+//   hung-up <handle>
+//       the connection of that handle is listed no more: RasHangUpA(handle)
+//       appends this line itself, so the next listing goes without it
+//   no-hang-up            RasHangUpA answers 6 and closes nothing
 //
 // When the environment names a file in LINKHORA_RAS_CALLS, every call of
 // RasEnumConnectionsA appends a line to it: the library's name, a blank and
 // "RasEnumConnectionsA". A test counts the lines to know that a poll has
-// happened, and which library answered it.
+// happened, and which library answered it. RasHangUpA appends
+// "RasHangUpA <handle>" there too.
 //
 // The exports are named by the .def files beside this one.
 // The records use the 32-bit layouts (412 and 160 bytes) in every build, as
@@ -74,6 +79,8 @@ struct Control {
   std::uint32_t enumError = 0;
   std::uint32_t statusError = 0;
   std::vector<ErrorText> errorTexts;
+  std::vector<std::int32_t> hungUp;
+  bool noHangUp = false;
 };
 
 std::string Trim(const std::string& s) {
@@ -127,6 +134,10 @@ void ParseLine(const std::string& line, Control& control) {
     if (ReadNumber(p, a)) control.enumError = static_cast<std::uint32_t>(a);
   } else if (keyword == "status-error") {
     if (ReadNumber(p, a)) control.statusError = static_cast<std::uint32_t>(a);
+  } else if (keyword == "hung-up") {
+    if (ReadNumber(p, a)) control.hungUp.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(a)));
+  } else if (keyword == "no-hang-up") {
+    control.noHangUp = true;
   } else if (keyword == "error-text") {
     if (ReadNumber(p, a)) control.errorTexts.push_back({static_cast<std::uint32_t>(a), Trim(p)});
   }
@@ -152,14 +163,22 @@ Control ReadControl() {
   }
   if (!cut) ParseLine(line, control);
   std::fclose(file);
+  // A connection hung up is gone, whichever line came first.
+  std::vector<Connection> up;
+  for (Connection& c : control.connections) {
+    bool gone = false;
+    for (const std::int32_t h : control.hungUp) gone = gone || h == c.handle;
+    if (!gone) up.push_back(std::move(c));
+  }
+  control.connections = std::move(up);
   return control;
 }
 
-void CountCall(const char* function) {
+void CountCall(const std::string& function) {
   const char* path = std::getenv("LINKHORA_RAS_CALLS");
   if (path == nullptr || *path == '\0') return;
   if (std::FILE* file = std::fopen(path, "ab")) {
-    std::fprintf(file, "%s %s\n", TEST_RAS_LIBRARY, function);
+    std::fprintf(file, "%s %s\n", TEST_RAS_LIBRARY, function.c_str());
     std::fclose(file);
   }
 }
@@ -238,6 +257,24 @@ std::uint32_t RASAPI RasGetErrorStringA(std::uint32_t code, char* buffer,
       return 0;
     }
     return kErrorInvalidParameter;
+  } catch (...) {
+    return kErrorNotEnoughMemory;
+  }
+}
+
+std::uint32_t RASAPI RasHangUpA(std::int32_t handle) {
+  try {
+    CountCall("RasHangUpA " + std::to_string(handle));
+    const Control control = ReadControl();
+    bool listed = false;
+    for (const Connection& c : control.connections) listed = listed || c.handle == handle;
+    if (control.noHangUp || !listed) return kErrorInvalidHandle;
+    std::FILE* file = std::fopen("ras-control.txt", "ab");
+    if (file == nullptr) return kErrorInvalidHandle;
+    // On a line of its own, whatever the file ended with.
+    std::fprintf(file, "\nhung-up %d\n", static_cast<int>(handle));
+    std::fclose(file);
+    return 0;
   } catch (...) {
     return kErrorNotEnoughMemory;
   }

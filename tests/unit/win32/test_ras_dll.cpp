@@ -140,6 +140,24 @@ TEST_F(DialUpRasDll, ListsTheConnectionsTheControlFileNames) {
   EXPECT_TRUE(events.empty());
 }
 
+// A hang-up closes that connection alone, at once, and only a listed one.
+TEST_F(DialUpRasDll, AHangUpTakesTheConnectionOffTheList) {
+  WriteControl("conn 17 8192 0 Provedor\nconn 18 8192 0 Trabalho");
+  ASSERT_TRUE(RasHangUpAvailable()) << "run with WINEDLLOVERRIDES including rasapi32=n";
+  EXPECT_EQ(RasHangUpA(17), 0u);
+  EXPECT_EQ(RasHangUpA(17), 6u);  // listed no more
+  EXPECT_EQ(RasHangUpA(99), 6u);
+  EXPECT_EQ(dialUp->ListActiveConnections(), 0);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].entryName, "Trabalho");
+
+  WriteControl("conn 18 8192 0 Trabalho\nno-hang-up\n");
+  EXPECT_EQ(RasHangUpA(18), 6u);
+  events.clear();
+  EXPECT_EQ(dialUp->ListActiveConnections(), 0);
+  EXPECT_EQ(events.size(), 1u);
+}
+
 TEST_F(DialUpRasDll, EnumerationErrorsComeBackUnchanged) {
   std::string many;
   for (int i = 1; i <= 150; ++i) many += "conn " + std::to_string(i) + " 8192 0 Entrada " + std::to_string(i) + "\n";
