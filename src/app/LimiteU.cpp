@@ -95,7 +95,7 @@ TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
     }
   }
   width = std::max(width, 2 * kMargin + (refusal + 1) / 2 + word);
-  SetClientSize(width, 172);
+  SetClientSize(width, 200);
 
   auto label = [this](const char* name, const char* caption, int top) {
     return Place<TLabel>(this, this, name, caption, kMargin, top);
@@ -114,22 +114,27 @@ TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
   EditDia = edit("EditDia", 44, 1);
   LabelAviso = label("LabelAviso", captions[2], 77);
   EditAviso = edit("EditAviso", 74, 2);
-  LabelRecusa = label("LabelRecusa", "", 104);
+  CaixaDesconectar = new TCheckBox(this, this);
+  CaixaDesconectar->Name = "CaixaDesconectar";
+  CaixaDesconectar->SetCaption("Desconectar ao atingir o limite");
+  CaixaDesconectar->SetBounds(kMargin, 104, width - 2 * kMargin, 19);
+  CaixaDesconectar->TabOrder = 3;
+  LabelRecusa = label("LabelRecusa", "", 132);
   LabelRecusa->AutoSize = false;
-  LabelRecusa->SetBounds(kMargin, 104, width - 2 * kMargin, 26);
+  LabelRecusa->SetBounds(kMargin, 132, width - 2 * kMargin, 26);
   TFont refusalFont = Font();
   refusalFont.Color = clRed;
   LabelRecusa->SetFont(refusalFont);
 
   // OK and Cancelar at the right, under the fields.
   auto button = [this](const char* name, const char* caption, int left, int tabOrder) {
-    auto* b = Place<TBitBtn>(this, this, name, caption, left, 136, kButtonWidth, 25);
+    auto* b = Place<TBitBtn>(this, this, name, caption, left, 164, kButtonWidth, 25);
     b->TabOrder = tabOrder;
     return b;
   };
   const int cancelLeft = width - kMargin - kButtonWidth;
-  BotaoOK = button("BotaoOK", "OK", cancelLeft - 8 - kButtonWidth, 3);
-  BotaoCancelar = button("BotaoCancelar", "Cancelar", cancelLeft, 4);
+  BotaoOK = button("BotaoOK", "OK", cancelLeft - 8 - kButtonWidth, 4);
+  BotaoCancelar = button("BotaoCancelar", "Cancelar", cancelLeft, 5);
   BotaoOK->Default = true;
   BotaoCancelar->Cancel = true;
   BotaoOK->SetOnClick(MakeMethod<&TFLimite::OKClick>(this));
@@ -140,8 +145,10 @@ TFLimite::~TFLimite() {
   if (FLimite == this) FLimite = nullptr;
 }
 
-void TFLimite::ShowSettings(const TLimitSettings& settings) {
+void TFLimite::ShowSettings(const TLimitSettings& settings, bool hangUpOffered) {
   Settings = settings;
+  CaixaDesconectar->SetVisible(hangUpOffered);
+  CaixaDesconectar->SetChecked(hangUpOffered && settings.HangUp);
   EditHoras->SetText(std::to_string(settings.Hours));
   EditDia->SetText(std::to_string(settings.StartDay));
   EditAviso->SetText(std::to_string(settings.WarnPercent));
@@ -153,6 +160,8 @@ void TFLimite::OKClick(TObject*) {
   const std::string refused = ReadLimitInput(EditHoras->Text(), EditDia->Text(), EditAviso->Text(), read);
   LabelRecusa->SetCaption(refused);
   if (!refused.empty()) return;
+  // Not offered, it stays as it was.
+  read.HangUp = CaixaDesconectar->Visible() ? CaixaDesconectar->Checked() : Settings.HangUp;
   // A registry that refuses them raises here: the box stays, with what was typed.
   WriteLimitSettings(read);
   const bool changed = !(read == Settings);

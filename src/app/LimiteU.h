@@ -20,12 +20,15 @@ class TFLimite : public TForm {
   TEdit* EditDia;
   TLabel* LabelAviso;  // the share at which to warn
   TEdit* EditAviso;
+  // Offered only where RAS has a hang-up.
+  TCheckBox* CaixaDesconectar;  // "Desconectar ao atingir o limite"
   TLabel* LabelRecusa;  // what was refused
   TBitBtn* BotaoOK;
   TBitBtn* BotaoCancelar;
 
-  // The fields show these, with no refusal.
-  void ShowSettings(const TLimitSettings& settings);
+  // The fields show these, with no refusal; the hang-up's box only where
+  // it is `hangUpOffered`.
+  void ShowSettings(const TLimitSettings& settings, bool hangUpOffered = false);
   // What OK saved last.
   TLimitSettings Settings;
   // OK saved new settings.

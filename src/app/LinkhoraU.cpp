@@ -1,5 +1,6 @@
 #include "app/LinkhoraU.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "app/WorkingFolder.h"
 #include "res/resource.h"
 #include "speed/VelocidadeU.h"
+#include "vcl/Registry.h"
 
 TFLinkhora* FLinkhora = nullptr;
 
@@ -181,6 +183,11 @@ TFLinkhora::TFLinkhora(TComponent* AOwner, TConnectionLog& log) : TForm(AOwner),
   PopupMenu1->Add(LimiteMensal);
   PopupMenu1->Add(Fechar1);
 
+  ManterConexao = new TMenuItem(this);
+  ManterConexao->Name = "ManterConexao";
+  ManterConexao->SetCaption("Manter conex\xE3o");
+  ManterConexao->SetOnClick(MakeMethod<&TFLinkhora::ManterConexaoClick>(this));
+
   // The tray icon enters the tray once everything is loaded.
   RxTrayIcon1->SetHint("Linkhora");
   RxTrayIcon1->SetIcon(IDI_TRAY_STATIC);
@@ -256,7 +263,12 @@ void TFLinkhora::Timer1Timer(TObject*) {
     if (claim == TFolderClaim::Ours) Log.FolderTaken();
   }
   TStepErrors errors;
-  ShowSessionChange(Log.Poll([this] { DialUp->ListActiveConnections(); }, errors));
+  ShowSessionChange(Log.Poll(
+      [this] {
+        listed_.clear();
+        DialUp->ListActiveConnections();
+      },
+      errors));
   TStepErrors totals;
   totals.Run([this] { MonthBoxesAfterPoll(); });
   errors.Run([this] { ShowCycleUse(); });
@@ -286,12 +298,14 @@ void TFLinkhora::ShowPollFaults(const TStepErrors& log, const TStepErrors& total
   if (shown) std::rethrow_exception(shown);
 }
 
-void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t, TRasConnStatusA, const std::string&,
+void TFLinkhora::DialUpActiveConnection(TObject*, std::int32_t Handle, TRasConnStatusA, const std::string&,
                                         const char* EntryName, int EntryNameHigh, const char*, int, const char*, int) {
   // The entry's name up to its zero, never past the array.
   const std::size_t size = EntryNameHigh < 0 ? 0 : static_cast<std::size_t>(EntryNameHigh) + 1;
   const char* end = static_cast<const char*>(std::memchr(EntryName, '\0', size));
-  Log.ConnectionListed(std::string_view(EntryName, end != nullptr ? static_cast<std::size_t>(end - EntryName) : size));
+  const std::string name(EntryName, end != nullptr ? static_cast<std::size_t>(end - EntryName) : size);
+  listed_.emplace_back(Handle, name);
+  Log.ConnectionListed(name);
 }
 
 void TFLinkhora::ShowSessionChange(const TConnectionLog::TPollResult& poll) {
@@ -403,6 +417,7 @@ void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }
 void TFLinkhora::ShowCycleUse() {
   if (Use.Settings.Hours == 0) {
     SetUsageText("");
+    ShowKeepItem(false);
     return;
   }
   // The logs are read only when a session closed, the cycle turned or the
@@ -423,7 +438,89 @@ void TFLinkhora::ShowCycleUse() {
   const std::int64_t seconds = Use.Seconds(running, start, lastPoll);
   SetUsageText(UsageCaption(seconds, Use.Settings.Hours));
   const TWarning due = Use.WarningDue(seconds);
+  // The hang-up's notice tells of the whole limit too: one balloon.
+  if (StopAtLimit(seconds)) return;
   if (due != TWarning::None) Warn(WarningText(due, seconds, Use.Settings, Use.Cycle()));
+}
+
+namespace {
+const char* const kKeepValue = "ManterCiclo";
+const char* const kHangUpBalloon =
+    "Limite mensal atingido: a conex\xE3o ser\xE1 encerrada em 60 segundos. Para mant\xEA-la neste ciclo, "
+    "escolha \"Manter conex\xE3o\" no menu do \xED" "cone.";
+const char* const kHangUpBox =
+    "Limite mensal atingido: a conex\xE3o ser\xE1 encerrada em 60 segundos. Manter a conex\xE3o neste ciclo?";
+
+std::uint32_t KeptCycle() {
+  TRegistry registry(winapi::kKeyQueryValue);
+  registry.RootKey = winapi::kHkeyCurrentUser;
+  std::uint32_t tag = 0;
+  if (!registry.OpenKey(kSettingsKey, false) || !registry.ReadDword(kKeepValue, tag)) return 0;
+  return tag;
+}
+}  // namespace
+
+bool TFLinkhora::StopAtLimit(std::int64_t seconds) {
+  const TCycle& cycle = Use.Cycle();
+  // Kept for a cycle across restarts: the registry's tag counts only for
+  // its own cycle.
+  if (!keepRead_) {
+    keepRead_ = true;
+    const std::uint32_t kept = KeptCycle();
+    if (WarnedIn(kept, cycle)) Stop.Keep(kept);
+  }
+  TLimitStop::TPoll poll;
+  poll.Enabled = Use.Settings.HangUp && RasHangUpAvailable();
+  poll.Reached = seconds >= static_cast<std::int64_t>(Use.Settings.Hours) * 3600;
+  poll.Cycle = CycleTag(cycle);
+  for (const auto& connection : listed_) poll.Listed = poll.Listed || ConnectionCounts({}, connection.second);
+  poll.Tick = TickCount();
+  const TLimitStop::TAction action = Stop.Poll(poll);
+  ShowKeepItem(Stop.CountingDown());
+  switch (action) {
+    case TLimitStop::TAction::Announce:
+      // The countdown runs meanwhile: a box left unanswered does not keep
+      // the connection.
+      if (!RxTrayIcon1->ShowBalloonHint("Linkhora", kHangUpBalloon) && Application != nullptr &&
+          Application->MessageBox(kHangUpBox, "Linkhora", kMbYesNo | kMbIconWarning) == kIdYes)
+        ManterConexaoClick(this);
+      return true;
+    case TLimitStop::TAction::HangUp:
+      // The counted connections only; the next poll logs the drop.
+      for (const auto& connection : listed_)
+        if (ConnectionCounts({}, connection.second)) RasHangUpA(connection.first);
+      return false;
+    case TLimitStop::TAction::None:
+      return false;
+  }
+  return false;
+}
+
+void TFLinkhora::ShowKeepItem(bool shown) {
+  const auto& items = PopupMenu1->Items();
+  const bool there = std::find(items.begin(), items.end(), ManterConexao) != items.end();
+  if (shown == there) return;
+  if (!shown) {
+    PopupMenu1->Remove(ManterConexao);
+    return;
+  }
+  // Before "Fechar", which stays the last item.
+  PopupMenu1->Remove(Fechar1);
+  PopupMenu1->Add(ManterConexao);
+  PopupMenu1->Add(Fechar1);
+}
+
+void TFLinkhora::ManterConexaoClick(TObject*) {
+  const std::uint32_t tag = CycleTag(Use.Cycle());
+  Stop.Keep(tag);
+  ShowKeepItem(false);
+  // Remembered for the cycle; a registry that refuses it keeps it for this run.
+  try {
+    TRegistry registry;
+    registry.RootKey = winapi::kHkeyCurrentUser;
+    if (registry.OpenKey(kSettingsKey, true)) registry.WriteDword(kKeepValue, tag);
+  } catch (const ERegistryException&) {
+  }
 }
 
 // A balloon where the shell has them; a box where it has not.
@@ -435,7 +532,7 @@ void TFLinkhora::Warn(const std::string& text) {
 void TFLinkhora::LimiteMensalClick(TObject*) {
   if (FLimite == nullptr) FLimite = new TFLimite(Owner());
   FLimite->OnSaved = MakeMethod<&TFLinkhora::LimitSaved>(this);
-  FLimite->ShowSettings(Use.Settings);
+  FLimite->ShowSettings(Use.Settings, RasHangUpAvailable());
   FLimite->ShowModal();
 }
 

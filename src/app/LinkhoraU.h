@@ -9,6 +9,7 @@
 #include "app/FaultBoxes.h"
 #include "log/ConnectionLog.h"
 #include "log/Allowance.h"
+#include "log/LimitStop.h"
 #include "log/LogFormat.h"
 #include "dialup/DialUp.h"
 #include "vcl/Controls.h"
@@ -51,6 +52,8 @@ class TFLinkhora : public TForm {
   TMenuItem* Fechar1;
   TTimer* Timer2;
   TMenuItem* LimiteMensal;  // after the banner's components, so their order stays
+  // "Manter conex\xE3o": in the menu only while the hang-up at the limit counts down.
+  TMenuItem* ManterConexao;
 
   // Handlers.
   void FormCreate(TObject* Sender);
@@ -76,6 +79,8 @@ class TFLinkhora : public TForm {
   void LimiteMensalClick(TObject* Sender);
   // The limit's box saved new settings.
   void LimitSaved(TObject* Sender);
+  // The connection stays up for the rest of the cycle, past the limit.
+  void ManterConexaoClick(TObject* Sender);
 
   // Operations.
   void RecoverOpenSession();
@@ -96,6 +101,8 @@ class TFLinkhora : public TForm {
   TNotifyEvent OnLogsChanged;
   // The allowance: its settings and the current cycle's use.
   TCycleUse Use;
+  // The hang-up at the limit.
+  TLimitStop Stop;
 
  private:
   // The month the boxes were last computed for, and whether each box shows
@@ -117,6 +124,13 @@ class TFLinkhora : public TForm {
   void SetStateText(const std::string& text);
   void SetUsageText(const std::string& text);
   void Warn(const std::string& text);
+  // The hang-up at the limit, at each poll: told, counted down, done.
+  // True where it told the user this poll.
+  bool StopAtLimit(std::int64_t seconds);
+  void ShowKeepItem(bool shown);
+  // The connections the last poll's listing told of: handle and name.
+  std::vector<std::pair<std::int32_t, std::string>> listed_;
+  bool keepRead_ = false;
   void SetSwitchCaptions(bool registered);
   // Runs `work`; a fault it raises is met at `step`, then passed on.
   template <class F>

@@ -11,6 +11,7 @@ namespace {
 const char* const kHoursValue = "LimiteHoras";
 const char* const kStartDayValue = "DiaInicio";
 const char* const kWarnValue = "AvisoPorcento";
+const char* const kHangUpValue = "DesconectarLimite";
 
 int ReadValue(TRegistry& registry, const char* name, int low, int high, int fallback) {
   std::uint32_t value = 0;
@@ -32,6 +33,7 @@ TLimitSettings ReadLimitSettings() {
   settings.Hours = ReadValue(registry, kHoursValue, 0, kMaxLimitHours, settings.Hours);
   settings.StartDay = ReadValue(registry, kStartDayValue, 1, kMaxStartDay, settings.StartDay);
   settings.WarnPercent = ReadValue(registry, kWarnValue, 1, 100, settings.WarnPercent);
+  settings.HangUp = ReadValue(registry, kHangUpValue, 0, 1, 0) == 1;
   return settings;
 }
 
@@ -42,6 +44,7 @@ void WriteLimitSettings(const TLimitSettings& settings) {
   registry.WriteDword(kHoursValue, static_cast<std::uint32_t>(settings.Hours));
   registry.WriteDword(kStartDayValue, static_cast<std::uint32_t>(settings.StartDay));
   registry.WriteDword(kWarnValue, static_cast<std::uint32_t>(settings.WarnPercent));
+  registry.WriteDword(kHangUpValue, settings.HangUp ? 1 : 0);
 }
 
 TCycle CycleOf(TDateTime when, int startDay) {

@@ -16,6 +16,8 @@ struct TLimitSettings {
   int Hours = 0;         // per cycle; 0 is no limit
   int StartDay = 1;      // 1..28
   int WarnPercent = 80;  // 1..100
+  // Hang up the counted connections once the whole allowance is used.
+  bool HangUp = false;
   bool operator==(const TLimitSettings&) const = default;
 };
 

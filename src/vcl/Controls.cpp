@@ -250,6 +250,7 @@ void TControlVisitor::Visit(TLabel& label) { Visit(static_cast<TControl&>(label)
 void TControlVisitor::Visit(TGroupBox& box) { Visit(static_cast<TControl&>(box)); }
 void TControlVisitor::Visit(TBitBtn& button) { Visit(static_cast<TControl&>(button)); }
 void TControlVisitor::Visit(TEdit& edit) { Visit(static_cast<TControl&>(edit)); }
+void TControlVisitor::Visit(TCheckBox& box) { Visit(static_cast<TControl&>(box)); }
 void TControlVisitor::Visit(TRxSpeedButton& button) { Visit(static_cast<TControl&>(button)); }
 void TControlVisitor::Visit(TListView& list) { Visit(static_cast<TControl&>(list)); }
 void TControlVisitor::Visit(TGraphicControl& control) { Visit(static_cast<TControl&>(control)); }
@@ -260,6 +261,14 @@ TGroupBox::TGroupBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, A
 TBitBtn::TBitBtn(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
 TRxSpeedButton::TRxSpeedButton(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
 TEdit::TEdit(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) { SetColor(clWindow); }
+
+TCheckBox::TCheckBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
+
+void TCheckBox::SetChecked(bool value) {
+  if (value == checked_) return;
+  checked_ = value;
+  Changed();
+}
 
 // ---------------------------------------------------------------- menus
 

@@ -51,6 +51,7 @@ class TLabel;
 class TGroupBox;
 class TBitBtn;
 class TEdit;
+class TCheckBox;
 class TRxSpeedButton;
 class TListView;
 class TGraphicControl;
@@ -68,6 +69,7 @@ class TControlVisitor {
   virtual void Visit(TGroupBox& box);
   virtual void Visit(TBitBtn& button);
   virtual void Visit(TEdit& edit);
+  virtual void Visit(TCheckBox& box);
   virtual void Visit(TRxSpeedButton& button);
   virtual void Visit(TListView& list);
   virtual void Visit(TGraphicControl& control);
@@ -282,6 +284,23 @@ class TEdit : public TControl {
   int MaxLength = 0;  // 0: no limit
   int TabOrder = 0;
   void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
+};
+
+// A check box, its text the caption. A program sets it with SetChecked; the
+// user's click comes in through UserClicked.
+class TCheckBox : public TControl {
+ public:
+  TCheckBox(TComponent* AOwner, TControl* AParent);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool value);
+  // The box after the user clicked it: stored without telling the back end
+  // again (its window shows it already).
+  void UserClicked(bool checked) { checked_ = checked; }
+  int TabOrder = 0;
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
+
+ private:
+  bool checked_ = false;
 };
 
 // A flat button that shows a caption or a glyph.

@@ -163,3 +163,5 @@ constexpr unsigned kMbIconStop = 0x10;
 constexpr unsigned kMbIconWarning = 0x30;
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
+constexpr unsigned kMbYesNo = 0x4;
+constexpr int kIdYes = 6;

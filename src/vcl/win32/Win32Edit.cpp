@@ -1,4 +1,5 @@
-// The one-line edit box: Windows' own, its text the control's caption.
+// The one-line edit box and the check box: Windows' own, their text the
+// control's caption.
 #include "vcl/win32/Win32Backend.h"
 
 namespace win32 {
@@ -23,7 +24,38 @@ class TEditWindow final : public TControlWindow {
   }
 };
 
+class TCheckBoxWindow final : public TControlWindow {
+ public:
+  using TControlWindow::TControlWindow;
+  TMake Make() const override { return TMake{"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0, true}; }
+  void Created() override { Check(); }
+  bool Command(WORD code) override {
+    if (code != BN_CLICKED) return false;
+    checked = SendMessageA(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    static_cast<TCheckBox*>(control)->UserClicked(checked);
+    return true;
+  }
+  void Apply() override {
+    TControlWindow::Apply();
+    Check();
+  }
+
+ private:
+  // Only what changed: a check set again would repaint the box.
+  void Check() {
+    const bool want = static_cast<const TCheckBox&>(*control).Checked();
+    if (made && want == checked) return;
+    made = true;
+    checked = want;
+    SendMessageA(hwnd, BM_SETCHECK, want ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+  bool made = false;
+  bool checked = false;
+};
+
 }  // namespace
+
+TControlWindow* NewCheckBoxWindow(TWin32Backend& backend, TCheckBox& box) { return new TCheckBoxWindow(backend, box); }
 
 TControlWindow* NewEditWindow(TWin32Backend& backend, TEdit& edit) { return new TEditWindow(backend, edit); }
 

@@ -21,9 +21,10 @@ TEST_F(MainWindow, ComponentsComeInCreationOrderAndTheBannersLabelsSpellItsText)
   for (int i = 2; i <= 31; ++i) expected.push_back("Label" + std::to_string(i));
   expected.insert(expected.end(), {"Panel3", "Label35", "Label36", "Label37", "Label38", "Panel5", "Label1",
                                    "Label32", "Label33", "Label34", "DialUp", "Timer1", "RxTrayIcon1",
-                                   "PopupMenu1", "Inicializar", "Fechar1", "Timer2", "LimiteMensal"});
-  ASSERT_EQ(FLinkhora->ComponentCount(), 59);
-  for (int i = 0; i < 59; ++i) EXPECT_EQ(FLinkhora->Components(i)->Name, expected[static_cast<std::size_t>(i)]) << i;
+                                   "PopupMenu1", "Inicializar", "Fechar1", "Timer2", "LimiteMensal",
+                                   "ManterConexao"});
+  ASSERT_EQ(FLinkhora->ComponentCount(), 60);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(FLinkhora->Components(i)->Name, expected[static_cast<std::size_t>(i)]) << i;
   std::string banner;
   for (int i = 11; i <= 40; ++i) banner += static_cast<TLabel*>(FLinkhora->Components(i))->Caption();
   EXPECT_EQ(banner, "TovriDesenvolvimentodeSoftware");
