@@ -251,6 +251,7 @@ void TControlVisitor::Visit(TGroupBox& box) { Visit(static_cast<TControl&>(box))
 void TControlVisitor::Visit(TBitBtn& button) { Visit(static_cast<TControl&>(button)); }
 void TControlVisitor::Visit(TEdit& edit) { Visit(static_cast<TControl&>(edit)); }
 void TControlVisitor::Visit(TCheckBox& box) { Visit(static_cast<TControl&>(box)); }
+void TControlVisitor::Visit(TComboBox& box) { Visit(static_cast<TControl&>(box)); }
 void TControlVisitor::Visit(TRxSpeedButton& button) { Visit(static_cast<TControl&>(button)); }
 void TControlVisitor::Visit(TListView& list) { Visit(static_cast<TControl&>(list)); }
 void TControlVisitor::Visit(TGraphicControl& control) { Visit(static_cast<TControl&>(control)); }
@@ -263,6 +264,36 @@ TRxSpeedButton::TRxSpeedButton(TComponent* AOwner, TControl* AParent) : TControl
 TEdit::TEdit(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) { SetColor(clWindow); }
 
 TCheckBox::TCheckBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) {}
+
+TComboBox::TComboBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent) { SetColor(clWindow); }
+
+void TComboBox::SetItems(std::vector<std::string> items) {
+  if (items == items_) return;
+  const std::string chosen = Text();
+  items_ = std::move(items);
+  ++generation_;
+  itemIndex_ = items_.empty() ? -1 : 0;
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i] == chosen) itemIndex_ = static_cast<int>(i);
+  Changed();
+}
+
+void TComboBox::SetItemIndex(int index) {
+  if (index < -1 || index >= static_cast<int>(items_.size()) || index == itemIndex_) return;
+  itemIndex_ = index;
+  Changed();
+}
+
+std::string TComboBox::Text() const {
+  return itemIndex_ < 0 ? std::string() : items_[static_cast<std::size_t>(itemIndex_)];
+}
+
+void TComboBox::Select(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  const bool changed = index != itemIndex_;
+  itemIndex_ = index;
+  if (changed) Fire(OnChange, static_cast<TObject*>(this));
+}
 
 void TCheckBox::SetChecked(bool value) {
   if (value == checked_) return;

@@ -52,6 +52,7 @@ class TGroupBox;
 class TBitBtn;
 class TEdit;
 class TCheckBox;
+class TComboBox;
 class TRxSpeedButton;
 class TListView;
 class TGraphicControl;
@@ -70,6 +71,7 @@ class TControlVisitor {
   virtual void Visit(TBitBtn& button);
   virtual void Visit(TEdit& edit);
   virtual void Visit(TCheckBox& box);
+  virtual void Visit(TComboBox& box);
   virtual void Visit(TRxSpeedButton& button);
   virtual void Visit(TListView& list);
   virtual void Visit(TGraphicControl& control);
@@ -301,6 +303,34 @@ class TCheckBox : public TControl {
 
  private:
   bool checked_ = false;
+};
+
+// A drop-down list to choose one text from. Its height is the closed box's
+// and the list's below it. The user's choice comes in through Select,
+// which fires OnChange; SetItemIndex is the program's own, and fires nothing.
+class TComboBox : public TControl {
+ public:
+  TComboBox(TComponent* AOwner, TControl* AParent);
+  const std::vector<std::string>& Items() const { return items_; }
+  // Replaces the texts; the choice is the same text where it is still
+  // there, else the first.
+  void SetItems(std::vector<std::string> items);
+  int ItemIndex() const { return itemIndex_; }  // -1: none
+  void SetItemIndex(int index);
+  // The text chosen, empty for none.
+  std::string Text() const;
+  void Select(int index);
+  TNotifyEvent OnChange;
+  int TabOrder = 0;
+  // Counts every change of the texts, so the back end knows when to fill
+  // its list again.
+  int Generation() const { return generation_; }
+  void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
+
+ private:
+  std::vector<std::string> items_;
+  int itemIndex_ = -1;
+  int generation_ = 0;
 };
 
 // A flat button that shows a caption or a glyph.

@@ -1,5 +1,5 @@
-// The one-line edit box and the check box: Windows' own, their text the
-// control's caption.
+// The one-line edit box, the check box and the drop-down list: Windows'
+// own.
 #include "vcl/win32/Win32Backend.h"
 
 namespace win32 {
@@ -53,7 +53,45 @@ class TCheckBoxWindow final : public TControlWindow {
   bool checked = false;
 };
 
+// A drop-down list of texts: filled again only when its texts changed.
+class TComboBoxWindow final : public TControlWindow {
+ public:
+  using TControlWindow::TControlWindow;
+  TMake Make() const override { return TMake{"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, true}; }
+  void Created() override { Fill(); }
+  bool Command(WORD code) override {
+    if (code != CBN_SELCHANGE) return false;
+    const auto index = static_cast<int>(SendMessageA(hwnd, CB_GETCURSEL, 0, 0));
+    shownIndex = index;
+    static_cast<TComboBox*>(control)->Select(index);
+    return true;
+  }
+  void Apply() override {
+    TControlWindow::Apply();
+    Fill();
+  }
+
+ private:
+  void Fill() {
+    const auto& box = static_cast<const TComboBox&>(*control);
+    if (box.Generation() != generation) {
+      generation = box.Generation();
+      SendMessageA(hwnd, CB_RESETCONTENT, 0, 0);
+      for (const std::string& item : box.Items())
+        SendMessageA(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+      shownIndex = -2;
+    }
+    if (box.ItemIndex() == shownIndex) return;
+    shownIndex = box.ItemIndex();
+    SendMessageA(hwnd, CB_SETCURSEL, static_cast<WPARAM>(shownIndex), 0);
+  }
+  int generation = -1;
+  int shownIndex = -2;
+};
+
 }  // namespace
+
+TControlWindow* NewComboBoxWindow(TWin32Backend& backend, TComboBox& box) { return new TComboBoxWindow(backend, box); }
 
 TControlWindow* NewCheckBoxWindow(TWin32Backend& backend, TCheckBox& box) { return new TCheckBoxWindow(backend, box); }
 

@@ -24,6 +24,7 @@ class TWindowMaker final : public TControlVisitor {
   void Visit(TBitBtn& c) override { made = NewBitBtnWindow(backend_, c); }
   void Visit(TEdit& c) override { made = NewEditWindow(backend_, c); }
   void Visit(TCheckBox& c) override { made = NewCheckBoxWindow(backend_, c); }
+  void Visit(TComboBox& c) override { made = NewComboBoxWindow(backend_, c); }
   void Visit(TRxSpeedButton& c) override { made = NewSpeedButtonWindow(backend_, c); }
   void Visit(TListView& c) override { made = NewListViewWindow(backend_, c); }
   void Visit(TGraphicControl& c) override { made = NewGraphicWindow(backend_, c); }

@@ -158,6 +158,7 @@ TControlWindow* NewBitBtnWindow(TWin32Backend& backend, TBitBtn& button);  // Wi
 TControlWindow* NewSpeedButtonWindow(TWin32Backend& backend, TRxSpeedButton& button);
 TControlWindow* NewEditWindow(TWin32Backend& backend, TEdit& edit);           // Win32Edit.cpp
 TControlWindow* NewCheckBoxWindow(TWin32Backend& backend, TCheckBox& box);
+TControlWindow* NewComboBoxWindow(TWin32Backend& backend, TComboBox& box);
 TControlWindow* NewListViewWindow(TWin32Backend& backend, TListView& list);   // Win32ListView.cpp
 TControlWindow* NewFormWindow(TWin32Backend& backend, TForm& form);           // Win32Forms.cpp
 TControlWindow* MakeWindow(TWin32Backend& backend, TControl& control);
