@@ -8,6 +8,7 @@
 #include "vcl/SysUtils.h"
 
 TFLimite* FLimite = nullptr;
+const char* const kAllConnections = "Todas";
 
 namespace {
 const char* const kHoursRefused = "Horas por ciclo: digite um n\xFAmero inteiro de 0 a 744 (0 = sem limite).";
@@ -95,7 +96,7 @@ TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
     }
   }
   width = std::max(width, 2 * kMargin + (refusal + 1) / 2 + word);
-  SetClientSize(width, 200);
+  SetClientSize(width, 230);
 
   auto label = [this](const char* name, const char* caption, int top) {
     return Place<TLabel>(this, this, name, caption, kMargin, top);
@@ -114,27 +115,34 @@ TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
   EditDia = edit("EditDia", 44, 1);
   LabelAviso = label("LabelAviso", captions[2], 77);
   EditAviso = edit("EditAviso", 74, 2);
+  const char* const connectionCaption = "Contar as conex\xF5" "es:";
+  LabelConexao = label("LabelConexao", connectionCaption, 107);
+  const int comboLeft = kMargin + textWidth(connectionCaption) + kGap;
+  ComboConexao = new TComboBox(this, this);
+  ComboConexao->Name = "ComboConexao";
+  ComboConexao->SetBounds(comboLeft, 104, width - kMargin - comboLeft, 160);
+  ComboConexao->TabOrder = 3;
   CaixaDesconectar = new TCheckBox(this, this);
   CaixaDesconectar->Name = "CaixaDesconectar";
   CaixaDesconectar->SetCaption("Desconectar ao atingir o limite");
-  CaixaDesconectar->SetBounds(kMargin, 104, width - 2 * kMargin, 19);
-  CaixaDesconectar->TabOrder = 3;
-  LabelRecusa = label("LabelRecusa", "", 132);
+  CaixaDesconectar->SetBounds(kMargin, 134, width - 2 * kMargin, 19);
+  CaixaDesconectar->TabOrder = 4;
+  LabelRecusa = label("LabelRecusa", "", 162);
   LabelRecusa->AutoSize = false;
-  LabelRecusa->SetBounds(kMargin, 132, width - 2 * kMargin, 26);
+  LabelRecusa->SetBounds(kMargin, 162, width - 2 * kMargin, 26);
   TFont refusalFont = Font();
   refusalFont.Color = clRed;
   LabelRecusa->SetFont(refusalFont);
 
   // OK and Cancelar at the right, under the fields.
   auto button = [this](const char* name, const char* caption, int left, int tabOrder) {
-    auto* b = Place<TBitBtn>(this, this, name, caption, left, 164, kButtonWidth, 25);
+    auto* b = Place<TBitBtn>(this, this, name, caption, left, 194, kButtonWidth, 25);
     b->TabOrder = tabOrder;
     return b;
   };
   const int cancelLeft = width - kMargin - kButtonWidth;
-  BotaoOK = button("BotaoOK", "OK", cancelLeft - 8 - kButtonWidth, 4);
-  BotaoCancelar = button("BotaoCancelar", "Cancelar", cancelLeft, 5);
+  BotaoOK = button("BotaoOK", "OK", cancelLeft - 8 - kButtonWidth, 5);
+  BotaoCancelar = button("BotaoCancelar", "Cancelar", cancelLeft, 6);
   BotaoOK->Default = true;
   BotaoCancelar->Cancel = true;
   BotaoOK->SetOnClick(MakeMethod<&TFLimite::OKClick>(this));
@@ -145,8 +153,18 @@ TFLimite::~TFLimite() {
   if (FLimite == this) FLimite = nullptr;
 }
 
-void TFLimite::ShowSettings(const TLimitSettings& settings, bool hangUpOffered) {
+void TFLimite::ShowSettings(const TLimitSettings& settings, bool hangUpOffered, const TNames& names) {
   Settings = settings;
+  std::vector<std::string> items{kAllConnections};
+  for (const std::string& name : names)
+    if (std::find(items.begin() + 1, items.end(), name) == items.end()) items.push_back(name);
+  if (!settings.Connection.empty() && std::find(items.begin() + 1, items.end(), settings.Connection) == items.end())
+    items.push_back(settings.Connection);
+  ComboConexao->SetItems(items);
+  const auto chosen = std::find(items.begin() + 1, items.end(), settings.Connection);
+  ComboConexao->SetItemIndex(settings.Connection.empty() || chosen == items.end()
+                                 ? 0
+                                 : static_cast<int>(chosen - items.begin()));
   CaixaDesconectar->SetVisible(hangUpOffered);
   CaixaDesconectar->SetChecked(hangUpOffered && settings.HangUp);
   EditHoras->SetText(std::to_string(settings.Hours));
@@ -162,6 +180,7 @@ void TFLimite::OKClick(TObject*) {
   if (!refused.empty()) return;
   // Not offered, it stays as it was.
   read.HangUp = CaixaDesconectar->Visible() ? CaixaDesconectar->Checked() : Settings.HangUp;
+  read.Connection = ComboConexao->ItemIndex() > 0 ? ComboConexao->Text() : std::string();
   // A registry that refuses them raises here: the box stays, with what was typed.
   WriteLimitSettings(read);
   const bool changed = !(read == Settings);

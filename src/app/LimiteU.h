@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "log/ConnectionNames.h"
 #include "log/Cycle.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -21,6 +22,9 @@ class TFLimite : public TForm {
   TLabel* LabelAviso;  // the share at which to warn
   TEdit* EditAviso;
   // Offered only where RAS has a hang-up.
+  TLabel* LabelConexao;
+  // "Todas", then the connections the logs have seen: whose sessions count.
+  TComboBox* ComboConexao;
   TCheckBox* CaixaDesconectar;  // "Desconectar ao atingir o limite"
   TLabel* LabelRecusa;  // what was refused
   TBitBtn* BotaoOK;
@@ -28,7 +32,8 @@ class TFLimite : public TForm {
 
   // The fields show these, with no refusal; the hang-up's box only where
   // it is `hangUpOffered`.
-  void ShowSettings(const TLimitSettings& settings, bool hangUpOffered = false);
+  // The connections to choose from: `names`, and the one of the settings.
+  void ShowSettings(const TLimitSettings& settings, bool hangUpOffered = false, const TNames& names = {});
   // What OK saved last.
   TLimitSettings Settings;
   // OK saved new settings.
@@ -39,6 +44,8 @@ class TFLimite : public TForm {
 };
 
 extern TFLimite* FLimite;
+// The choice that counts every connection.
+extern const char* const kAllConnections;
 
 // The settings the three fields' texts make; or, for the first field that
 // does not read, what it takes (the settings then untouched).

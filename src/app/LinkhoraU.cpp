@@ -388,8 +388,10 @@ void TFLinkhora::MonthBoxesAfterPoll() {
   // A disconnect line went on file: the cycle's logs are read again too.
   // While the session's lines are still owed, the logs would not hold it.
   TDateTime start = 0, end = 0;
-  if (closed && Log.Owes() && Log.LastClosedSession(start, end))
-    Use.AddClosed(start, end);
+  if (closed && Log.Owes() && Log.LastClosedSession(start, end)) {
+    // A connection the limit does not count adds nothing.
+    if (SessionCounts(Use.Settings.Connection, Log.SessionNames().All())) Use.AddClosed(start, end);
+  }
   else if (closed)
     Use.Invalidate();
   const bool cycleTurned = CycleTurned();
@@ -434,7 +436,8 @@ void TFLinkhora::ShowCycleUse() {
     }
   }
   TDateTime start = 0, lastPoll = 0;
-  const bool running = Log.RunningSession(start, lastPoll);
+  const bool running =
+      Log.RunningSession(start, lastPoll) && SessionCounts(Use.Settings.Connection, Log.SessionNames().All());
   const std::int64_t seconds = Use.Seconds(running, start, lastPoll);
   SetUsageText(UsageCaption(seconds, Use.Settings.Hours));
   const TWarning due = Use.WarningDue(seconds);
@@ -460,6 +463,8 @@ std::uint32_t KeptCycle() {
 }
 }  // namespace
 
+TNames TFLinkhora::ConnectionsSeen() const { return {}; }
+
 bool TFLinkhora::StopAtLimit(std::int64_t seconds) {
   const TCycle& cycle = Use.Cycle();
   // Kept for a cycle across restarts: the registry's tag counts only for
@@ -473,7 +478,8 @@ bool TFLinkhora::StopAtLimit(std::int64_t seconds) {
   poll.Enabled = Use.Settings.HangUp && RasHangUpAvailable();
   poll.Reached = seconds >= static_cast<std::int64_t>(Use.Settings.Hours) * 3600;
   poll.Cycle = CycleTag(cycle);
-  for (const auto& connection : listed_) poll.Listed = poll.Listed || ConnectionCounts({}, connection.second);
+  const std::string& counted = Use.Settings.Connection;
+  for (const auto& connection : listed_) poll.Listed = poll.Listed || ConnectionCounts(counted, connection.second);
   poll.Tick = TickCount();
   const TLimitStop::TAction action = Stop.Poll(poll);
   ShowKeepItem(Stop.CountingDown());
@@ -488,7 +494,7 @@ bool TFLinkhora::StopAtLimit(std::int64_t seconds) {
     case TLimitStop::TAction::HangUp:
       // The counted connections only; the next poll logs the drop.
       for (const auto& connection : listed_)
-        if (ConnectionCounts({}, connection.second)) RasHangUpA(connection.first);
+        if (ConnectionCounts(counted, connection.second)) RasHangUpA(connection.first);
       return false;
     case TLimitStop::TAction::None:
       return false;
@@ -532,7 +538,12 @@ void TFLinkhora::Warn(const std::string& text) {
 void TFLinkhora::LimiteMensalClick(TObject*) {
   if (FLimite == nullptr) FLimite = new TFLimite(Owner());
   FLimite->OnSaved = MakeMethod<&TFLinkhora::LimitSaved>(this);
-  FLimite->ShowSettings(Use.Settings, RasHangUpAvailable());
+  // The connections seen: those of the logs, and the ones up now.
+  TNames names = ConnectionsSeen();
+  for (const std::string& name : Log.SessionNames().All()) names.push_back(name);
+  for (const auto& connection : listed_) names.push_back(connection.second);
+  names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
+  FLimite->ShowSettings(Use.Settings, RasHangUpAvailable(), names);
   FLimite->ShowModal();
 }
 

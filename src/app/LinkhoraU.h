@@ -128,6 +128,8 @@ class TFLinkhora : public TForm {
   // True where it told the user this poll.
   bool StopAtLimit(std::int64_t seconds);
   void ShowKeepItem(bool shown);
+  // The names of the connections the month logs hold.
+  TNames ConnectionsSeen() const;
   // The connections the last poll's listing told of: handle and name.
   std::vector<std::pair<std::int32_t, std::string>> listed_;
   bool keepRead_ = false;

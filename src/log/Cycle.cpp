@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "log/ConnectionNames.h"
 #include "log/MonthLog.h"
 #include "vcl/Registry.h"
 
@@ -12,6 +13,7 @@ const char* const kHoursValue = "LimiteHoras";
 const char* const kStartDayValue = "DiaInicio";
 const char* const kWarnValue = "AvisoPorcento";
 const char* const kHangUpValue = "DesconectarLimite";
+const char* const kConnectionValue = "ConexaoLimite";
 
 int ReadValue(TRegistry& registry, const char* name, int low, int high, int fallback) {
   std::uint32_t value = 0;
@@ -34,6 +36,12 @@ TLimitSettings ReadLimitSettings() {
   settings.StartDay = ReadValue(registry, kStartDayValue, 1, kMaxStartDay, settings.StartDay);
   settings.WarnPercent = ReadValue(registry, kWarnValue, 1, 100, settings.WarnPercent);
   settings.HangUp = ReadValue(registry, kHangUpValue, 0, 1, 0) == 1;
+  // A value of another type, or longer than a name RAS gives, counts all.
+  try {
+    settings.Connection = registry.ReadString(kConnectionValue);
+  } catch (const ERegistryException&) {
+  }
+  if (settings.Connection.size() > kMaxConnectionName) settings.Connection.clear();
   return settings;
 }
 
@@ -45,6 +53,7 @@ void WriteLimitSettings(const TLimitSettings& settings) {
   registry.WriteDword(kStartDayValue, static_cast<std::uint32_t>(settings.StartDay));
   registry.WriteDword(kWarnValue, static_cast<std::uint32_t>(settings.WarnPercent));
   registry.WriteDword(kHangUpValue, settings.HangUp ? 1 : 0);
+  registry.WriteString(kConnectionValue, settings.Connection);
 }
 
 TCycle CycleOf(TDateTime when, int startDay) {

@@ -18,6 +18,8 @@ struct TLimitSettings {
   int WarnPercent = 80;  // 1..100
   // Hang up the counted connections once the whole allowance is used.
   bool HangUp = false;
+  // The connection whose sessions count, by name; empty for all ("Todas").
+  std::string Connection = {};
   bool operator==(const TLimitSettings&) const = default;
 };
 

@@ -172,6 +172,22 @@ TEST_F(HangUpAtTheLimit, TheBoxSetsTheOption) {
   EXPECT_TRUE(FLinkhora->Use.Settings.HangUp);
   FLinkhora->LimiteMensal->Click();
   EXPECT_TRUE(FLimite->CaixaDesconectar->Checked());
+  // Which connections count: "Todas", or one of those seen.
+  Connect(RASCS_Connected, 7, "Provedor");
+  Poll();
+  FLinkhora->LimiteMensal->Click();
+  EXPECT_EQ(FLimite->ComboConexao->Items(), (std::vector<std::string>{"Todas", "Provedor"}));
+  EXPECT_EQ(FLimite->ComboConexao->ItemIndex(), 0);
+  FLimite->ComboConexao->Select(1);
+  FLimite->BotaoOK->Click();
+  EXPECT_EQ(fakes.registry.StringValue(kHkeyCurrentUser, kSettingsKey, "ConexaoLimite").value_or("<none>"),
+            "Provedor");
+  EXPECT_EQ(FLinkhora->Use.Settings.Connection, "Provedor");
+  FLinkhora->LimiteMensal->Click();
+  EXPECT_EQ(FLimite->ComboConexao->Text(), "Provedor");
+  FLimite->ComboConexao->Select(0);
+  FLimite->BotaoOK->Click();
+  EXPECT_EQ(FLinkhora->Use.Settings.Connection, "");
 }
 
 }  // namespace
