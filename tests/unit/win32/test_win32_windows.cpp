@@ -169,6 +169,61 @@ TEST(Win32Edit, TypingComesBackAndEnterOrEscapePressTheFormsButtons) {
   EXPECT_EQ(oks, 1);
 }
 
+// The check box and the drop-down list: what the program sets shows, a
+// click or a choice of the user's comes back, a choice firing OnChange.
+TEST(Win32Edit, ACheckBoxAndADropDownListFollowTheirControlsAndTheUser) {
+  win32::TWin32Backend backend(GetModuleHandleA(nullptr));
+  if (backend.AppWindow() == nullptr) GTEST_SKIP() << "no windows here (no display?)";
+  TApplication app;
+  auto* form = new TForm(&app);
+  form->SetClientSize(300, 200);
+  auto* check = new TCheckBox(form, form);
+  check->SetBounds(10, 10, 200, 19);
+  check->SetCaption("Desconectar ao atingir o limite");
+  auto* combo = new TComboBox(form, form);
+  combo->SetBounds(10, 40, 200, 150);
+  combo->SetItems({"Todas", "Provedor"});
+  int changes = 0;
+  std::function<void(TObject*)> onChange = [&](TObject*) { ++changes; };
+  combo->OnChange = TNotifyEvent::Of(&onChange);
+  check->SetChecked(true);
+  form->Show();
+  app.ProcessMessages();
+  HWND checkWindow = static_cast<HWND>(check->Handle);
+  HWND comboWindow = static_cast<HWND>(combo->Handle);
+  ASSERT_NE(checkWindow, nullptr);
+  ASSERT_NE(comboWindow, nullptr);
+  EXPECT_EQ(WindowText(*check), "Desconectar ao atingir o limite");
+  EXPECT_EQ(SendMessageA(checkWindow, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(comboWindow, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(comboWindow, CB_GETCURSEL, 0, 0), 0);
+
+  SendMessageA(checkWindow, BM_CLICK, 0, 0);
+  app.ProcessMessages();
+  EXPECT_FALSE(check->Checked());
+  check->SetChecked(true);
+  app.ProcessMessages();
+  EXPECT_EQ(SendMessageA(checkWindow, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+  // The user's choice, as the list tells its parent of it.
+  SendMessageA(comboWindow, CB_SETCURSEL, 1, 0);
+  SendMessageA(GetParent(comboWindow), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(comboWindow), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(comboWindow));
+  app.ProcessMessages();
+  EXPECT_EQ(combo->Text(), "Provedor");
+  EXPECT_EQ(changes, 1);
+  // New texts keep the choice where it is still there.
+  combo->SetItems({"Todas", "VPN", "Provedor"});
+  app.ProcessMessages();
+  EXPECT_EQ(SendMessageA(comboWindow, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(comboWindow, CB_GETCURSEL, 0, 0), 2);
+  combo->SetItemIndex(0);
+  app.ProcessMessages();
+  EXPECT_EQ(SendMessageA(comboWindow, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(changes, 1);
+  TComponent::Free(form);
+}
+
 }  // namespace
 
 // Timers on the real back end (under Wine here): the nesting that the
