@@ -142,6 +142,13 @@ std::vector<TTextLine> CutLines(const std::string& text) {
   return lines;
 }
 
+// The same connect line, whatever names either carries: its stamp and its
+// text (a marker of an older version names none).
+bool SameConnectLine(std::string_view line, std::string_view connectLine) {
+  return connectLine.size() >= kConnectLineSize && line.substr(0, kConnectLineSize) == connectLine.substr(0, kConnectLineSize) &&
+         SessionLineKind(line) == TSessionLineKind::Connect;
+}
+
 // A session line whose stamp reads later than `when`.
 bool LaterThan(std::string_view line, TDateTime when) {
   TDateTime stamp = 0;
@@ -233,7 +240,7 @@ std::size_t FirstCarriedPlace(const std::vector<TTextLine>& lines, const std::st
   const bool disconnect = SessionLineKind(line) == TSessionLineKind::Disconnect;
   std::size_t own = lines.size();
   for (std::size_t i = 0; i < lines.size() && own == lines.size(); ++i)
-    if (!ownConnect.empty() && lines[i].text == ownConnect) own = i;
+    if (!ownConnect.empty() && SameConnectLine(lines[i].text, ownConnect)) own = i;
   if (own < lines.size()) {
     // The marker's session went on file after the hold's give-up, ahead of
     // lines an older marker's run owed: those go before it; a close with no
@@ -342,7 +349,7 @@ bool TConnectionLog::CloseBeforeLaterSession(const std::string& fileName, const 
     // before the heartbeat.
     const bool ours = connectLine.empty()
                           ? SessionLineKind(lines[i].text) == TSessionLineKind::Connect && !LaterThan(lines[i].text, beat)
-                          : lines[i].text == connectLine;
+                          : SameConnectLine(lines[i].text, connectLine);
     if (ours) connect = i;
   }
   if (connect == lines.size()) return false;
