@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FuzzApp.h"
+#include "log/ConnectionNames.h"
 
 namespace {
 
@@ -47,6 +48,20 @@ std::string Key(Input& in, const std::string& stamp) {
   }
 }
 
+// Names of connections after a line's text, as the program writes them, or
+// none; now and then a text that only looks like them.
+std::string Names(Input& in) {
+  static const char* const names[] = {"Provedor", "Desconectado", "a\r\nb", "%\"", "Conectado \xE9"};
+  const std::uint8_t b = in.Byte();
+  switch (b % 8) {
+    case 0: return NamesText({names[b / 8 % 5]});
+    case 1: return NamesText({names[b / 8 % 5], names[(b / 40 + 1) % 5]});
+    case 2: return " \"%44\"";
+    case 3: return " \"" + std::string(1 + b / 8 % 300, 'x') + "\"";
+    default: return "";
+  }
+}
+
 const char* Ending(std::uint8_t b) {
   static const char* const endings[] = {"\r\n", "", "\n", "\r", "\r\n\r\n", "\r\nedited\r\n"};
   return endings[b % 6];
@@ -76,9 +91,15 @@ bool KeptInOrder(const std::string& before, const std::string& after) {
       if (now[j] == old[i]) break;
       // The last line, without its break: a line break and more after it.
       if (i + 1 == old.size() && now[j].compare(0, old[i].size(), old[i]) == 0) return true;
+      // A line of ours: a stamp, its text and the names we write.
       const std::size_t size = now[j].size();
-      if (size != 33 && size != 36) return false;
-      if (now[j].compare(size - 2, 2, "\r\n") != 0) return false;
+      if (size < 33 || now[j].compare(size - 2, 2, "\r\n") != 0) return false;
+      const std::string line = now[j].substr(0, size - 2);
+      const bool connect = line.compare(19, 12, " - Conectado") == 0 && line.size() >= 31;
+      const bool disconnect = line.compare(19, 15, " - Desconectado") == 0 && line.size() >= 34;
+      TNames names;
+      if (!connect && !disconnect) return false;
+      if (!ReadNamesText(std::string_view(line).substr(connect ? 31 : 34), names)) return false;
     }
     ++j;
   }
@@ -106,7 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t kind = in.Byte();
         const std::string stamp = Stamp(in);
         if (kind % 3 == 0) {
-          marker += stamp + (kind & 4 ? " - Conectado" : " - Desconectado");
+          marker += stamp + (kind & 4 ? " - Conectado" : " - Desconectado") + Names(in);
+        } else if (kind % 5 == 4) {
+          // A session's names: the marker's own, or a close's.
+          marker += "Conex\xF5" "es: " + (kind & 8 ? start : stamp) + " - " + Key(in, start) + Names(in);
+          if (kind & 16) marker += " +" + Names(in);
         } else {
           marker += stamp + " - " + Key(in, stamp);
           if (kind % 3 == 2) {
@@ -124,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines == 0) continue;
     std::string log;
     for (int i = 0; i < lines % 5; ++i) {
-      log += Stamp(in) + (in.Byte() & 1 ? " - Conectado" : " - Desconectado");
+      const std::uint8_t b = in.Byte();
+      log += Stamp(in) + (b & 1 ? " - Conectado" : " - Desconectado") + (b & 2 ? Names(in) : "");
       if (i + 1 < lines % 5) log += "\r\n";
     }
     log += Ending(in.Byte());
