@@ -12,7 +12,7 @@ two_connections_one_after_the_other() {
   wait_tray_icon || return
   local log s
   log=$(month_log)
-  set_control "conn 1 8192 0 Provedor A | modem | Modem1"
+  set_control "conn 1 8192 0 A | modem | Modem1"
   wait_for 40 "the first connect line" has_lines "$log" 1 || return
   set_control
   wait_for 40 "the first disconnect line" has_lines "$log" 2 || return
@@ -51,7 +51,7 @@ hang_up_at_the_limit() {
   session=$(date -d "$yesterday 10:00:00" +%s)
   printf '%s - Conectado\r\n%s - Desconectado\r\n' "$(stamp_at "$session")" "$(stamp_at $((session + 4200)))" \
     >"$LOG/Linkhora $(key_at "$session").tvx"
-  set_control "conn 5 8192 0 Provedor | modem | Modem1"
+  set_control "conn 5 8192 0 | modem | Modem1"
   local log lines notice
   log=$(month_log)
   [ "$(key_at "$session")" = "$(date +%Y%m)" ] && lines=2 || lines=0
