@@ -4,6 +4,7 @@
 
 SCENARIOS+=(
   "two_connections_one_after_the_other|two named connections, one after the other: their lines' bytes and the history's rows|100"
+  "limit_box_connection_and_hang_up|the limit's box: the connection that counts chosen, the hang-up ticked, both saved|70"
   "hang_up_at_the_limit|a cycle past its limit with the hang-up on: the notice, RasHangUpA 60 s later, the disconnect line|150"
 )
 
@@ -86,5 +87,33 @@ hang_up_at_the_limit() {
   # Never twice in the cycle for a connection that stays down.
   wait_polls 2 || return
   expect "hang-ups in all" "1" "$(grep -c RasHangUpA "$S/ras-calls.txt")"
+  expect_no_box "no error box"
+}
+
+limit_box_connection_and_hang_up() {
+  local key='HKCU\Software\Tovri\Linkhora' box="Limite mensal"
+  set_control "conn 3 8192 0 Provedor B | modem | Modem1"
+  start_program || return
+  wait_tray_icon || return
+  wait_polls 1 || return
+  local mx my mw mh
+  read -r mx my mw mh <<<"$(open_tray_menu)"
+  menu_choose "$mx" "$my" "$mw" "$mh" 2
+  probe wait "$box" 10 visible >/dev/null || {
+    fail "the tray menu's \"Limite mensal...\" did not open the box"
+    return
+  }
+  expect "the hang-up's box, offered and clear" "Desconectar ao atingir o limite" "$(text_of "$box" CaixaDesconectar)"
+  mouse_click "$box" name:CaixaDesconectar || return
+  # The connection up now is among the choices, after "Todas".
+  mouse_click "$box" name:ComboConexao || return
+  xdotool key --delay 80 Down Return
+  screenshot limit-box-connections "$box"
+  mouse_click "$box" name:BotaoOK || return
+  probe gone "$box" 5 >/dev/null || fail "the box stayed after OK"
+  local value
+  expect_soon 5 "the hang-up saved" "1" eval "reg query '$key' /v DesconectarLimite | awk '\$1 == \"DesconectarLimite\" { printf \"%d\", \$3 }'"
+  value=$(reg query "$key" /v ConexaoLimite | awk '$1 == "ConexaoLimite" { $1 = ""; $2 = ""; sub(/^  */, ""); print }')
+  expect "the connection that counts" "Provedor B" "$value"
   expect_no_box "no error box"
 }
