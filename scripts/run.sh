@@ -288,7 +288,10 @@ if ((demo)); then
   wait_until 10 eval '[ -z "$(window_rect "Limite mensal" visible)" ]'
 
   # The tariff's box, from the tray menu's third item, typed into as a user
-  # does; then the history with its costs.
+  # does (the history closed, so that it does not show around the box);
+  # then the history again, with its costs.
+  probe close "$history" >/dev/null
+  wait_until 10 eval '[ -z "$(window_rect "$history" visible)" ]'
   read -r mx my mw mh <<<"$(open_tray_menu)"
   [ -n "${mh:-}" ] || die "demo: the tray menu did not show"
   menu_choose "$mx" "$my" "$mw" "$mh" 3
@@ -303,13 +306,19 @@ if ((demo)); then
   }
   demo_type EditPlano '29,90'
   demo_type EditExcedente '2,50'
+  demo_type EditHora '1,50'
+  demo_type EditReduzida '0,60'
+  demo_type EditConexao '0,10'
   demo_type EditIncremento '1'
+  for day in Seg Ter Qua Qui Sex; do demo_type "EditPeriodo$day" '00-06'; done
   demo_type EditPeriodoSab '00-06,14-24'
   demo_type EditPeriodoDom '00-24'
   screen_shot "$TARIFF_SHOT" "$(window_rect "Tarifa" visible)" || die "demo: the tariff box's screenshot failed"
   say "demo: screenshot of the tariff's box: $TARIFF_SHOT"
   probe click Tarifa name:BotaoOK >/dev/null
   wait_for 10 "demo: the tariff saved" eval '[ -z "$(window_rect "Tarifa" visible)" ]' || exit 1
+  probe click FLinkhora name:RxSpeedButton7 >/dev/null
+  wait_for 10 "demo: the history window again" eval '[ -n "$(window_rect "$history" visible)" ]' || exit 1
   wait_for 10 "demo: the history's costs" eval 'probe rows "$history" @100,60 | grep -q "R\\$"' || exit 1
   screen_shot "$TARIFF_HISTORY_SHOT" "$(window_rect "$history" visible)" || die "demo: the history's screenshot failed"
   say "demo: screenshot of the history with a tariff: $TARIFF_HISTORY_SHOT"

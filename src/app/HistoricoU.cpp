@@ -40,22 +40,24 @@ std::string StartText(const TLogSession& s) {
 // The columns fill this width at 96 pixels per inch.
 constexpr int kColumnsWidth = 442;
 
-// Columns laid out for more than the list's width share it, each in
+// Columns laid out for more than the list's width share it, each after the
+// first (the period's or the session's start, which must show whole) in
 // proportion to the width it asks; the last takes what rounding leaves.
 std::vector<TListColumn> Fitted(std::vector<TListColumn> columns) {
   int total = 0;
   for (const TListColumn& c : columns) total += c.Width;
-  if (total <= kColumnsWidth || columns.empty()) return columns;
-  int left = kColumnsWidth;
-  for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
-    columns[i].Width = columns[i].Width * kColumnsWidth / total;
+  if (total <= kColumnsWidth || columns.size() < 2) return columns;
+  const int first = columns.front().Width, room = kColumnsWidth - first, asked = total - first;
+  int left = room;
+  for (std::size_t i = 1; i + 1 < columns.size(); ++i) {
+    columns[i].Width = columns[i].Width * room / asked;
     left -= columns[i].Width;
   }
   columns.back().Width = left;
   return columns;
 }
 
-const TListColumn kCostColumn{"Custo", 80, taRightJustify};
+const TListColumn kCostColumn{"Custo", 72, taRightJustify};
 
 // A row of the sessions' list.
 // `running`: the month of the session the program is logging, if any;
