@@ -146,7 +146,7 @@ logon_start_in_system32() {
   }
   log="$BIN/Linkhora $(date +%Y%m).tvx"
   if wait_until 40 eval 'exists "$BIN/$MARKER" && has_lines "$log" 1'; then
-    sleep 0.3
+    settle
     expect_log "the month log beside the program" "$log" "C:$(nth_stamp "$log" 1)"
   else
     fail "no connect line beside the program within 40 s (files there: $(ls "$BIN" | paste -sd' '))"
