@@ -352,7 +352,7 @@ std::string HoursText(std::uint32_t mask) {
     }
     int to = h;
     while (to < 24 && (mask >> to & 1u) != 0) ++to;
-    char span[16];
+    char span[32];
     std::snprintf(span, sizeof span, "%s%02d-%02d", text.empty() ? "" : ",", h, to);
     text += span;
     h = to;
