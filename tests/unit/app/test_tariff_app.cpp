@@ -170,6 +170,24 @@ TEST_F(TariffBox, SavesWhatReadsAndShowsItAgain) {
   EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Linkhora");
 }
 
+// The increment as minutes, or seconds where it is no whole minute: what
+// the box shows reads back as it was.
+TEST_F(TariffBox, TheIncrementReadsBackAsItWas) {
+  struct Case {
+    std::uint32_t seconds;
+    const char* shown;
+  } cases[] = {{1, "0"}, {60, "1"}, {300, "5"}, {3600, "60"}, {30, "30 s"}, {90, "90 s"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TTariff t = Plan();
+    t.IncrementSeconds = c.seconds;
+    EXPECT_EQ(TariffInputOf(t).Increment, c.shown);
+    TTariff read;
+    ASSERT_EQ(ReadTariffInput(TariffInputOf(t), read), "");
+    EXPECT_EQ(read, t);
+  }
+}
+
 TEST_F(TariffBox, CancelarSavesNothing) {
   Open();
   FTarifa->Plano.Edit->UserTyped("29,90");
