@@ -52,6 +52,7 @@ class TFLinkhora : public TForm {
   TMenuItem* Fechar1;
   TTimer* Timer2;
   TMenuItem* LimiteMensal;  // after the banner's components, so their order stays
+  TMenuItem* Tarifa;
   // "Manter conex\xE3o": in the menu only while the hang-up at the limit counts down.
   TMenuItem* ManterConexao;
 
@@ -79,6 +80,9 @@ class TFLinkhora : public TForm {
   void LimiteMensalClick(TObject* Sender);
   // The limit's box saved new settings.
   void LimitSaved(TObject* Sender);
+  void TarifaClick(TObject* Sender);
+  // The tariff's box saved a new tariff.
+  void TariffSaved(TObject* Sender);
   // The connection stays up for the rest of the cycle, past the limit.
   void ManterConexaoClick(TObject* Sender);
 
@@ -90,8 +94,8 @@ class TFLinkhora : public TForm {
   // The end of each poll: the boxes again once a session has closed or the
   // month has turned.
   void MonthBoxesAfterPoll();
-  // With a limit, the cycle's use as the tip's second line, and a warning
-  // once a threshold is reached.
+  // With a limit or a tariff, the cycle's use (and cost) as the tip's
+  // second line; with a limit, a warning once a threshold is reached.
   void ShowCycleUse();
 
   // The connection log: the session state and every file it writes.
