@@ -110,10 +110,10 @@ void TCycleUse::Recount(TDateTime now) {
   if (Tariff) {
     // One reading for both.
     TCycleCost cost(*Tariff, cycle_, Settings.Hours);
-    closedMinutes_ = ReadCycleCost(cost);
+    closedMinutes_ = ReadCycleCost(cost, Settings.Connection);
     closedCost_ = cost;
   } else {
-    closedMinutes_ = CycleMinutes(cycle_);
+    closedMinutes_ = CycleMinutes(cycle_, Settings.Connection);
   }
   counted_ = true;
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "log/ConnectionNames.h"
+#include "log/LimitStop.h"
 #include "log/MonthLog.h"
 #include "vcl/Registry.h"
 
@@ -88,17 +89,20 @@ double MinutesWithin(const TCycle& cycle, TDateTime from, TDateTime to) {
 namespace {
 class TCycleSum final : public TSessionSink {
  public:
-  explicit TCycleSum(const TCycle& cycle) : cycle_(cycle) {}
-  void Counted(const TLogSession& s) override { minutes += MinutesWithin(cycle_, s.Start, s.End); }
+  TCycleSum(const TCycle& cycle, const std::string& counted) : cycle_(cycle), counted_(counted) {}
+  void Counted(const TLogSession& s) override {
+    if (SessionCounts(counted_, s.Names)) minutes += MinutesWithin(cycle_, s.Start, s.End);
+  }
   double minutes = 0;
 
  private:
   TCycle cycle_;
+  std::string counted_;
 };
 }  // namespace
 
-double CycleMinutes(const TCycle& cycle) {
-  TCycleSum sum(cycle);
+double CycleMinutes(const TCycle& cycle, const std::string& counted) {
+  TCycleSum sum(cycle, counted);
   TLogReading reading(TReadMode::Lenient, sum);
   for (TMonth m = FirstMonthOf(cycle);; m = NextMonth(m)) {
     if (FileExists(MonthLogName(m))) reading.Read(m);

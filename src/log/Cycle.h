@@ -59,7 +59,8 @@ TMonth LastMonthOf(const TCycle& cycle);
 // the month counts in both months, as the history shows it). A missing log
 // adds nothing; a line that does not read is passed over, as the history
 // does. Raises EInOutError when a log is there but cannot be read.
-double CycleMinutes(const TCycle& cycle);
+// Only the sessions of connection `counted` where it is not empty.
+double CycleMinutes(const TCycle& cycle, const std::string& counted = {});
 
 // The minutes of the span [from, to) that lie within the cycle.
 double MinutesWithin(const TCycle& cycle, TDateTime from, TDateTime to);

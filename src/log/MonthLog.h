@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "log/ConnectionNames.h"
 #include "log/LogFormat.h"
 #include "log/Stamps.h"
 #include "vcl/SysUtils.h"
@@ -61,6 +62,10 @@ struct TLogSession {
   double Minutes = 0;  // what it adds to the totals, never below 0
   int StartLine = 0;   // 1-based line numbers, 0 where there is none
   int EndLine = 0;
+  // The connections that carried it: its connect line's names, then its
+  // disconnect line's (ConnectionNames.h); none for the lines of older
+  // versions. Set for sinks that take the stamps' text.
+  TNames Names;
 
   // The session as its two lines have it, across the turn too.
   const TStamp& FirstStamp() const { return FromMonthStart ? AcrossStamp : StartStamp; }

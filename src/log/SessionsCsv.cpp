@@ -6,6 +6,8 @@
 #include <map>
 #include <string_view>
 
+#include "log/LimitStop.h"
+
 namespace {
 // Large enough that a log of millions of sessions goes out in few writes,
 // small enough never to matter.
@@ -68,10 +70,11 @@ class TExportCost {
 
 class TCsvSink final : public TSessionSink {
  public:
-  TCsvSink(const TExportPeriod& period, TBlockWriter& out, TExportCost* cost)
-      : period_(period), out_(out), cost_(cost) {}
+  TCsvSink(const TExportPeriod& period, TBlockWriter& out, TExportCost* cost, const std::string& connection)
+      : period_(period), out_(out), cost_(cost), connection_(connection) {}
 
   void Counted(const TLogSession& s) override {
+    if (!SessionCounts(connection_, s.Names)) return;
     // A session across the turn of the month is one row, whole, with the
     // stamps of both logs: written from its first part where both were read.
     if (s.SecondPart) return;
@@ -81,13 +84,16 @@ class TCsvSink final : public TSessionSink {
     const double minutes = to > from ? static_cast<double>(std::llround((to - from) * 86400.0)) / 60.0 : 0.0;
     std::vector<std::string> fields{Text(s.FirstStamp()), Text(s.LastStamp()), CsvMinutes(minutes)};
     if (cost_ != nullptr) fields.push_back(CentsText(cost_->Add(start, end)));
+    fields.push_back(ConnectionsText(s.Names));
     Row(fields);
   }
 
   void Unclosed(const TLogSession& s) override {
     if (!s.HasStart || !InPeriod(s.Start, s.Start, period_.Start, period_.End)) return;
+    if (!SessionCounts(connection_, s.Names)) return;
     std::vector<std::string> fields{Text(s.StartStamp), "", ""};
     if (cost_ != nullptr) fields.push_back("");
+    fields.push_back(ConnectionsText(s.Names));
     Row(fields);
   }
 
@@ -102,6 +108,7 @@ class TCsvSink final : public TSessionSink {
   const TExportPeriod& period_;
   TBlockWriter& out_;
   TExportCost* cost_;
+  std::string connection_;
   int rows_ = 0;
 };
 }  // namespace
@@ -158,22 +165,29 @@ std::string CsvMinutes(double minutes) {
   return text;
 }
 
+std::string ConnectionsText(const TNames& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " + ") + name;
+  return text;
+}
+
 int ExportSessions(const TExportPeriod& period, const std::string& fileName) {
   return ExportSessions(period, fileName, std::nullopt, TLimitSettings{});
 }
 
 int ExportSessions(const TExportPeriod& period, const std::string& fileName, const std::optional<TTariff>& tariff,
-                   const TLimitSettings& limit) {
+                   const TLimitSettings& limit, const std::string& connection) {
   int rows = 0;
   // A log that cannot be read keeps its own name in the error.
   ReplaceFileWith(fileName, [&](TTextFile& file) {
     TBlockWriter out(file);
     std::vector<std::string> header{"In\xED" "cio", "Fim", "Minutos"};
     if (tariff) header.push_back("Custo");
+    header.push_back("Conex\xE3o");
     out.Add(CsvRow(header));
     std::optional<TExportCost> cost;
     if (tariff) cost.emplace(*tariff, limit, period);
-    TCsvSink sink(period, out, cost ? &*cost : nullptr);
+    TCsvSink sink(period, out, cost ? &*cost : nullptr, connection);
     TLogReading reading(TReadMode::Lenient, sink);
     for (const TMonth& month : period.Months)
       if (FileExists(MonthLogName(month))) reading.Read(month);

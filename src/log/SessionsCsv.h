@@ -48,6 +48,12 @@ std::string CsvMinutes(double minutes);
 // With a tariff, a last column "Custo": the session's price in the cycles
 // of `limit` it falls in within the period (each cycle's allowance used in
 // the logs' order), as CentsText writes it; empty where the end is.
+//
+// The last column, "Conex\xE3o", names the connections that carried the
+// session (" + " between two), as any text. With `connection`, only the
+// sessions it carried.
 int ExportSessions(const TExportPeriod& period, const std::string& fileName);
 int ExportSessions(const TExportPeriod& period, const std::string& fileName, const std::optional<TTariff>& tariff,
-                   const TLimitSettings& limit);
+                   const TLimitSettings& limit, const std::string& connection = {});
+// The names of a session's connections as the history and the export show them.
+std::string ConnectionsText(const TNames& names);

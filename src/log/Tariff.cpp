@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "log/LimitStop.h"
 #include "log/MonthLog.h"
 #include "vcl/Registry.h"
 
@@ -164,8 +165,10 @@ std::int64_t TCycleCost::Add(TDateTime start, TDateTime end) {
 namespace {
 class TCostSink final : public TSessionSink {
  public:
-  explicit TCostSink(TCycleCost& cost) : cost_(cost) {}
+  TCostSink(TCycleCost& cost, const std::string& counted) : cost_(cost), counted_(counted) {}
   void Counted(const TLogSession& s) override {
+    // A connection not counted costs nothing.
+    if (!SessionCounts(counted_, s.Names)) return;
     minutes += MinutesWithin(cost_.Cycle(), s.Start, s.End);
     // Priced whole where its first part is handed on.
     if (!s.SecondPart) cost_.Add(s.WholeStart(), s.WholeEnd());
@@ -174,11 +177,12 @@ class TCostSink final : public TSessionSink {
 
  private:
   TCycleCost& cost_;
+  std::string counted_;
 };
 }  // namespace
 
-double ReadCycleCost(TCycleCost& cost) {
-  TCostSink sink(cost);
+double ReadCycleCost(TCycleCost& cost, const std::string& counted) {
+  TCostSink sink(cost, counted);
   TLogReading reading(TReadMode::Lenient, sink);
   for (TMonth m = FirstMonthOf(cost.Cycle());; m = NextMonth(m)) {
     if (FileExists(MonthLogName(m))) reading.Read(m);

@@ -118,7 +118,8 @@ class TCycleCost {
 // it, whole, once (one across the turn of the month too); returns the
 // minutes within the cycle as CycleMinutes counts them. A missing log adds
 // nothing; raises EInOutError when a log is there but cannot be read.
-double ReadCycleCost(TCycleCost& cost);
+// Only the sessions of connection `counted` where it is not empty.
+double ReadCycleCost(TCycleCost& cost, const std::string& counted = {});
 
 // The cycle's end at the pace so far: the use per elapsed day times the
 // cycle's days. Less than one whole day elapsed, or no use yet, is too

@@ -415,9 +415,12 @@ use_brazilian_lists() {
 }
 # The expected bytes of an exported CSV (as esc_file shows them): rows of
 # fields split by "|", joined by the list separator LS.
-csv_bytes() {  # row...
-  local row out="In\\xEDcio${LS}Fim${LS}Minutos\\x0D\\x0A"
-  for row in "$@"; do out+="${row//|/$LS}\\x0D\\x0A"; done
+csv_bytes() {  # row... (the last field, the connections, empty where a row has one field less)
+  local row out="In\\xEDcio${LS}Fim${LS}Minutos${LS}Conex\\xE3o\\x0D\\x0A"
+  for row in "$@"; do
+    [[ "$row" == *"|"*"|"*"|"* ]] || row+="|"
+    out+="${row//|/$LS}\\x0D\\x0A"
+  done
   printf '%s' "$out"
 }
 # The system's Save As box, titled TITLE: waits for it, takes the name it

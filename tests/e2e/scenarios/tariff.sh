@@ -103,7 +103,7 @@ tariff_cost_where_the_hours_are() {
   wait_until 10 eval '[ -n "$(ls "$LOG"/*.csv 2>/dev/null)" ]'
   csv=$(ls "$LOG"/*.csv 2>/dev/null | head -1)
   expect "the export with its cost column, byte for byte" \
-    "In\\xEDcio${LS}Fim${LS}Minutos${LS}Custo\\x0D\\x0A${s1}${LS}${s2}${LS}1390${DM}00${LS}7${DM}92\\x0D\\x0A" \
+    "In\\xEDcio${LS}Fim${LS}Minutos${LS}Custo${LS}Conex\\xE3o\\x0D\\x0A${s1}${LS}${s2}${LS}1390${DM}00${LS}7${DM}92${LS}\\x0D\\x0A" \
     "$(esc_file "$csv")"
   expect_no_box "no error box"
 }

@@ -154,7 +154,7 @@ TEST_F(HistoricoCycles, WithATariffTheCostOfEachCycleAndSession) {
   // The export has the cost too.
   AnswerSave("ciclo.csv");
   FHistorico->Exportar->Click();
-  EXPECT_EQ(File("ciclo.csv").rfind("In\xED" "cio,Fim,Minutos,Custo\r\n14/11/2003 23:00:00,15/11/2003 01:00:00,60.00,0.00\r\n", 0), 0u);
+  EXPECT_EQ(File("ciclo.csv").rfind("In\xED" "cio,Fim,Minutos,Custo,Conex\xE3o\r\n14/11/2003 23:00:00,15/11/2003 01:00:00,60.00,0.00,\r\n", 0), 0u);
 }
 
 // Without a tariff there is no forecast and no cost.
@@ -193,10 +193,10 @@ TEST_F(HistoricoCycles, ExportingTheSelectedCycleOrEverySession) {
   ASSERT_EQ(asked.Filters.size(), 2u);
   EXPECT_EQ(asked.Filters[0].first, "Sess\xF5" "es de 15/11 a 14/12 (*.csv)");
   EXPECT_EQ(asked.Filters[1].first, "Todas as sess\xF5" "es (*.csv)");
-  EXPECT_EQ(File("ciclo.csv"), "In\xED" "cio,Fim,Minutos\r\n"
-                               "14/11/2003 23:00:00,15/11/2003 01:00:00,60.00\r\n"
-                               "10/12/2003 10:00:00,10/12/2003 11:30:00,90.00\r\n"
-                               "14/12/2003 23:30:00,15/12/2003 00:30:00,30.00\r\n");
+  EXPECT_EQ(File("ciclo.csv"), "In\xED" "cio,Fim,Minutos,Conex\xE3o\r\n"
+                               "14/11/2003 23:00:00,15/11/2003 01:00:00,60.00,\r\n"
+                               "10/12/2003 10:00:00,10/12/2003 11:30:00,90.00,\r\n"
+                               "14/12/2003 23:30:00,15/12/2003 00:30:00,30.00,\r\n");
   AnswerSave("tudo.csv", 2);
   FHistorico->Exportar->Click();
   const std::string all = File("tudo.csv");

@@ -11,7 +11,7 @@
 namespace {
 using namespace apptest;
 
-const std::string kHeader = "In\xED" "cio,Fim,Minutos\r\n";
+const std::string kHeader = "In\xED" "cio,Fim,Minutos,Conex\xE3o\r\n";
 
 class Export : public FakeDisk {
  protected:
@@ -36,14 +36,14 @@ TEST_F(Export, AMonthHoldsItsSessionsWithTheStampsOfItsLogs) {
   // The session across the turn: its stamps from both logs, the minutes of
   // January only. One never closed has no end and no minutes.
   EXPECT_EQ(Exported(MonthPeriod(TMonth{2004, 1})), kHeader +
-                                                        "31/12/2003 23:00:00,01/01/2004 01:00:00,60.00\r\n"
-                                                        "03/01/2004 10:00:00,03/01/2004 12:00:00,120.00\r\n"
-                                                        "04/01/2004 09:00:00,,\r\n"
-                                                        "05/01/2004 10:00:00,05/01/2004 10:00:30,0.50\r\n");
+                                                        "31/12/2003 23:00:00,01/01/2004 01:00:00,60.00,\r\n"
+                                                        "03/01/2004 10:00:00,03/01/2004 12:00:00,120.00,\r\n"
+                                                        "04/01/2004 09:00:00,,,\r\n"
+                                                        "05/01/2004 10:00:00,05/01/2004 10:00:30,0.50,\r\n");
   EXPECT_EQ(Exported(MonthPeriod(TMonth{2003, 12})), kHeader +
-                                                         "14/12/2003 23:30:00,15/12/2003 00:30:00,60.00\r\n"
-                                                         "20/12/2003 22:00:00,21/12/2003 02:30:15,270.25\r\n"
-                                                         "31/12/2003 23:00:00,01/01/2004 01:00:00,60.00\r\n");
+                                                         "14/12/2003 23:30:00,15/12/2003 00:30:00,60.00,\r\n"
+                                                         "20/12/2003 22:00:00,21/12/2003 02:30:15,270.25,\r\n"
+                                                         "31/12/2003 23:00:00,01/01/2004 01:00:00,60.00,\r\n");
   EXPECT_FALSE(fakes.files.HasFile("out.csv.tmp"));
 }
 
@@ -53,16 +53,16 @@ TEST_F(Export, ACycleReadsBothLogsAndCutsAtItsStartDay) {
   TwoMonths();
   EXPECT_EQ(Exported(CyclePeriod(CycleOf(EncodeDate(2004, 1, 5), 15))),
             kHeader +
-                "14/12/2003 23:30:00,15/12/2003 00:30:00,30.00\r\n"
-                "20/12/2003 22:00:00,21/12/2003 02:30:15,270.25\r\n"
-                "31/12/2003 23:00:00,01/01/2004 01:00:00,120.00\r\n"
-                "03/01/2004 10:00:00,03/01/2004 12:00:00,120.00\r\n"
-                "04/01/2004 09:00:00,,\r\n"
-                "05/01/2004 10:00:00,05/01/2004 10:00:30,0.50\r\n");
+                "14/12/2003 23:30:00,15/12/2003 00:30:00,30.00,\r\n"
+                "20/12/2003 22:00:00,21/12/2003 02:30:15,270.25,\r\n"
+                "31/12/2003 23:00:00,01/01/2004 01:00:00,120.00,\r\n"
+                "03/01/2004 10:00:00,03/01/2004 12:00:00,120.00,\r\n"
+                "04/01/2004 09:00:00,,,\r\n"
+                "05/01/2004 10:00:00,05/01/2004 10:00:30,0.50,\r\n");
   // Every session, oldest log first, whatever order they are named in.
   const std::string all = Exported(WholePeriod({TMonth{2004, 1}, TMonth{2003, 12}}));
-  EXPECT_NE(all.find("14/12/2003 23:30:00,15/12/2003 00:30:00,60.00\r\n"), std::string::npos);
-  EXPECT_NE(all.find("31/12/2003 23:00:00,01/01/2004 01:00:00,120.00\r\n03/01"), std::string::npos);
+  EXPECT_NE(all.find("14/12/2003 23:30:00,15/12/2003 00:30:00,60.00,\r\n"), std::string::npos);
+  EXPECT_NE(all.find("31/12/2003 23:00:00,01/01/2004 01:00:00,120.00,\r\n03/01"), std::string::npos);
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 7);
 }
 
@@ -81,22 +81,22 @@ TEST_F(Export, WithATariffEachSessionsCost) {
   tariff.IncrementSeconds = 60;
   const TLimitSettings limit{2, 1, 80};
   ExportSessions(MonthPeriod(TMonth{2004, 1}), "out.csv", tariff, limit);
-  EXPECT_EQ(File("out.csv"), "In\xED" "cio,Fim,Minutos,Custo\r\n"
-                             "31/12/2003 23:00:00,01/01/2004 01:00:00,60.00,3.00\r\n"
-                             "03/01/2004 10:00:00,03/01/2004 12:00:00,120.00,8.60\r\n"
-                             "04/01/2004 09:00:00,,,\r\n"
-                             "05/01/2004 10:00:00,05/01/2004 10:00:30,0.50,0.19\r\n");
+  EXPECT_EQ(File("out.csv"), "In\xED" "cio,Fim,Minutos,Custo,Conex\xE3o\r\n"
+                             "31/12/2003 23:00:00,01/01/2004 01:00:00,60.00,3.00,\r\n"
+                             "03/01/2004 10:00:00,03/01/2004 12:00:00,120.00,8.60,\r\n"
+                             "04/01/2004 09:00:00,,,,\r\n"
+                             "05/01/2004 10:00:00,05/01/2004 10:00:30,0.50,0.19,\r\n");
   // Every session: the one across the turn has December's part too, with
   // its call, beyond December's allowance (5 h 30 min used before it).
   backend.Regional.Settings = TFormatSettings{'/', ':', '.', ',', ';'};
   LoadRegionalSettings();
   ExportSessions(WholePeriod({TMonth{2004, 1}, TMonth{2003, 12}}), "out.csv", tariff, limit);
   const std::string all = File("out.csv");
-  EXPECT_EQ(all.rfind("In\xED" "cio;Fim;Minutos;Custo\r\n", 0), 0u);
-  EXPECT_NE(all.find("31/12/2003 23:00:00;01/01/2004 01:00:00;120,00;8,60\r\n"), std::string::npos);
-  // Without one, the file as it always was.
+  EXPECT_EQ(all.rfind("In\xED" "cio;Fim;Minutos;Custo;Conex\xE3o\r\n", 0), 0u);
+  EXPECT_NE(all.find("31/12/2003 23:00:00;01/01/2004 01:00:00;120,00;8,60;\r\n"), std::string::npos);
+  // Without one, no cost column.
   ExportSessions(MonthPeriod(TMonth{2004, 1}), "out.csv", std::nullopt, limit);
-  EXPECT_EQ(File("out.csv").rfind("In\xED" "cio;Fim;Minutos\r\n31", 0), 0u);
+  EXPECT_EQ(File("out.csv").rfind("In\xED" "cio;Fim;Minutos;Conex\xE3o\r\n31", 0), 0u);
 }
 
 TEST_F(Export, TheRegionalSeparatorsAndDecimalMark) {
@@ -106,17 +106,17 @@ TEST_F(Export, TheRegionalSeparatorsAndDecimalMark) {
   };
   const Case cases[] = {
       {'/', ':', '.', ',',
-       "In\xED" "cio,Fim,Minutos\r\n05/01/2004 10:00:00,05/01/2004 11:30:30,90.50\r\n05/01/2004 12:00:00,,\r\n"},
+       "In\xED" "cio,Fim,Minutos,Conex\xE3o\r\n05/01/2004 10:00:00,05/01/2004 11:30:30,90.50,\r\n05/01/2004 12:00:00,,,\r\n"},
       {'-', '.', ',', ';',
-       "In\xED" "cio;Fim;Minutos\r\n05-01-2004 10.00.00;05-01-2004 11.30.30;90,50\r\n05-01-2004 12.00.00;;\r\n"},
+       "In\xED" "cio;Fim;Minutos;Conex\xE3o\r\n05-01-2004 10.00.00;05-01-2004 11.30.30;90,50;\r\n05-01-2004 12.00.00;;;\r\n"},
       {'/', ':', ',', ';',
-       "In\xED" "cio;Fim;Minutos\r\n05/01/2004 10:00:00;05/01/2004 11:30:30;90,50\r\n05/01/2004 12:00:00;;\r\n"},
+       "In\xED" "cio;Fim;Minutos;Conex\xE3o\r\n05/01/2004 10:00:00;05/01/2004 11:30:30;90,50;\r\n05/01/2004 12:00:00;;;\r\n"},
       // Empty separators read as the defaults: no NUL byte in the file.
       {'/', ':', '\0', '\0',
-       "In\xED" "cio,Fim,Minutos\r\n05/01/2004 10:00:00,05/01/2004 11:30:30,90.50\r\n05/01/2004 12:00:00,,\r\n"},
+       "In\xED" "cio,Fim,Minutos,Conex\xE3o\r\n05/01/2004 10:00:00,05/01/2004 11:30:30,90.50,\r\n05/01/2004 12:00:00,,,\r\n"},
       // A list separator that is the decimal mark too: the minutes quoted.
       {'/', ':', ',', ',',
-       "In\xED" "cio,Fim,Minutos\r\n05/01/2004 10:00:00,05/01/2004 11:30:30,\"90,50\"\r\n05/01/2004 12:00:00,,\r\n"},
+       "In\xED" "cio,Fim,Minutos,Conex\xE3o\r\n05/01/2004 10:00:00,05/01/2004 11:30:30,\"90,50\",\r\n05/01/2004 12:00:00,,,\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((std::string{c.date, c.time, c.decimal, c.list}));
@@ -152,7 +152,7 @@ TEST(ExportFields, QuotedWhereTheyHoldTheSeparatorAQuoteOrABreak) {
 TEST_F(Export, AContinuedSessionStartsAsTheHistoryShowsIt) {
   fakes.files.SetFile(LogOf("200312"), std::string("=2+5+cmd|' /C calc'!A0 - Conectado\r\n"));
   fakes.files.SetFile(kLog, D("01/01/2004 01:00:00"));
-  const std::string row = "01/01/2004 00:00:00,01/01/2004 01:00:00,60.00\r\n";
+  const std::string row = "01/01/2004 00:00:00,01/01/2004 01:00:00,60.00,\r\n";
   EXPECT_EQ(Exported(MonthPeriod(TMonth{2004, 1})), kHeader + row);
   EXPECT_EQ(Exported(WholePeriod({TMonth{2003, 12}, TMonth{2004, 1}})), kHeader + row);
 }
@@ -177,7 +177,7 @@ TEST_F(Export, ABigMonthIsWrittenInBlocks) {
     }
   EXPECT_GT(writes, 1u);
   EXPECT_LT(largest, 70u * 1024);
-  EXPECT_EQ(File("out.csv").size(), kHeader.size() + 28 * 24 * 6 * std::string("05/01/2004 10:00:00,05/01/2004 10:00:10,0.17\r\n").size());
+  EXPECT_EQ(File("out.csv").size(), kHeader.size() + 28 * 24 * 6 * std::string("05/01/2004 10:00:00,05/01/2004 10:00:10,0.17,\r\n").size());
 }
 
 // Whatever fails, a file already there keeps what it held and nothing half
