@@ -13,7 +13,7 @@ two_connections_one_after_the_other() {
   wait_tray_icon || return
   local log s
   log=$(month_log)
-  set_control "conn 1 8192 0 A | modem | Modem1"
+  set_control "conn 1 8192 0 Provedor A | modem | Modem1"
   wait_for 40 "the first connect line" has_lines "$log" 1 || return
   set_control
   wait_for 40 "the first disconnect line" has_lines "$log" 2 || return
@@ -32,8 +32,9 @@ two_connections_one_after_the_other() {
   show_main_window || return
   open_history || return
   wait_until 10 eval '[ "$(rows_of @100,200 | wc -l)" -ge 2 ]'
-  expect "the history's sessions" "${s[0]}|${s[1]};${s[2]}|${s[3]}" \
-    "$(rows_of @100,200 | awk -F'|' '{ print $1 "|" $2 }' | paste -sd';')"
+  expect "the history's sessions and their connections" \
+    "${s[0]}|${s[1]}|Provedor A;${s[2]}|${s[3]}|VPN \"Trabalho\" Desconectado \\xE9" \
+    "$(rows_of @100,200 | awk -F'|' '{ print $1 "|" $2 "|" $NF }' | paste -sd';')"
   screenshot history-two-connections "$HIST"
   expect_no_box "no error box"
 }
@@ -52,7 +53,7 @@ hang_up_at_the_limit() {
   session=$(date -d "$yesterday 10:00:00" +%s)
   printf '%s - Conectado\r\n%s - Desconectado\r\n' "$(stamp_at "$session")" "$(stamp_at $((session + 4200)))" \
     >"$LOG/Linkhora $(key_at "$session").tvx"
-  set_control "conn 5 8192 0 | modem | Modem1"
+  set_control "conn 5 8192 0 Provedor | modem | Modem1"
   local log lines notice
   log=$(month_log)
   [ "$(key_at "$session")" = "$(date +%Y%m)" ] && lines=2 || lines=0
