@@ -116,9 +116,11 @@ namespace {
 // Hands each session's figures to the cycles it touches.
 class TCycleTable final : public TSessionSink {
  public:
-  TCycleTable(std::map<TDateTime, TCycleSummary>& table, int startDay) : table_(table), startDay_(startDay) {}
+  TCycleTable(std::map<TDateTime, TCycleSummary>& table, int startDay, const std::string& connection, TNames* seen)
+      : table_(table), startDay_(startDay), connection_(connection), seen_(seen) {}
 
   void Counted(const TLogSession& s) override {
+    if (!Counts(s)) return;
     AddMinutes(s.Start, s.End);
     if (s.FromMonthStart) {
       // Counted where its connect line is; whole, it may be the longest.
@@ -129,10 +131,16 @@ class TCycleTable final : public TSessionSink {
     Longest(s.Start, s.End - s.Start);
   }
   void Unclosed(const TLogSession& s) override {
-    if (s.HasStart) Count(s.Start);
+    if (Counts(s) && s.HasStart) Count(s.Start);
   }
 
  private:
+  bool Counts(const TLogSession& s) {
+    if (seen_ != nullptr)
+      for (const std::string& name : s.Names)
+        if (std::find(seen_->begin(), seen_->end(), name) == seen_->end()) seen_->push_back(name);
+    return SessionCounts(connection_, s.Names);
+  }
   TCycleSummary* Find(const TCycle& cycle) {
     auto it = table_.find(cycle.Start);
     return it != table_.end() ? &it->second : nullptr;
@@ -150,6 +158,8 @@ class TCycleTable final : public TSessionSink {
 
   std::map<TDateTime, TCycleSummary>& table_;
   int startDay_;
+  std::string connection_;
+  TNames* seen_;
 };
 }  // namespace
 
@@ -159,7 +169,7 @@ std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int start
 }
 
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay, const std::vector<TMonth>& keep,
-                                           TMonthLog::TKept& kept) {
+                                           TMonthLog::TKept& kept, const std::string& connection, TNames* seen) {
   std::sort(months.begin(), months.end());
   std::map<TDateTime, TCycleSummary> table;
   auto cyclesOf = [startDay](TMonth m) {
@@ -167,7 +177,7 @@ std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int start
   };
   for (const TMonth& m : months)
     for (const TCycle& c : cyclesOf(m)) table.emplace(c.Start, TCycleSummary{c, {}, {}});
-  TCycleTable sink(table, startDay);
+  TCycleTable sink(table, startDay, connection, seen);
   std::map<TMonth, std::string> errors;
   kept = TMonthLog::ReadAll(months, keep, sink, errors);
   for (const auto& [m, error] : errors)

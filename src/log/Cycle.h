@@ -78,5 +78,8 @@ struct TCycleSummary {
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay);
 // The same, keeping the sessions of the months of `keep` from that reading
 // (as TMonthLog::ReadAll).
+// With `connection`, only its sessions count; `seen` gets every name the
+// logs read name.
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay, const std::vector<TMonth>& keep,
-                                           TMonthLog::TKept& kept);
+                                           TMonthLog::TKept& kept, const std::string& connection = {},
+                                           TNames* seen = nullptr);

@@ -34,6 +34,22 @@ LINKHORA_HOT TSessionLineKind Classify(std::string_view line) {
   return TSessionLineKind::None;
 }
 
+// The names a session line carries: none for a line of the old length,
+// told without a search.
+LINKHORA_HOT void SetNames(TNames& names, std::string_view line, std::size_t plainSize) {
+  if (line.size() > plainSize)
+    names = NamesOfLine(line);
+  else
+    names.clear();
+}
+
+// The connect line's names, then the disconnect line's new ones.
+void AddNames(TNames& names, std::string_view closing) {
+  if (closing.size() <= kDisconnectLineSize) return;
+  for (std::string& name : NamesOfLine(closing))
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+}
+
 // The first 19 characters of a line, a whole stamp in one fixed-size copy.
 void SetStamp(TStamp& stamp, std::string_view line) {
   stamp.text.fill('\0');
@@ -139,6 +155,7 @@ class TReader {
       // raises only once its pair counts, from its text.
       openReads_ = stamps_.TryRead(line.data(), line.size(), openStart_);
       if (kText || !openReads_) SetStamp(openStamp_, line);
+      if constexpr (kText) SetNames(openNames_, line, kConnectLineSize);
       if (mode_ == TReadMode::Lenient) openText_.assign(line);
       pending_ = true;
       return;
@@ -187,6 +204,8 @@ class TReader {
     if constexpr (kText) {
       s.StartStamp = openStamp_;
       SetStamp(s.EndStamp, line);
+      s.Names = openNames_;
+      AddNames(s.Names, line);
     }
     s.StartLine = openLine_;
     s.EndLine = number_;
@@ -210,7 +229,10 @@ class TReader {
     const TLogSummary previous = SummarizeLog(MonthLogName(PreviousMonth(month_)));
     if (previous.Last != TSessionLineKind::Connect) return false;
     previousStampReads_ = stamps_.TryRead(previous.LastStamp.data(), previous.LastStamp.size(), previousStart_);
-    if constexpr (kText) SetStamp(previousStamp_, previous.LastStamp);
+    if constexpr (kText) {
+      SetStamp(previousStamp_, previous.LastStamp);
+      SetNames(previousNames_, previous.LastLine, kConnectLineSize);
+    }
     return true;
   }
 
@@ -234,6 +256,8 @@ class TReader {
         s.AcrossStamp = knowsPrevious_ ? openStamp_ : previousStamp_;
       else
         SetStamp(s.AcrossStamp, TimeStamp(s.Start));
+      s.Names = knowsPrevious_ ? openNames_ : previousNames_;
+      AddNames(s.Names, line);
     }
     Add(s);
   }
@@ -253,6 +277,8 @@ class TReader {
       s.StartStamp = openStamp_;
       SetStamp(s.EndStamp, TimeStamp(s.End));
       SetStamp(s.AcrossStamp, closing);
+      s.Names = openNames_;
+      AddNames(s.Names, closing);
     }
     Add(s);
   }
@@ -262,17 +288,17 @@ class TReader {
   void ResolveByLooking() {
     pending_ = false;
     const TMonth next = NextMonth(pendingMonth_);
-    std::string stamp;
+    std::string stamp, line;
     TDateTime end;
     bool closed = false;
     try {
-      closed = FirstSessionLine(MonthLogName(next), stamp) == TSessionLineKind::Disconnect &&
+      closed = FirstSessionLine(MonthLogName(next), stamp, &line) == TSessionLineKind::Disconnect &&
                ReadsInMonth(stamp, next, end);
     } catch (const EInOutError&) {
       // a log that cannot be read now tells nothing
     }
     if (closed)
-      ToMonthEnd(end, stamp);
+      ToMonthEnd(end, line);  // its names too
     else
       UnclosedOf(pendingMonth_);
     PayEnd();
@@ -296,7 +322,10 @@ class TReader {
   void UnclosedOf(TMonth month) {
     TLogSession s;
     s.Month = month;
-    if constexpr (kText) s.StartStamp = openStamp_;
+    if constexpr (kText) {
+      s.StartStamp = openStamp_;
+      s.Names = openNames_;
+    }
     s.StartLine = openLine_;
     s.HasStart = openReads_;
     if (openReads_) s.Start = openStart_;
@@ -316,6 +345,7 @@ class TReader {
   bool openReads_ = false;
   TDateTime openStart_ = 0;
   std::string openText_;  // to pass over in Lenient mode
+  TNames openNames_;
   // The log read before.
   bool read_ = false;
   TMonth lastRead_{};
@@ -327,6 +357,7 @@ class TReader {
   bool previousStampReads_ = false;
   TDateTime previousStart_ = 0;
   TStamp previousStamp_;
+  TNames previousNames_;
   TLogSession pair_;
   TStampReader stamps_;
 };

@@ -163,12 +163,15 @@ class TMonthLog {
   // reading of the logs of `months`, each opened once: each month's
   // summary, or why its log could not be read, and month `keep`'s log
   // (null when it is not among them or could not be read).
+  // With `connection`, the summaries count only its sessions; Connections
+  // holds every name the logs read name, in the order first met.
   struct TRows {
     std::map<TMonth, TMonthSummary> Summaries;
     std::map<TMonth, std::string> Errors;
     std::shared_ptr<const TMonthLog> Kept;
+    TNames Connections;
   };
-  static TRows ReadRows(std::vector<TMonth> months, TMonth keep);
+  static TRows ReadRows(std::vector<TMonth> months, TMonth keep, const std::string& connection = {});
   // One reading of the logs of `months` (read oldest first, each opened
   // once) into `sink`, keeping the sessions of those of `keep`. A log that
   // cannot be read is passed by with its error in `errors`; a kept log is
@@ -190,6 +193,10 @@ class TMonthLog {
   // Minutes online per day of the month (index 0 = the 1st); a session
   // across midnight counts on both days.
   const std::vector<double>& MinutesPerDay() const { return perDay_; }
+  // The same for the sessions of one connection.
+  std::vector<double> MinutesPerDay(const std::string& connection) const;
+  // The connections that carried a session, as the reader handed them on.
+  const TNames& NamesOf(int index) const;
   // The last connect or disconnect line is a connect line.
   bool EndsWithUnclosedConnect() const { return endsUnclosed_; }
 
@@ -223,6 +230,11 @@ class TMonthLog {
   std::map<int, std::pair<TStamp, TStamp>> texts_;
   // The other half of a session across the turn, by session: its stamp and time.
   std::map<int, std::pair<TStamp, TDateTime>> across_;
+  // The sessions' names: each a set of nameSets_ (1-based, 0 for none),
+  // kept from the first session that has any (old logs keep nothing).
+  std::vector<TNames> nameSets_;
+  std::vector<std::uint16_t> names_;
+  TDateTime first_ = 0;  // the month's 1st
   double longest_ = -1;
   std::vector<double> perDay_;
   double minutes_ = 0;
@@ -245,6 +257,7 @@ struct TLogSummary {
   TSessionLineKind First = TSessionLineKind::None;
   TSessionLineKind Last = TSessionLineKind::None;
   std::string LastStamp;  // the last such line's first 19 characters
+  std::string LastLine;   // and the line
   // A connect line whose first 19 characters are `connectStamp`.
   bool HoldsConnect = false;
   // A line that is exactly `line`.
@@ -254,7 +267,7 @@ TLogSummary SummarizeLog(const std::string& fileName, const std::string& connect
                          const std::string& line = {});
 // The kind and stamp of the log's first connect or disconnect line, read no
 // further; None for a missing log. Raises EInOutError as SummarizeLog.
-TSessionLineKind FirstSessionLine(const std::string& fileName, std::string& stamp);
+TSessionLineKind FirstSessionLine(const std::string& fileName, std::string& stamp, std::string* line = nullptr);
 // Whether the log file ends with an unclosed connect line. False for a
 // missing file.
 inline bool LogEndsWithUnclosedConnect(const std::string& fileName) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "log/LimitStop.h"
 #include "log/MonthLog.h"
 
 namespace {
@@ -107,6 +108,7 @@ class TMonthLog::TKeeper final : public TSessionSink {
       first_ = FirstDayOf(month);
       last_ = first_ + days;
     }
+    log_.first_ = first_;
   }
 
   void Counted(const TLogSession& s) override {
@@ -130,7 +132,28 @@ class TMonthLog::TKeeper final : public TSessionSink {
     }
     if (s.FromMonthStart || s.ToMonthEnd)
       log_.across_[log_.rows_.Size()] = {s.AcrossStamp, s.Across};
+    KeepNames(s.Names);
     log_.rows_.Push(TRow{s.Start, s.End}, flags);
+  }
+
+  void KeepNames(const TNames& names) {
+    auto& kept = log_.names_;
+    if (names.empty()) {
+      if (!kept.empty()) kept.push_back(0);
+      return;
+    }
+    auto& sets = log_.nameSets_;
+    // The last set first: a log's sessions are nearly always one connection's.
+    std::size_t set = lastSet_ < sets.size() && sets[lastSet_] == names ? lastSet_ : sets.size();
+    for (std::size_t i = 0; set == sets.size() && i < sets.size(); ++i)
+      if (sets[i] == names) set = i;
+    if (set == sets.size()) {
+      if (sets.size() == 0xFFFF) return KeepNames({});  // beyond what a log holds
+      sets.push_back(names);
+    }
+    lastSet_ = set;
+    kept.resize(static_cast<std::size_t>(log_.rows_.Size()), 0);
+    kept.push_back(static_cast<std::uint16_t>(set + 1));
   }
 
   void AddToDays(const TLogSession& s) {
@@ -158,6 +181,7 @@ class TMonthLog::TKeeper final : public TSessionSink {
   double first_ = 0;
   double last_ = 0;
   int day_ = 0;  // the day of the month the last session began in, 0-based
+  std::size_t lastSet_ = 0;  // the names' set of the session before
 };
 
 TMonthLog TMonthLog::Read(TMonth month) {
@@ -199,16 +223,26 @@ class TKeeping final : public TSessionSink {
 // Every month's figures, as SummarizeMonth gives them.
 class TRowsSink final : public TSessionSink {
  public:
-  explicit TRowsSink(TMonthLog::TRows& rows) : rows_(rows) {}
+  TRowsSink(TMonthLog::TRows& rows, const std::string& connection) : rows_(rows), connection_(connection) {}
   void Counted(const TLogSession& s) override {
+    Seen(s.Names);
+    if (!SessionCounts(connection_, s.Names)) return;
     TMonthSummary& row = Of(s.Month);
     ++row.Sessions;
     row.Minutes += s.Minutes;
     row.Longest = std::max(row.Longest, s.End - s.Start);
   }
-  void Unclosed(const TLogSession& s) override { ++Of(s.Month).Sessions; }
+  void Unclosed(const TLogSession& s) override {
+    Seen(s.Names);
+    if (SessionCounts(connection_, s.Names)) ++Of(s.Month).Sessions;
+  }
 
  private:
+  void Seen(const TNames& names) {
+    for (const std::string& name : names)
+      if (std::find(rows_.Connections.begin(), rows_.Connections.end(), name) == rows_.Connections.end())
+        rows_.Connections.push_back(name);
+  }
   // The month of the session before, without a search: a log's sessions come together.
   TMonthSummary& Of(TMonth month) {
     if (last_ == nullptr || !(lastMonth_ == month)) {
@@ -218,6 +252,7 @@ class TRowsSink final : public TSessionSink {
     return *last_;
   }
   TMonthLog::TRows& rows_;
+  std::string connection_;
   TMonthSummary* last_ = nullptr;
   TMonth lastMonth_{};
 };
@@ -250,10 +285,10 @@ TMonthLog::TKept TMonthLog::ReadAll(std::vector<TMonth> months, const std::vecto
   return kept;
 }
 
-TMonthLog::TRows TMonthLog::ReadRows(std::vector<TMonth> months, TMonth keep) {
+TMonthLog::TRows TMonthLog::ReadRows(std::vector<TMonth> months, TMonth keep, const std::string& connection) {
   TRows rows;
   for (const TMonth& m : months) rows.Summaries[m];
-  TRowsSink sink(rows);
+  TRowsSink sink(rows, connection);
   TKept kept = ReadAll(months, {keep}, sink, rows.Errors);
   for (const auto& [m, error] : rows.Errors) rows.Summaries.erase(m);
   if (auto it = kept.find(keep); it != kept.end()) rows.Kept = it->second;
@@ -298,9 +333,34 @@ TLogSession TMonthLog::SessionTimes(int index) const {
   return s;
 }
 
+const TNames& TMonthLog::NamesOf(int index) const {
+  static const TNames none;
+  if (index < 0 || static_cast<std::size_t>(index) >= names_.size() || names_[static_cast<std::size_t>(index)] == 0)
+    return none;
+  return nameSets_[names_[static_cast<std::size_t>(index)] - 1u];
+}
+
+std::vector<double> TMonthLog::MinutesPerDay(const std::string& connection) const {
+  if (connection.empty()) return perDay_;
+  std::vector<double> perDay(perDay_.size(), 0.0);
+  const double last = first_ + static_cast<double>(perDay.size());
+  for (int i = 0; i < SessionCount(); ++i) {
+    const TRow& row = rows_.Row(i);
+    if ((rows_.Flags(i) & kCounts) == 0 || row.End <= row.Start || !SessionCounts(connection, NamesOf(i))) continue;
+    const double from = std::max(row.Start, first_), to = std::min(row.End, last);
+    for (double day = std::floor(from); day < to; day += 1) {
+      const double a = std::max(from, day), b = std::min(to, day + 1);
+      const auto index = static_cast<std::size_t>(day - first_);
+      if (b > a && index < perDay.size()) perDay[index] += (b - a) / kDaysPerMinute;
+    }
+  }
+  return perDay;
+}
+
 TLogSession TMonthLog::Session(int index) const {
   TLogSession s = SessionTimes(index);
   if (index < 0 || index >= SessionCount()) return s;
+  s.Names = NamesOf(index);
   if (const auto it = across_.find(index); it != across_.end()) s.AcrossStamp = it->second.first;
   if ((rows_.Flags(index) & kTextKept) != 0) {
     const auto& texts = texts_.at(index);

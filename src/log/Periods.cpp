@@ -2,28 +2,33 @@
 
 #include <algorithm>
 
+#include "log/LimitStop.h"
 #include "log/SessionsCsv.h"
 
-TPeriodSessions TPeriodSessions::OfLog(std::shared_ptr<const TMonthLog> log, TMonth month) {
+TPeriodSessions TPeriodSessions::OfLog(std::shared_ptr<const TMonthLog> log, TMonth month,
+                                       const std::string& connection) {
   TPeriodSessions p;
   p.months_ = {month};
   p.logs_ = {log};
-  p.whole_ = true;
-  p.minutes_ = log->MinutesPerDay();
+  p.whole_ = connection.empty();
+  if (!p.whole_)
+    for (int i = 0; i < log->SessionCount(); ++i)
+      if (SessionCounts(connection, log->NamesOf(i))) p.picks_.push_back(static_cast<std::uint32_t>(i) * 2);
+  p.minutes_ = log->MinutesPerDay(connection);
   for (std::size_t d = 1; d <= p.minutes_.size(); ++d) p.days_.push_back(static_cast<int>(d));
   return p;
 }
 
-TPeriodSessions TPeriodSessions::OfMonth(TMonth month) {
-  return OfLog(std::make_shared<const TMonthLog>(TMonthLog::Read(month)), month);
+TPeriodSessions TPeriodSessions::OfMonth(TMonth month, const std::string& connection) {
+  return OfLog(std::make_shared<const TMonthLog>(TMonthLog::Read(month)), month, connection);
 }
 
-TPeriodSessions TPeriodSessions::OfCycle(const TCycle& cycle) {
-  return FromLogs(cycle, TMonthLog::ReadMonths({FirstMonthOf(cycle), LastMonthOf(cycle)}));
+TPeriodSessions TPeriodSessions::OfCycle(const TCycle& cycle, const std::string& connection) {
+  return FromLogs(cycle, TMonthLog::ReadMonths({FirstMonthOf(cycle), LastMonthOf(cycle)}), connection);
 }
 
 TPeriodSessions TPeriodSessions::OfCycle(const TCycle& cycle, const TMonthLog::TKept& kept,
-                                         const std::vector<TMonth>& folder) {
+                                         const std::vector<TMonth>& folder, const std::string& connection) {
   std::vector<std::shared_ptr<const TMonthLog>> logs;
   for (const TMonth& m : {FirstMonthOf(cycle), LastMonthOf(cycle)}) {
     const auto it = kept.find(m);
@@ -32,20 +37,25 @@ TPeriodSessions TPeriodSessions::OfCycle(const TCycle& cycle, const TMonthLog::T
     else if (std::find(folder.begin(), folder.end(), m) == folder.end())
       logs.push_back(nullptr);
     else
-      return OfCycle(cycle);  // not read whole
+      return OfCycle(cycle, connection);  // not read whole
   }
-  return FromLogs(cycle, std::move(logs));
+  return FromLogs(cycle, std::move(logs), connection);
 }
 
-TPeriodSessions TPeriodSessions::FromLogs(const TCycle& cycle, std::vector<std::shared_ptr<const TMonthLog>> logs) {
+TPeriodSessions TPeriodSessions::FromLogs(const TCycle& cycle, std::vector<std::shared_ptr<const TMonthLog>> logs,
+                                          const std::string& connection) {
   TPeriodSessions p;
   const TMonth first = FirstMonthOf(cycle), last = LastMonthOf(cycle);
   p.months_ = {first, last};
   p.logs_ = std::move(logs);
+  std::vector<double> perDay[2];
+  for (std::size_t which = 0; which < 2; ++which)
+    if (p.logs_[which]) perDay[which] = p.logs_[which]->MinutesPerDay(connection);
   for (TDateTime day = cycle.Start; day < cycle.End; day += 1) {
     const TDateTimeParts d = DecodeDateTime(day);
-    const auto& log = p.logs_[TMonth{d.Year, d.Month} == first ? 0 : 1];
-    p.minutes_.push_back(log ? log->MinutesPerDay()[static_cast<std::size_t>(d.Day - 1)] : 0);
+    const std::size_t which = TMonth{d.Year, d.Month} == first ? 0 : 1;
+    const auto index = static_cast<std::size_t>(d.Day - 1);
+    p.minutes_.push_back(index < perDay[which].size() ? perDay[which][index] : 0);
     p.days_.push_back(d.Day);
   }
   for (std::uint32_t which = 0; which < 2; ++which) {
@@ -54,6 +64,7 @@ TPeriodSessions TPeriodSessions::FromLogs(const TCycle& cycle, std::vector<std::
     for (int i = 0; i < log->SessionCount(); ++i) {
       const TLogSession s = log->SessionTimes(i);
       if (s.SecondPart) continue;  // shown whole with its first part
+      if (!SessionCounts(connection, log->NamesOf(i))) continue;
       const bool in = s.Counts ? InPeriod(s.Start, s.End, cycle.Start, cycle.End)
                                : s.HasStart && InPeriod(s.Start, s.Start, cycle.Start, cycle.End);
       if (in) p.picks_.push_back(static_cast<std::uint32_t>(i) * 2 + which);

@@ -14,14 +14,16 @@
 class TPeriodSessions {
  public:
   // Raises EInOutError when a log cannot be read.
-  static TPeriodSessions OfMonth(TMonth month);
+  // With `connection`, only the sessions it carried, and their minutes.
+  static TPeriodSessions OfMonth(TMonth month, const std::string& connection = {});
   // A missing log holds no session.
-  static TPeriodSessions OfCycle(const TCycle& cycle);
+  static TPeriodSessions OfCycle(const TCycle& cycle, const std::string& connection = {});
   // From the logs read already, when they hold every log of the cycle that
   // `folder` names; else read.
-  static TPeriodSessions OfCycle(const TCycle& cycle, const TMonthLog::TKept& kept, const std::vector<TMonth>& folder);
+  static TPeriodSessions OfCycle(const TCycle& cycle, const TMonthLog::TKept& kept, const std::vector<TMonth>& folder,
+                                 const std::string& connection = {});
   // From a log read already.
-  static TPeriodSessions OfLog(std::shared_ptr<const TMonthLog> log, TMonth month);
+  static TPeriodSessions OfLog(std::shared_ptr<const TMonthLog> log, TMonth month, const std::string& connection = {});
 
   int Count() const { return whole_ ? logs_[0]->SessionCount() : static_cast<int>(picks_.size()); }
   // The session of a row as the history shows it: the stamps' text as
@@ -37,7 +39,8 @@ class TPeriodSessions {
   std::vector<int> Days() const { return days_; }
 
  private:
-  static TPeriodSessions FromLogs(const TCycle& cycle, std::vector<std::shared_ptr<const TMonthLog>> logs);
+  static TPeriodSessions FromLogs(const TCycle& cycle, std::vector<std::shared_ptr<const TMonthLog>> logs,
+                                  const std::string& connection);
   std::vector<TMonth> months_;
   std::vector<std::shared_ptr<const TMonthLog>> logs_;  // null for a missing log
   std::vector<std::uint32_t> picks_;  // session index * 2 + log

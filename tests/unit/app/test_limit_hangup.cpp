@@ -159,6 +159,31 @@ TEST_F(HangUpAtTheLimit, WhereRasHasNoHangUpTheOptionIsNotOfferedAndNothingHangs
   EXPECT_EQ(Dword(fakes.registry, "DesconectarLimite"), 1u);  // kept as it was
 }
 
+// The limit counts one connection: another one's session costs nothing,
+// warns nothing and is never hung up. A session both carried counts whole.
+TEST_F(HangUpAtTheLimit, OnlyTheCountedConnectionCountsAndIsHungUp) {
+  fakes.registry.SetString(kHkeyCurrentUser, kSettingsKey, "ConexaoLimite", "A");
+  fakes.files.SetFile(kLog, "04/01/2004 10:00:00 - Conectado \"A\"\r\n" + D("04/01/2004 10:50:00"));
+  CreateMainWindow();
+  Connect(RASCS_Connected, 8, "B");
+  for (int i = 0; i < 60; ++i) Poll();  // 15 minutes of B alone
+  EXPECT_EQ(SecondLine(), "0 h 50 min de 1 h (83%)");
+  EXPECT_NE(backend.Balloons.back().Text, kNotice);
+  Disconnect();
+  Poll();  // 21:15:15
+  EXPECT_EQ(SecondLine(), "0 h 50 min de 1 h (83%)");
+  // A session of A, B joining it: it counts whole, as A's; B alone is hung
+  // up never.
+  Connect(RASCS_Connected, 7, "A");
+  Poll();  // 21:15:30
+  Connect(RASCS_Connected, 8, "B");
+  for (int i = 0; i < 40; ++i) Poll();  // 21:25:30
+  EXPECT_EQ(SecondLine(), "1 h 0 min de 1 h (100%)");
+  EXPECT_EQ(backend.Balloons.back().Text, kNotice);
+  for (int i = 0; i < 4; ++i) Poll();
+  EXPECT_EQ(hungUp, std::vector<std::int32_t>{7});
+}
+
 TEST_F(HangUpAtTheLimit, TheBoxSetsTheOption) {
   fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "DesconectarLimite", 0);
   CreateMainWindow();

@@ -233,3 +233,74 @@ TEST_F(Names, AnOlderCopysMonthTotalsReadTheSameMinutes) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- reading them back
+
+namespace {
+
+// Every session a reading hands on, with its names.
+struct TNamesSink final : TSessionSink {
+  std::vector<std::pair<std::string, TNames>> sessions;  // the first stamp's text, the names
+  void Counted(const TLogSession& s) override {
+    sessions.emplace_back(std::string(s.FirstStamp().view()) + (s.SecondPart ? " (2)" : ""), s.Names);
+  }
+  void Unclosed(const TLogSession& s) override { sessions.emplace_back(std::string(s.StartStamp.view()) + " open", s.Names); }
+};
+
+std::string Named(const std::string& line, const TNames& names) {
+  return line.substr(0, line.size() - 2) + NamesText(names) + "\r\n";
+}
+
+}  // namespace
+
+class NamesRead : public FakeDisk {};
+
+TEST_F(NamesRead, EachSessionCarriesItsConnectionsAcrossTheTurnOfTheMonthToo) {
+  fakes.files.SetFile(LogOf("200312"), C("30/12/2003 10:00:00") + D("30/12/2003 11:00:00") +
+                                           Named(C("31/12/2003 23:00:00"), {"A"}));
+  fakes.files.SetFile(kLog, Named(D("01/01/2004 01:00:00"), {"B"}) + Named(C("02/01/2004 10:00:00"), {"C", "D"}) +
+                                Named(D("02/01/2004 11:00:00"), {"D", "E"}) + Named(C("03/01/2004 10:00:00"), {"F"}));
+  using Sessions = std::vector<std::pair<std::string, TNames>>;
+  // Both months in one reading, then each log alone (the other one looked at).
+  TNamesSink both;
+  TLogReading reading(TReadMode::Lenient, both);
+  reading.Read(TMonth{2003, 12});
+  reading.Read(TMonth{2004, 1});
+  reading.Finish();
+  EXPECT_EQ(both.sessions, (Sessions{{"30/12/2003 10:00:00", {}},
+                                     {"31/12/2003 23:00:00", {"A", "B"}},
+                                     {"31/12/2003 23:00:00 (2)", {"A", "B"}},
+                                     {"02/01/2004 10:00:00", {"C", "D", "E"}},
+                                     {"03/01/2004 10:00:00 open", {"F"}}}));
+  TNamesSink december, january;
+  ReadSessions(TMonth{2003, 12}, TReadMode::Lenient, december);
+  ReadSessions(TMonth{2004, 1}, TReadMode::Lenient, january);
+  EXPECT_EQ(december.sessions.back(), (std::pair<std::string, TNames>{"31/12/2003 23:00:00", {"A", "B"}}));
+  EXPECT_EQ(january.sessions.front(), (std::pair<std::string, TNames>{"31/12/2003 23:00:00", {"A", "B"}}));
+  // The totals are those of the same log without names.
+  const double minutes = MonthTotalMinutes(TMonth{2004, 1});
+  fakes.files.SetFile(kLog, D("01/01/2004 01:00:00") + C("02/01/2004 10:00:00") + D("02/01/2004 11:00:00") +
+                                C("03/01/2004 10:00:00"));
+  EXPECT_DOUBLE_EQ(MonthTotalMinutes(TMonth{2004, 1}), minutes);
+}
+
+TEST_F(NamesRead, TheHistoryKeepsEachSessionsNamesAndTheMinutesOfOneConnection) {
+  fakes.files.SetFile(kLog, C("01/01/2004 10:00:00") + D("01/01/2004 11:00:00") +  // before names
+                                Named(C("02/01/2004 10:00:00"), {"A"}) + D("02/01/2004 10:30:00") +
+                                Named(C("02/01/2004 23:00:00"), {"B"}) + Named(D("03/01/2004 01:00:00"), {"A"}));
+  const TMonthLog log = TMonthLog::Read(TMonth{2004, 1});
+  ASSERT_EQ(log.SessionCount(), 3);
+  EXPECT_EQ(log.NamesOf(0), TNames{});
+  EXPECT_EQ(log.Session(1).Names, TNames{"A"});
+  EXPECT_EQ(log.NamesOf(2), (TNames{"B", "A"}));
+  const std::vector<double> a = log.MinutesPerDay("A"), b = log.MinutesPerDay("B");
+  EXPECT_NEAR(a[1], 30 + 60, 0.01);  // a session both carried counts whole for each
+  EXPECT_NEAR(a[2], 60, 0.01);
+  EXPECT_NEAR(b[1], 60, 0.01);
+  EXPECT_NEAR(a[0] + b[0], 0, 1e-9);
+  EXPECT_EQ(log.MinutesPerDay(""), log.MinutesPerDay());
+  const TMonthLog::TRows rows = TMonthLog::ReadRows({TMonth{2004, 1}}, TMonth{2004, 1}, "B");
+  EXPECT_EQ(rows.Connections, (TNames{"A", "B"}));
+  EXPECT_EQ(rows.Summaries.at(TMonth{2004, 1}).Sessions, 1);
+  EXPECT_NEAR(rows.Summaries.at(TMonth{2004, 1}).Minutes, 120, 0.01);
+}
