@@ -39,6 +39,7 @@ HISTORY_SHOT="$ROOT/run/linkhora-history.png"
 LIMIT_SHOT="$ROOT/run/linkhora-limit.png"
 TARIFF_SHOT="$ROOT/run/linkhora-tariff.png"
 TARIFF_HISTORY_SHOT="$ROOT/run/linkhora-history-tariff.png"
+CONNECTIONS_SHOT="$ROOT/run/linkhora-history-connections.png"
 if ((demo)); then
   WORK="$BUILD/demo"
   LOG="$ROOT/run/demo"
@@ -322,6 +323,30 @@ if ((demo)); then
   wait_for 10 "demo: the history's costs" eval 'probe rows "$history" @100,60 | grep -q "R\\$"' || exit 1
   screen_shot "$TARIFF_HISTORY_SHOT" "$(window_rect "$history" visible)" || die "demo: the history's screenshot failed"
   say "demo: screenshot of the history with a tariff: $TARIFF_HISTORY_SHOT"
+
+  # Last month again, its sessions on two connections; the history shows
+  # that month with its connections' column.
+  probe close "$history" >/dev/null
+  wait_until 10 eval '[ -z "$(window_rect "$history" visible)" ]'
+  {
+    demo_line 03 20:10:00 'Conectado "Provedor Demo"'
+    demo_line 03 21:40:12 Desconectado
+    demo_line 09 08:05:30 'Conectado "VPN Trabalho"'
+    demo_line 09 08:50:00 Desconectado
+    demo_line 14 22:30:00 'Conectado "Provedor Demo"'
+    demo_line 15 01:15:45 'Desconectado "VPN Trabalho"'
+    demo_line 20 19:00:00 'Conectado "Provedor Demo"'
+    demo_line 20 23:20:10 Desconectado
+    demo_line 27 10:00:00 'Conectado "VPN Trabalho"'
+    demo_line 27 12:30:00 Desconectado
+  } >"$LOG/Linkhora $prev.tvx"
+  probe click FLinkhora name:RxSpeedButton7 >/dev/null
+  wait_for 10 "demo: the history window once more" eval '[ -n "$(window_rect "$history" visible)" ]' || exit 1
+  row=$(probe rows "$history" @100,60 | grep -v '^selected=' | grep -n "^${prev:4:2}/${prev:0:4}" | cut -d: -f1 | head -1)
+  [ -n "$row" ] && probe select "$history" @100,60 $((row - 1)) >/dev/null
+  wait_for 10 "demo: the sessions' connections" eval 'probe rows "$history" @100,200 | grep -q "VPN Trabalho"' || exit 1
+  screen_shot "$CONNECTIONS_SHOT" "$(window_rect "$history" visible)" || die "demo: the history's screenshot failed"
+  say "demo: screenshot of the history with two connections: $CONNECTIONS_SHOT"
   cleanup
   say "demo: done"
   exit 0

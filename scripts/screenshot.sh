@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the main window, the history, the limit's
-# box, the tariff's box and the history with a tariff again:
+# box, the tariff's box, the history with a tariff and the history with
+# two connections again:
 # runs the demo (a scripted session under Wine) and copies its screenshots
 # to docs/.
 set -euo pipefail
@@ -17,3 +18,5 @@ cp "$ROOT/run/linkhora-tariff.png" "$ROOT/docs/tariff-box.png"
 echo "docs/tariff-box.png: $(identify -format '%wx%h' "$ROOT/docs/tariff-box.png" 2>/dev/null)"
 cp "$ROOT/run/linkhora-history-tariff.png" "$ROOT/docs/history-tariff.png"
 echo "docs/history-tariff.png: $(identify -format '%wx%h' "$ROOT/docs/history-tariff.png" 2>/dev/null)"
+cp "$ROOT/run/linkhora-history-connections.png" "$ROOT/docs/history-connections.png"
+echo "docs/history-connections.png: $(identify -format '%wx%h' "$ROOT/docs/history-connections.png" 2>/dev/null)"

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
-#include "log/Periods.h"
+#include "log/LimitStop.h"
 #include "log/Marker.h"
+#include "log/Periods.h"
 #include "log/SessionsCsv.h"
 #include "vcl/Backend.h"
 #include "vcl/SysUtils.h"
@@ -15,6 +17,7 @@ TFHistorico* FHistorico = nullptr;
 namespace {
 const char* const kOpen = "em andamento";
 const char* const kNoEnd = "sem fim";
+const char* const kAllConnectionsText = "Todas";
 // The width the columns were laid out for, at 96 pixels per inch.
 constexpr int kListWidth = 484;
 
@@ -62,8 +65,9 @@ const TListColumn kCostColumn{"Custo", 72, taRightJustify};
 // A row of the sessions' list.
 // `running`: the month of the session the program is logging, if any;
 // `costs`: with a tariff, each row's cost (below 0 for none).
+// `names`: the connections' column.
 std::vector<std::string> SessionRow(const TPeriodSessions& sessions, int i, const TMonth* running,
-                                    const std::vector<std::int64_t>* costs) {
+                                    const std::vector<std::int64_t>* costs, bool names) {
   const TPeriodSessions::TRow row = sessions.Row(i);
   const TLogSession& s = row.Session;
   std::vector<std::string> fields;
@@ -77,6 +81,7 @@ std::vector<std::string> SessionRow(const TPeriodSessions& sessions, int i, cons
     const std::int64_t cents = (*costs)[static_cast<std::size_t>(i)];
     fields.push_back(cents >= 0 ? MoneyText(cents) : "");
   }
+  if (names) fields.push_back(ConnectionsText(s.Names));
   return fields;
 }
 
@@ -171,7 +176,15 @@ TFHistorico::TFHistorico(TComponent* AOwner, const IRunningSession& log) : TForm
   RefreshTimer->SetOnTimer(MakeMethod<&TFHistorico::RefreshTimerTimer>(this));
   Exportar = Place<TBitBtn>(this, this, "Exportar", "Exportar...", 417, 446, 75, 25);
   Exportar->SetOnClick(MakeMethod<&TFHistorico::ExportarClick>(this));
+  LabelConexao = label("LabelConexao", "Conex\xE3o:", 452);
+  ComboConexao = new TComboBox(this, this);
+  ComboConexao->Name = "ComboConexao";
+  ComboConexao->SetBounds(64, 448, 220, 160);
+  ComboConexao->SetItems({kAllConnectionsText});
+  ComboConexao->OnChange = MakeMethod<&TFHistorico::ComboConexaoChange>(this);
 }
+
+void TFHistorico::ComboConexaoChange(TObject*) { Refresh(); }
 
 // Months or cycles, with or without the share of the limit, and with a
 // tariff the cost. The widths are laid out for kListWidth at 96 pixels per
@@ -196,6 +209,7 @@ void TFHistorico::UseColumns(unsigned kind) {
     columns.push_back(kCostColumn);
     sessions.push_back(kCostColumn);
   }
+  if ((kind & kConnections) != 0) sessions.push_back({"Conex\xE3o", 120, taLeftJustify});
   ListaPeriodos->SetDesignColumns(Fitted(std::move(columns)));
   ListaSessoes->SetDesignColumns(Fitted(std::move(sessions)));
 }
@@ -220,11 +234,13 @@ void TFHistorico::Refresh() {
   // never holds the old table beside the new.
   ListaSessoes->SetRowSource(0, nullptr);
   readLogs_.clear();
+  connection_ = ComboConexao->ItemIndex() > 0 ? ComboConexao->Text() : std::string();
   limit_ = ReadLimitSettings();
   tariff_ = ReadTariff();
   cycles_ = limit_.StartDay != 1;
   const bool share = limit_.Hours > 0;
-  UseColumns((cycles_ ? kCycles : 0u) | (share ? kShare : 0u) | (tariff_ ? kCost : 0u));
+  // The connections' column once the logs read name one.
+  UseColumns((cycles_ ? kCycles : 0u) | (share ? kShare : 0u) | (tariff_ ? kCost : 0u) | (columns_ & kConnections));
   LabelPeriodos->SetCaption(cycles_ ? "Ciclos:" : "Meses:");
   LabelPrevisao->SetCaption("");
   const TCycle now = CycleOf(Now(), limit_.StartDay);
@@ -233,23 +249,39 @@ void TFHistorico::Refresh() {
   logs_ = MonthsInFolder(current);
   periods_.clear();
   std::vector<std::vector<std::string>> rows;
-  auto figures = [this, share, &now](std::vector<std::string>& row, const TMonthSummary& s, const TCycle& period) {
+  TNames seen;
+  // The share of the limit and the cost are those of the connections the
+  // limit counts, whichever the rows show: read apart where they differ.
+  const std::string& counted = limit_.Connection;
+  std::map<TDateTime, double> countedMinutes;
+  const bool apart = (share || tariff_) && counted != connection_;
+  if (apart && !cycles_) {
+    const TMonthLog::TRows read = TMonthLog::ReadRows(logs_, TMonth{}, counted);
+    for (const auto& [m, summary] : read.Summaries) countedMinutes[FirstDayOf(m)] = summary.Minutes;
+  } else if (apart) {
+    TMonthLog::TKept none;
+    for (const TCycleSummary& c : SummarizeCycles(logs_, limit_.StartDay, {}, none, counted))
+      countedMinutes[c.Cycle.Start] = c.Summary.Minutes;
+  }
+  auto figures = [this, share, apart, &now, &counted, &countedMinutes](std::vector<std::string>& row,
+                                                                      const TMonthSummary& s, const TCycle& period) {
     row.insert(row.end(), {std::to_string(s.Sessions), FormatNumber(s.Minutes), FormatNumber(s.Minutes / 60),
                            FormatNumber(s.Minutes / 60 / 24), s.Longest >= 0 ? DurationText(s.Longest) : ""});
-    if (share) row.push_back(LimitShare(s.Minutes, limit_.Hours));
+    const double used = apart ? countedMinutes[period.Start] : s.Minutes;
+    if (share) row.push_back(LimitShare(used, limit_.Hours));
     if (!tariff_) return;
     // The period's logs read again for its cost: the sessions priced in
     // their order, whole, each against the allowance left.
     TCycleCost cost(*tariff_, period, limit_.Hours);
     try {
-      ReadCycleCost(cost);
+      ReadCycleCost(cost, counted);
     } catch (const EInOutError&) {
       row.push_back("?");
       return;
     }
     row.push_back(MoneyText(cost.Cents()));
     if (period == now)
-      if (const auto forecast = ForecastCycle(period, Now(), s.Minutes, &cost))
+      if (const auto forecast = ForecastCycle(period, Now(), used, &cost))
         LabelPrevisao->SetCaption(ForecastText(*forecast));
   };
   auto unreadable = [this, share](std::vector<std::string>& row, const std::string& why) {
@@ -264,8 +296,9 @@ void TFHistorico::Refresh() {
       if (FirstDayOf(m) <= selected && selected < FirstDayOf(NextMonth(m))) shown = m;
     // One reading of every log: the list of months keeps nothing of a log
     // but the month shown, so a year of big logs reads in the memory of one.
-    TMonthLog::TRows read = TMonthLog::ReadRows(logs_, shown);
+    TMonthLog::TRows read = TMonthLog::ReadRows(logs_, shown, connection_);
     if (read.Kept != nullptr) readLogs_[shown] = read.Kept;
+    seen = read.Connections;
     for (const TMonth& m : logs_) {
       periods_.push_back(CycleOf(FirstDayOf(m), 1));
       std::vector<std::string> row{MonthCaption(m)};
@@ -279,8 +312,8 @@ void TFHistorico::Refresh() {
     // Each log read once for all the cycles it touches, and for the
     // sessions of the cycle to show.
     const TCycle toShow = CycleOf(selected, limit_.StartDay);
-    std::vector<TCycleSummary> cycles =
-        SummarizeCycles(logs_, limit_.StartDay, {FirstMonthOf(toShow), LastMonthOf(toShow)}, readLogs_);
+    std::vector<TCycleSummary> cycles = SummarizeCycles(logs_, limit_.StartDay, {FirstMonthOf(toShow), LastMonthOf(toShow)},
+                                                        readLogs_, connection_, &seen);
     // This month's log touches next month's cycle too: not a row before it begins.
     std::erase_if(cycles, [&now](const TCycleSummary& c) {
       return c.Cycle.Start > now.Start && c.Summary.Sessions == 0 && c.Summary.Minutes == 0 && c.Error.empty();
@@ -299,7 +332,13 @@ void TFHistorico::Refresh() {
       rows.push_back(std::move(row));
     }
   }
+  UseColumns((columns_ & ~kConnections) | (seen.empty() && connection_.empty() ? 0u : kConnections));
   ListaPeriodos->SetItems(std::move(rows));
+  // The connections the logs name; the one shown stays a choice.
+  std::vector<std::string> choices{kAllConnectionsText};
+  if (!connection_.empty() && std::find(seen.begin(), seen.end(), connection_) == seen.end()) seen.push_back(connection_);
+  choices.insert(choices.end(), seen.begin(), seen.end());
+  ComboConexao->SetItems(std::move(choices));
   // The row of the period selected before, or of the one it falls in.
   int row = 0;
   for (std::size_t i = 0; i < periods_.size(); ++i)
@@ -332,8 +371,12 @@ void TFHistorico::ShowMonth(TMonth month) {
   const auto it = readLogs_.find(month);
   std::shared_ptr<const TMonthLog> log = it != readLogs_.end() ? it->second : nullptr;
   readLogs_.clear();
-  ShowSessions([month, log] { return log ? TPeriodSessions::OfLog(log, month) : TPeriodSessions::OfMonth(month); },
-               CycleOf(FirstDayOf(month), 1));
+  const std::string connection = connection_;
+  ShowSessions(
+      [month, log, connection] {
+        return log ? TPeriodSessions::OfLog(log, month, connection) : TPeriodSessions::OfMonth(month, connection);
+      },
+      CycleOf(FirstDayOf(month), 1));
 }
 
 // A cycle spans two month logs: its sessions are those of either that lie
@@ -345,7 +388,7 @@ void TFHistorico::ShowCycle(const TCycle& cycle) {
   LabelGrafico->SetCaption("Horas por dia de " + caption + ":");
   const TMonthLog::TKept read = std::move(readLogs_);
   readLogs_.clear();
-  ShowSessions([&] { return TPeriodSessions::OfCycle(cycle, read, logs_); }, cycle);
+  ShowSessions([&] { return TPeriodSessions::OfCycle(cycle, read, logs_, connection_); }, cycle);
 }
 
 void TFHistorico::ShowSessions(const std::function<TPeriodSessions()>& read, const TCycle& cycle) {
@@ -367,16 +410,20 @@ void TFHistorico::ShowSessions(const std::function<TPeriodSessions()>& read, con
       TCycleCost cost(*tariff_, cycle, limit_.Hours);
       for (int i = 0; i < sessions->Count(); ++i) {
         const TLogSession s = sessions->Row(i).Session;
-        if (s.Counts) (*costs)[static_cast<std::size_t>(i)] = cost.Add(s.WholeStart(), s.WholeEnd());
+        // A connection the limit does not count costs nothing.
+        if (s.Counts && SessionCounts(limit_.Connection, s.Names))
+          (*costs)[static_cast<std::size_t>(i)] = cost.Add(s.WholeStart(), s.WholeEnd());
       }
     }
     // Each row is made as the list shows it.
-    ListaSessoes->SetRowSource(sessions->Count(), [sessions, hasRunning, running, costs](int i) {
-      return SessionRow(*sessions, i, hasRunning ? &running : nullptr, costs.get());
+    const bool names = (columns_ & kConnections) != 0;
+    ListaSessoes->SetRowSource(sessions->Count(), [sessions, hasRunning, running, costs, names](int i) {
+      return SessionRow(*sessions, i, hasRunning ? &running : nullptr, costs.get(), names);
     });
   } catch (const Exception& e) {
     std::vector<std::string> row{e.Message(), "", ""};
     if (tariff_) row.push_back("");
+    if ((columns_ & kConnections) != 0) row.push_back("");
     ListaSessoes->SetItems({row});
   }
   GraficoHoras->SetData(std::move(hours), std::move(days));
@@ -419,7 +466,7 @@ void TFHistorico::ExportarClick(TObject*) {
     // Asked first, as the logs' writes ask: Wine's MoveFileEx replaces a
     // read-only file where Windows refuses.
     if (winapi::Files().ReadOnly(dialog.FileName)) throw EInOutError(winapi::kErrorAccessDenied, dialog.FileName);
-    ExportSessions(period, dialog.FileName, tariff_, limit_);
+    ExportSessions(period, dialog.FileName, tariff_, limit_, connection_);
   } catch (const EInOutError& e) {
     const std::string words = SysErrorMessage(e.ErrorCode);
     const bool writing = e.FileName == dialog.FileName;

@@ -34,6 +34,10 @@ class TFHistorico : public TForm {
   TBarChart* GraficoHoras;
   TTimer* RefreshTimer;
   TBitBtn* Exportar;  // "Exportar..."
+  TLabel* LabelConexao;
+  // "Todas", then each connection the logs name: the lists, the chart and
+  // the export show its sessions alone.
+  TComboBox* ComboConexao;
 
   // Reads the folder and the allowance's settings again; the selected month
   // or cycle stays selected while a log of it is there, else the first row
@@ -50,6 +54,7 @@ class TFHistorico : public TForm {
   // Asks where to save the selected period's sessions, or every session,
   // and writes them; a file that cannot be written gets one box.
   void ExportarClick(TObject* Sender);
+  void ComboConexaoChange(TObject* Sender);
   void SetVisible(bool value) override;
 
   // The rows of the list: calendar months when cycles start on the 1st.
@@ -65,7 +70,7 @@ class TFHistorico : public TForm {
   void ShowSessions(const std::function<TPeriodSessions()>& read, const TCycle& cycle);
   // Which columns the lists have: a set of TColumns bits.
   void UseColumns(unsigned kind);
-  enum TColumns : unsigned { kCycles = 1, kShare = 2, kCost = 4 };
+  enum TColumns : unsigned { kCycles = 1, kShare = 2, kCost = 4, kConnections = 8 };
   std::vector<TMonth> logs_;     // the month logs of the folder
   std::vector<TCycle> periods_;  // the rows
   // The sessions of the period to show as the last refresh read them, until shown.
@@ -74,6 +79,7 @@ class TFHistorico : public TForm {
   TLimitSettings limit_;
   std::optional<TTariff> tariff_;
   unsigned columns_ = 0;  // which set of columns the lists have
+  std::string connection_;  // the one shown; empty for all
 };
 
 extern TFHistorico* FHistorico;
