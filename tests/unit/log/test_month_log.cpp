@@ -326,6 +326,36 @@ TEST_F(MonthLogTest, AStampReadsByItsDigitsWhateverTheSeparators) {
   }
 }
 
+// One reader keeps the date it read last: a stamp that shares its first
+// characters, or follows one that did not read, reads as a fresh reader
+// reads it, to the bit.
+TEST_F(MonthLogTest, AReaderOfManyStampsReadsEachAsAFreshOne) {
+  // Nothing kept yet: eleven NUL characters are no date kept.
+  const std::string nul = std::string(11, '\0') + "10:00:00";
+  const struct {
+    std::string text;
+    bool reads;
+  } stamps[] = {
+      {nul, false}, {"05/01/2004 10:00:00", true}, {"05/01/2004 23:59:59", true}, {"05/01/2004 24:00:00", false},
+      {"05/01/2004 10:60:00", false}, {"05/01/2004 10:00:6x", false}, {"05/01/2004 10:00.00", false},
+      {"05/01/2004 1O:00:00", false}, {"05/01/2004 10:00:00", true}, {"05-01-2004 10:00:00", true},
+      {"05/01/2004 10:00:00", true}, {"31/01/2004 10:00:00", true}, {"32/01/2004 10:00:00", false},
+      {"31/02/2004 10:00:00", false}, {"31/01/2004 11:00:00", true}, {"29/02/2004 00:00:00", true},
+      {"29/02/2003 00:00:00", false}, {"29/02/2004 00:00:01", true}, {"05/01/2004\r10:00:00", false},
+      {"05\r01\r2004 10:00:00", true}, {"05/01/2004 10:00:00", true}, {nul, false},
+  };
+  TStampReader reader;
+  for (const auto& [text, reads] : stamps) {
+    SCOPED_TRACE(text);
+    TDateTime fresh = -1, kept = -1;
+    EXPECT_EQ(TryReadStamp(text.data(), text.size(), fresh), reads);
+    EXPECT_EQ(reader.TryRead(text.data(), text.size(), kept), reads);
+    if (reads) {
+      EXPECT_EQ(kept, fresh);
+    }
+  }
+}
+
 // A log written under "/" and ":" keeps its sessions after the settings
 // change to "-" and ".": the totals, the history and the export count them.
 TEST_F(MonthLogTest, ALogWrittenUnderOtherSeparatorsKeepsItsSessions) {
