@@ -10,7 +10,10 @@
 #                           run/demo: a scripted dial-up session comes up,
 #                           holds for about a minute and goes away; then the
 #                           main window is shown, its month totals refreshed
-#                           and saved as run/linkhora-main.png. Ends by itself.
+#                           and saved as run/linkhora-main.png; then the
+#                           history, the limit's box, the tariff's box typed
+#                           into and the history with its costs, each saved
+#                           as a picture in run/. Ends by itself.
 set -uo pipefail
 source "$(dirname "$0")/lib/env.sh"
 source "$ROOT/scripts/lib/wine-lib.sh"
@@ -34,6 +37,8 @@ TEMPLATE=$(wine_template) || exit 1
 SHOT="$ROOT/run/linkhora-main.png"
 HISTORY_SHOT="$ROOT/run/linkhora-history.png"
 LIMIT_SHOT="$ROOT/run/linkhora-limit.png"
+TARIFF_SHOT="$ROOT/run/linkhora-tariff.png"
+TARIFF_HISTORY_SHOT="$ROOT/run/linkhora-history-tariff.png"
 if ((demo)); then
   WORK="$BUILD/demo"
   LOG="$ROOT/run/demo"
@@ -171,7 +176,8 @@ cp "$BUILD/win64/linkhora.exe" "$WORK/bin/"
 if ((demo)); then
   [ -f "$BUILD/win64/rasapi32.dll" ] || die "no test RAS library: $BUILD/win64/rasapi32.dll is missing"
   cp "$BUILD/win64/rasapi32.dll" "$WORK/bin/"
-  rm -f "$LOG"/Linkhora\ *.tvx "$LOG/ras-control.txt" "$SHOT" "$HISTORY_SHOT" "$LIMIT_SHOT"
+  rm -f "$LOG"/Linkhora\ *.tvx "$LOG/ras-control.txt" "$SHOT" "$HISTORY_SHOT" "$LIMIT_SHOT" "$TARIFF_SHOT" \
+    "$TARIFF_HISTORY_SHOT"
 fi
 [ -f "$PROBE" ] || die "no probe: $PROBE is missing (scripts/build.sh win64)"
 make_prefix
@@ -186,6 +192,10 @@ if ((demo)); then
   # line, the history by cycle and the limit's box show it.
   "$WINE64" reg add 'HKCU\Software\Tovri\Linkhora' /v LimiteHoras /t REG_DWORD /d 20 /f >/dev/null 2>&1
   "$WINE64" reg add 'HKCU\Software\Tovri\Linkhora' /v DiaInicio /t REG_DWORD /d 15 /f >/dev/null 2>&1
+  # Money as in Brazil, for the tariff's box and the history's costs.
+  for v in "sCurrency R\$" "iCurrency 2" "iNegCurr 9" "iCurrDigits 2" "sMonDecimalSep ," "sMonThousandSep ."; do
+    "$WINE64" reg add 'HKCU\Control Panel\International' /v "${v%% *}" /d "${v#* }" /f >/dev/null 2>&1
+  done
 fi
 
 echo
@@ -274,6 +284,44 @@ if ((demo)); then
   wait_for 10 "demo: the limit's box" eval '[ -n "$(window_rect "Limite mensal" visible)" ]' || exit 1
   screen_shot "$LIMIT_SHOT" "$(window_rect "Limite mensal" visible)" || die "demo: the limit box's screenshot failed"
   say "demo: screenshot of the limit's box: $LIMIT_SHOT"
+  probe click "Limite mensal" name:BotaoCancelar >/dev/null
+  wait_until 10 eval '[ -z "$(window_rect "Limite mensal" visible)" ]'
+
+  # The tariff's box, from the tray menu's third item, typed into as a user
+  # does (the history closed, so that it does not show around the box);
+  # then the history again, with its costs.
+  probe close "$history" >/dev/null
+  wait_until 10 eval '[ -z "$(window_rect "$history" visible)" ]'
+  read -r mx my mw mh <<<"$(open_tray_menu)"
+  [ -n "${mh:-}" ] || die "demo: the tray menu did not show"
+  menu_choose "$mx" "$my" "$mw" "$mh" 3
+  wait_for 10 "demo: the tariff's box" eval '[ -n "$(window_rect "Tarifa" visible)" ]' || exit 1
+  demo_type() {  # field text
+    local x y
+    read -r x y <<<"$(probe point Tarifa "name:$1")"
+    [ -n "${y:-}" ] || die "demo: no field $1 in the tariff's box"
+    xdotool mousemove "$x" "$y" click 1
+    xdotool key End shift+Home BackSpace
+    xdotool type --delay 20 "$2"
+  }
+  demo_type EditPlano '29,90'
+  demo_type EditExcedente '2,50'
+  demo_type EditHora '1,50'
+  demo_type EditReduzida '0,60'
+  demo_type EditConexao '0,10'
+  demo_type EditIncremento '1'
+  for day in Seg Ter Qua Qui Sex; do demo_type "EditPeriodo$day" '00-06'; done
+  demo_type EditPeriodoSab '00-06,14-24'
+  demo_type EditPeriodoDom '00-24'
+  screen_shot "$TARIFF_SHOT" "$(window_rect "Tarifa" visible)" || die "demo: the tariff box's screenshot failed"
+  say "demo: screenshot of the tariff's box: $TARIFF_SHOT"
+  probe click Tarifa name:BotaoOK >/dev/null
+  wait_for 10 "demo: the tariff saved" eval '[ -z "$(window_rect "Tarifa" visible)" ]' || exit 1
+  probe click FLinkhora name:RxSpeedButton7 >/dev/null
+  wait_for 10 "demo: the history window again" eval '[ -n "$(window_rect "$history" visible)" ]' || exit 1
+  wait_for 10 "demo: the history's costs" eval 'probe rows "$history" @100,60 | grep -q "R\\$"' || exit 1
+  screen_shot "$TARIFF_HISTORY_SHOT" "$(window_rect "$history" visible)" || die "demo: the history's screenshot failed"
+  say "demo: screenshot of the history with a tariff: $TARIFF_HISTORY_SHOT"
   cleanup
   say "demo: done"
   exit 0

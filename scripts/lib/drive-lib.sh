@@ -86,8 +86,8 @@ open_tray_menu() {
   done
   echo "$r"
 }
-# The tray menu's items: "Inicializar com Windows", "Limite mensal...", "Fechar".
-TRAY_MENU_ITEMS=3
+# The tray menu's items: "Inicializar com Windows", "Limite mensal...", "Tarifa...", "Fechar".
+TRAY_MENU_ITEMS=4
 menu_choose() {  # x y w h item-number (of TRAY_MENU_ITEMS)
   [ -n "${4:-}" ] || {
     fail "no menu to choose item $5 from"

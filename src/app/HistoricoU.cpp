@@ -37,14 +37,47 @@ std::string StartText(const TLogSession& s) {
   return s.StartStamp.data();
 }
 
+// The columns fill this width at 96 pixels per inch.
+constexpr int kColumnsWidth = 442;
+
+// Columns laid out for more than the list's width share it, each after the
+// first (the period's or the session's start, which must show whole) in
+// proportion to the width it asks; the last takes what rounding leaves.
+std::vector<TListColumn> Fitted(std::vector<TListColumn> columns) {
+  int total = 0;
+  for (const TListColumn& c : columns) total += c.Width;
+  if (total <= kColumnsWidth || columns.size() < 2) return columns;
+  const int first = columns.front().Width, room = kColumnsWidth - first, asked = total - first;
+  int left = room;
+  for (std::size_t i = 1; i + 1 < columns.size(); ++i) {
+    columns[i].Width = columns[i].Width * room / asked;
+    left -= columns[i].Width;
+  }
+  columns.back().Width = left;
+  return columns;
+}
+
+const TListColumn kCostColumn{"Custo", 72, taRightJustify};
+
 // A row of the sessions' list.
-// `running`: the month of the session the program is logging, if any.
-std::vector<std::string> SessionRow(const TPeriodSessions& sessions, int i, const TMonth* running) {
+// `running`: the month of the session the program is logging, if any;
+// `costs`: with a tariff, each row's cost (below 0 for none).
+std::vector<std::string> SessionRow(const TPeriodSessions& sessions, int i, const TMonth* running,
+                                    const std::vector<std::int64_t>* costs) {
   const TPeriodSessions::TRow row = sessions.Row(i);
   const TLogSession& s = row.Session;
-  if (s.Counts) return {StartText(s), s.EndStamp.data(), DurationText(s.End - s.Start)};
-  const bool open = running != nullptr && *running == row.Month && row.LastOfLog;
-  return {StartText(s), open ? kOpen : kNoEnd, open && s.HasStart ? DurationText(Now() - s.Start) : ""};
+  std::vector<std::string> fields;
+  if (s.Counts) {
+    fields = {StartText(s), s.EndStamp.data(), DurationText(s.End - s.Start)};
+  } else {
+    const bool open = running != nullptr && *running == row.Month && row.LastOfLog;
+    fields = {StartText(s), open ? kOpen : kNoEnd, open && s.HasStart ? DurationText(Now() - s.Start) : ""};
+  }
+  if (costs != nullptr) {
+    const std::int64_t cents = (*costs)[static_cast<std::size_t>(i)];
+    fields.push_back(cents >= 0 ? MoneyText(cents) : "");
+  }
+  return fields;
 }
 
 std::string LimitShare(double minutes, int hours) {
@@ -116,12 +149,15 @@ TFHistorico::TFHistorico(TComponent* AOwner, const IRunningSession& log) : TForm
     return lv;
   };
   LabelPeriodos = label("LabelPeriodos", "Meses:", 8);
+  LabelPrevisao = label("LabelPrevisao", "", 8);
+  LabelPrevisao->AutoSize = false;
+  LabelPrevisao->Alignment = taRightJustify;
+  LabelPrevisao->SetBounds(100, 8, kListWidth + 8 - 100, 13);
   ListaPeriodos = list("ListaPeriodos", 24, 122, {});
-  UseColumns(0);
   ListaPeriodos->OnSelectItem = MakeMethod<&TFHistorico::ListaPeriodosSelectItem>(this);
   LabelSessoes = label("LabelSessoes", "Sess\xF5" "es:", 154);
-  ListaSessoes = list("ListaSessoes", 170, 122,
-                   {{"In\xED" "cio", 150, taLeftJustify}, {"Fim", 150, taLeftJustify}, {"Dura\xE7\xE3o", 100, taRightJustify}});
+  ListaSessoes = list("ListaSessoes", 170, 122, {});
+  UseColumns(0);
   // A month's sessions may be millions: rows on demand.
   ListaSessoes->OwnerData = true;
   LabelGrafico = label("LabelGrafico", "Horas por dia:", 300);
@@ -137,23 +173,31 @@ TFHistorico::TFHistorico(TComponent* AOwner, const IRunningSession& log) : TForm
   Exportar->SetOnClick(MakeMethod<&TFHistorico::ExportarClick>(this));
 }
 
-// 0: months; 1: months and the share of the limit; 2: cycles; 3: cycles and
-// the share. The widths are laid out for kListWidth at 96 pixels per inch;
-// the list shows them at the window's scale.
-void TFHistorico::UseColumns(int kind) {
+// Months or cycles, with or without the share of the limit, and with a
+// tariff the cost. The widths are laid out for kListWidth at 96 pixels per
+// inch; the list shows them at the window's scale. A column more shares
+// the width with the others.
+void TFHistorico::UseColumns(unsigned kind) {
   if (kind == columns_ && !ListaPeriodos->Columns().empty()) return;
   columns_ = kind;
-  const bool cycles = kind >= 2;
+  const bool cycles = (kind & kCycles) != 0, share = (kind & kShare) != 0;
   std::vector<TListColumn> columns;
-  const std::vector<int> widths = kind == 0   ? std::vector<int>{70, 62, 76, 62, 52, 120}
-                                  : kind == 1 ? std::vector<int>{62, 56, 66, 56, 44, 84, 74}
-                                  : kind == 2 ? std::vector<int>{84, 62, 76, 62, 52, 106}
-                                              : std::vector<int>{84, 54, 64, 52, 42, 80, 66};
+  const std::vector<int> widths = !cycles && !share ? std::vector<int>{70, 62, 76, 62, 52, 120}
+                                  : !cycles         ? std::vector<int>{62, 56, 66, 56, 44, 84, 74}
+                                  : !share          ? std::vector<int>{84, 62, 76, 62, 52, 106}
+                                                    : std::vector<int>{84, 54, 64, 52, 42, 80, 66};
   const char* captions[] = {cycles ? "Ciclo" : "M\xEAs", "Sess\xF5" "es", "Minuto(s)", "Hora(s)", "Dia(s)",
                             "Maior sess\xE3o", "% do limite"};
   for (std::size_t i = 0; i < widths.size(); ++i)
     columns.push_back({captions[i], widths[i], i == 0 ? taLeftJustify : taRightJustify});
-  ListaPeriodos->SetDesignColumns(std::move(columns));
+  std::vector<TListColumn> sessions{
+      {"In\xED" "cio", 150, taLeftJustify}, {"Fim", 150, taLeftJustify}, {"Dura\xE7\xE3o", 100, taRightJustify}};
+  if ((kind & kCost) != 0) {
+    columns.push_back(kCostColumn);
+    sessions.push_back(kCostColumn);
+  }
+  ListaPeriodos->SetDesignColumns(Fitted(std::move(columns)));
+  ListaSessoes->SetDesignColumns(Fitted(std::move(sessions)));
 }
 
 void TFHistorico::RefreshSoon() { RefreshTimer->SetEnabled(true); }
@@ -177,23 +221,41 @@ void TFHistorico::Refresh() {
   ListaSessoes->SetRowSource(0, nullptr);
   readLogs_.clear();
   limit_ = ReadLimitSettings();
+  tariff_ = ReadTariff();
   cycles_ = limit_.StartDay != 1;
   const bool share = limit_.Hours > 0;
-  UseColumns((cycles_ ? 2 : 0) + (share ? 1 : 0));
+  UseColumns((cycles_ ? kCycles : 0u) | (share ? kShare : 0u) | (tariff_ ? kCost : 0u));
   LabelPeriodos->SetCaption(cycles_ ? "Ciclos:" : "Meses:");
+  LabelPrevisao->SetCaption("");
+  const TCycle now = CycleOf(Now(), limit_.StartDay);
 
   const TMonth current = MonthOf(Now());
   logs_ = MonthsInFolder(current);
   periods_.clear();
   std::vector<std::vector<std::string>> rows;
-  auto figures = [this, share](std::vector<std::string>& row, const TMonthSummary& s) {
+  auto figures = [this, share, &now](std::vector<std::string>& row, const TMonthSummary& s, const TCycle& period) {
     row.insert(row.end(), {std::to_string(s.Sessions), FormatNumber(s.Minutes), FormatNumber(s.Minutes / 60),
                            FormatNumber(s.Minutes / 60 / 24), s.Longest >= 0 ? DurationText(s.Longest) : ""});
     if (share) row.push_back(LimitShare(s.Minutes, limit_.Hours));
+    if (!tariff_) return;
+    // The period's logs read again for its cost: the sessions priced in
+    // their order, whole, each against the allowance left.
+    TCycleCost cost(*tariff_, period, limit_.Hours);
+    try {
+      ReadCycleCost(cost);
+    } catch (const EInOutError&) {
+      row.push_back("?");
+      return;
+    }
+    row.push_back(MoneyText(cost.Cents()));
+    if (period == now)
+      if (const auto forecast = ForecastCycle(period, Now(), s.Minutes, &cost))
+        LabelPrevisao->SetCaption(ForecastText(*forecast));
   };
-  auto unreadable = [share](std::vector<std::string>& row, const std::string& why) {
+  auto unreadable = [this, share](std::vector<std::string>& row, const std::string& why) {
     row.insert(row.end(), {"?", "?", "?", "?", why});  // the log cannot be read now
     if (share) row.push_back("?");
+    if (tariff_) row.push_back("?");
   };
   if (!cycles_) {
     // The month to show: the one selected before, or the one it falls in.
@@ -210,7 +272,7 @@ void TFHistorico::Refresh() {
       if (const auto error = read.Errors.find(m); error != read.Errors.end())
         unreadable(row, error->second);
       else
-        figures(row, read.Summaries[m]);
+        figures(row, read.Summaries[m], periods_.back());
       rows.push_back(std::move(row));
     }
   } else {
@@ -219,7 +281,6 @@ void TFHistorico::Refresh() {
     const TCycle toShow = CycleOf(selected, limit_.StartDay);
     std::vector<TCycleSummary> cycles =
         SummarizeCycles(logs_, limit_.StartDay, {FirstMonthOf(toShow), LastMonthOf(toShow)}, readLogs_);
-    const TCycle now = CycleOf(Now(), limit_.StartDay);
     // This month's log touches next month's cycle too: not a row before it begins.
     std::erase_if(cycles, [&now](const TCycleSummary& c) {
       return c.Cycle.Start > now.Start && c.Summary.Sessions == 0 && c.Summary.Minutes == 0 && c.Error.empty();
@@ -232,7 +293,7 @@ void TFHistorico::Refresh() {
       periods_.push_back(c.Cycle);
       std::vector<std::string> row{CycleCaption(c.Cycle)};
       if (c.Error.empty())
-        figures(row, c.Summary);
+        figures(row, c.Summary, c.Cycle);
       else
         unreadable(row, c.Error);
       rows.push_back(std::move(row));
@@ -271,7 +332,8 @@ void TFHistorico::ShowMonth(TMonth month) {
   const auto it = readLogs_.find(month);
   std::shared_ptr<const TMonthLog> log = it != readLogs_.end() ? it->second : nullptr;
   readLogs_.clear();
-  ShowSessions([month, log] { return log ? TPeriodSessions::OfLog(log, month) : TPeriodSessions::OfMonth(month); });
+  ShowSessions([month, log] { return log ? TPeriodSessions::OfLog(log, month) : TPeriodSessions::OfMonth(month); },
+               CycleOf(FirstDayOf(month), 1));
 }
 
 // A cycle spans two month logs: its sessions are those of either that lie
@@ -283,10 +345,10 @@ void TFHistorico::ShowCycle(const TCycle& cycle) {
   LabelGrafico->SetCaption("Horas por dia de " + caption + ":");
   const TMonthLog::TKept read = std::move(readLogs_);
   readLogs_.clear();
-  ShowSessions([&] { return TPeriodSessions::OfCycle(cycle, read, logs_); });
+  ShowSessions([&] { return TPeriodSessions::OfCycle(cycle, read, logs_); }, cycle);
 }
 
-void TFHistorico::ShowSessions(const std::function<TPeriodSessions()>& read) {
+void TFHistorico::ShowSessions(const std::function<TPeriodSessions()>& read, const TCycle& cycle) {
   std::vector<double> hours;
   std::vector<std::string> days;
   try {
@@ -297,12 +359,25 @@ void TFHistorico::ShowSessions(const std::function<TPeriodSessions()>& read) {
     // connect line is in the log of the month it began in.
     TMonth running;
     const bool hasRunning = Log != nullptr && Log->RunningSessionMonth(running);
+    // With a tariff, each session's cost in the period, in the order the
+    // allowance is used: the rows' order. Eight bytes a row.
+    std::shared_ptr<std::vector<std::int64_t>> costs;
+    if (tariff_) {
+      costs = std::make_shared<std::vector<std::int64_t>>(static_cast<std::size_t>(sessions->Count()), -1);
+      TCycleCost cost(*tariff_, cycle, limit_.Hours);
+      for (int i = 0; i < sessions->Count(); ++i) {
+        const TLogSession s = sessions->Row(i).Session;
+        if (s.Counts) (*costs)[static_cast<std::size_t>(i)] = cost.Add(s.WholeStart(), s.WholeEnd());
+      }
+    }
     // Each row is made as the list shows it.
-    ListaSessoes->SetRowSource(sessions->Count(), [sessions, hasRunning, running](int i) {
-      return SessionRow(*sessions, i, hasRunning ? &running : nullptr);
+    ListaSessoes->SetRowSource(sessions->Count(), [sessions, hasRunning, running, costs](int i) {
+      return SessionRow(*sessions, i, hasRunning ? &running : nullptr, costs.get());
     });
   } catch (const Exception& e) {
-    ListaSessoes->SetItems({{e.Message(), "", ""}});
+    std::vector<std::string> row{e.Message(), "", ""};
+    if (tariff_) row.push_back("");
+    ListaSessoes->SetItems({row});
   }
   GraficoHoras->SetData(std::move(hours), std::move(days));
 }
@@ -344,7 +419,7 @@ void TFHistorico::ExportarClick(TObject*) {
     // Asked first, as the logs' writes ask: Wine's MoveFileEx replaces a
     // read-only file where Windows refuses.
     if (winapi::Files().ReadOnly(dialog.FileName)) throw EInOutError(winapi::kErrorAccessDenied, dialog.FileName);
-    ExportSessions(period, dialog.FileName);
+    ExportSessions(period, dialog.FileName, tariff_, limit_);
   } catch (const EInOutError& e) {
     const std::string words = SysErrorMessage(e.ErrorCode);
     const bool writing = e.FileName == dialog.FileName;

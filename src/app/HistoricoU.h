@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "log/Cycle.h"
 #include "log/MonthLog.h"
 #include "log/Periods.h"
+#include "log/Tariff.h"
 #include "vcl/Chart.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -24,6 +26,7 @@ class TFHistorico : public TForm {
   TFHistorico(TComponent* AOwner, const IRunningSession& log);
 
   TLabel* LabelPeriodos;        // "Meses:" or "Ciclos:"
+  TLabel* LabelPrevisao;        // with a tariff, the current cycle's forecast
   TListView* ListaPeriodos;  // months or cycles
   TLabel* LabelSessoes;        // sessions of the month
   TListView* ListaSessoes;  // sessions
@@ -58,15 +61,19 @@ class TFHistorico : public TForm {
   void ShowPeriod(int row);
   void ShowMonth(TMonth month);
   void ShowCycle(const TCycle& cycle);
-  void ShowSessions(const std::function<TPeriodSessions()>& read);
-  void UseColumns(int kind);
+  // `cycle`: the period the sessions are priced in.
+  void ShowSessions(const std::function<TPeriodSessions()>& read, const TCycle& cycle);
+  // Which columns the lists have: a set of TColumns bits.
+  void UseColumns(unsigned kind);
+  enum TColumns : unsigned { kCycles = 1, kShare = 2, kCost = 4 };
   std::vector<TMonth> logs_;     // the month logs of the folder
   std::vector<TCycle> periods_;  // the rows
   // The sessions of the period to show as the last refresh read them, until shown.
   TMonthLog::TKept readLogs_;
   bool cycles_ = false;
   TLimitSettings limit_;
-  int columns_ = 0;  // which set of columns the list has
+  std::optional<TTariff> tariff_;
+  unsigned columns_ = 0;  // which set of columns the lists have
 };
 
 extern TFHistorico* FHistorico;

@@ -8,6 +8,7 @@
 #include "log/MonthLog.h"
 #include "app/RunKey.h"
 #include "app/SobreU.h"
+#include "app/TarifaU.h"
 #include "app/WorkingFolder.h"
 #include "res/resource.h"
 #include "speed/VelocidadeU.h"
@@ -175,9 +176,14 @@ TFLinkhora::TFLinkhora(TComponent* AOwner, TConnectionLog& log) : TForm(AOwner),
   LimiteMensal->Name = "LimiteMensal";
   LimiteMensal->SetCaption("Limite mensal...");
   LimiteMensal->SetOnClick(MakeMethod<&TFLinkhora::LimiteMensalClick>(this));
+  Tarifa = new TMenuItem(this);
+  Tarifa->Name = "Tarifa";
+  Tarifa->SetCaption("Tarifa...");
+  Tarifa->SetOnClick(MakeMethod<&TFLinkhora::TarifaClick>(this));
   // Before "Fechar", which stays the last item.
   PopupMenu1->Remove(Fechar1);
   PopupMenu1->Add(LimiteMensal);
+  PopupMenu1->Add(Tarifa);
   PopupMenu1->Add(Fechar1);
 
   // The tray icon enters the tray once everything is loaded.
@@ -208,6 +214,7 @@ void TFLinkhora::FormCreate(TObject*) {
   errors.Run([this, &errors] { MetAt(TFaultBoxes::TStep::Log, !errors.Failed(), [this] { RecoverOpenSession(); }); });
   // After the recovery, which may have closed a session of the cycle.
   Use.Settings = ReadLimitSettings();
+  Use.Tariff = ReadTariff();
   errors.Run([this] { ShowCycleUse(); });
   errors.Raise();
 }
@@ -226,6 +233,7 @@ void TFLinkhora::FormDestroy(TObject*) {
   if (Application != nullptr && Application->OnShowRequest.Object() == this) Application->OnShowRequest = {};
   if (Application != nullptr && Application->OnSuspend.Object() == this) Application->OnSuspend = {};
   if (FLimite != nullptr && FLimite->OnSaved.Object() == this) FLimite->OnSaved = {};
+  if (FTarifa != nullptr && FTarifa->OnSaved.Object() == this) FTarifa->OnSaved = {};
   // Nothing is shown at the end: what fails, the marker keeps.
   TStepErrors ignored;
   Log.Exit(ignored);
@@ -397,7 +405,7 @@ void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }
 // ---------------------------------------------------------------- the limit
 
 void TFLinkhora::ShowCycleUse() {
-  if (Use.Settings.Hours == 0) {
+  if (Use.Settings.Hours == 0 && !Use.Tariff) {
     SetUsageText("");
     return;
   }
@@ -417,9 +425,21 @@ void TFLinkhora::ShowCycleUse() {
   TDateTime start = 0, lastPoll = 0;
   const bool running = Log.RunningSession(start, lastPoll);
   const std::int64_t seconds = Use.Seconds(running, start, lastPoll);
-  SetUsageText(UsageCaption(seconds, Use.Settings.Hours));
+  const std::optional<TCycleCost> cost = Use.Cost(running, start, lastPoll);
+  SetUsageText(cost ? UsageCostCaption(seconds, Use.Settings.Hours, cost->Cents())
+                    : UsageCaption(seconds, Use.Settings.Hours));
+  if (Use.Settings.Hours == 0) return;
+  // With a tariff, where the cycle is heading: in each warning, and a
+  // warning of its own once it passes the allowance.
+  const std::optional<TForecast> forecast = Use.Forecast(now, running, start, lastPoll);
   const TWarning due = Use.WarningDue(seconds);
-  if (due != TWarning::None) Warn(WarningText(due, seconds, Use.Settings, Use.Cycle()));
+  if (due != TWarning::None) {
+    std::string text = WarningText(due, seconds, Use.Settings, Use.Cycle());
+    if (forecast) text += " " + ForecastText(*forecast) + ".";
+    Warn(text);
+  } else if (Use.ForecastWarningDue(forecast, seconds)) {
+    Warn(ForecastWarningText(*forecast, Use.Settings, Use.Cycle()));
+  }
 }
 
 // A balloon where the shell has them; a box where it has not.
@@ -443,6 +463,22 @@ void TFLinkhora::LimitSaved(TObject*) {
   Use.Invalidate();
   ShowCycleUse();
   // An open history turns from months to cycles, or back, and its shares.
+  if (OnLogsChanged) OnLogsChanged(this);
+}
+
+void TFLinkhora::TarifaClick(TObject*) {
+  if (FTarifa == nullptr) FTarifa = new TFTarifa(Owner());
+  FTarifa->OnSaved = MakeMethod<&TFLinkhora::TariffSaved>(this);
+  FTarifa->ShowTariff(Use.Tariff);
+  FTarifa->ShowModal();
+}
+
+void TFLinkhora::TariffSaved(TObject*) {
+  // As it reads back: a tariff that charges nothing is none.
+  Use.Tariff = ReadTariff();
+  Use.Invalidate();
+  ShowCycleUse();
+  // An open history gains or loses its cost columns.
   if (OnLogsChanged) OnLogsChanged(this);
 }
 

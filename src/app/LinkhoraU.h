@@ -51,6 +51,7 @@ class TFLinkhora : public TForm {
   TMenuItem* Fechar1;
   TTimer* Timer2;
   TMenuItem* LimiteMensal;  // after the banner's components, so their order stays
+  TMenuItem* Tarifa;
 
   // Handlers.
   void FormCreate(TObject* Sender);
@@ -76,6 +77,9 @@ class TFLinkhora : public TForm {
   void LimiteMensalClick(TObject* Sender);
   // The limit's box saved new settings.
   void LimitSaved(TObject* Sender);
+  void TarifaClick(TObject* Sender);
+  // The tariff's box saved a new tariff.
+  void TariffSaved(TObject* Sender);
 
   // Operations.
   void RecoverOpenSession();
@@ -85,8 +89,8 @@ class TFLinkhora : public TForm {
   // The end of each poll: the boxes again once a session has closed or the
   // month has turned.
   void MonthBoxesAfterPoll();
-  // With a limit, the cycle's use as the tip's second line, and a warning
-  // once a threshold is reached.
+  // With a limit or a tariff, the cycle's use (and cost) as the tip's
+  // second line; with a limit, a warning once a threshold is reached.
   void ShowCycleUse();
 
   // The connection log: the session state and every file it writes.

@@ -6,14 +6,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "log/Cycle.h"
+#include "log/Tariff.h"
 #include "vcl/SysUtils.h"
 
 // The warnings, in the order the use reaches them.
 enum class TWarning { None, Share, Whole };
+// The cycle the forecast's warning was last given in, as WarnedCycle.
+std::uint32_t ForecastWarnedCycle();
+// What the forecast's warning says.
+std::string ForecastWarningText(const TForecast& forecast, const TLimitSettings& settings, const TCycle& cycle);
 
 // "36 h 12 min de 40 h (90%)": whole minutes and whole percent, both cut
 // down, so the figure never claims more than was used.
@@ -21,6 +27,11 @@ enum class TWarning { None, Share, Whole };
 // kMaxUsageCaption characters.
 std::string UsageCaption(std::int64_t seconds, int limitHours);
 inline constexpr std::size_t kMaxUsageCaption = 27;
+// With a tariff, the cost beside the hours: "23 h 10 min de 20 h (115%),
+// R$ 37,82" where it fits kMaxUsageCaption; else the share goes, then the
+// minutes, then the limit, then the hours ("R$ 37,82" alone). Without a
+// limit (0) there is no limit to drop: "23 h 10 min, R$ 37,82".
+std::string UsageCostCaption(std::int64_t seconds, int limitHours, std::int64_t cents);
 // The highest warning `seconds` has reached; None without a limit.
 TWarning WarningReached(std::int64_t seconds, const TLimitSettings& settings);
 // What the warning says, in a balloon or a box.
@@ -44,6 +55,8 @@ void RememberWarning(TWarning warning, std::uint32_t cycleTag);
 class TCycleUse {
  public:
   TLimitSettings Settings;
+  // With a tariff, the cycle's cost is counted beside its time.
+  std::optional<TTariff> Tariff;
 
   // The closed sessions of the cycle `now` falls in, read from its month
   // logs. Raises EInOutError (the figure then stays unknown).
@@ -60,6 +73,16 @@ class TCycleUse {
   // Seconds used in the cycle: the closed sessions, and the running one
   // (`running`) from its start to the last poll, cut at the cycle's start.
   std::int64_t Seconds(bool running, TDateTime sessionStart, TDateTime lastPoll) const;
+  // With a tariff, the cost of the same: the plan's price, the closed
+  // sessions' and the running one's up to the last poll.
+  std::optional<TCycleCost> Cost(bool running, TDateTime sessionStart, TDateTime lastPoll) const;
+  // With a tariff, the cycle's end at this pace; none where there is too
+  // little to go on.
+  std::optional<TForecast> Forecast(TDateTime now, bool running, TDateTime sessionStart, TDateTime lastPoll) const;
+  // The forecast's warning, once a cycle as the others, remembered in the
+  // DWORD "PrevisaoCiclo": the forecast passes the allowance before the
+  // share is reached.
+  bool ForecastWarningDue(const std::optional<TForecast>& forecast, std::int64_t seconds);
 
   // The warning that falls due at this use, or None: each is given once a
   // cycle, also across restarts, and once a run however the clock moves
@@ -75,6 +98,7 @@ class TCycleUse {
   TCycle cycle_;
   bool counted_ = false;
   double closedMinutes_ = 0;
+  std::optional<TCycleCost> closedCost_;
   // Whether each warning was given in `cycle`: as the registry remembers it
   // at the start, or given in this run.
   bool Given(TWarning warning, const TCycle& cycle) const;
@@ -82,5 +106,7 @@ class TCycleUse {
   // every cycle this run gave it in (a clock set back and forward again).
   std::vector<std::uint32_t> shareGiven_;
   std::vector<std::uint32_t> wholeGiven_;
+  std::vector<std::uint32_t> forecastGiven_;
   bool givenRead_ = false;
+  bool forecastRead_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string_view>
 
 namespace {
@@ -39,9 +40,36 @@ class TBlockWriter {
   std::string block_;
 };
 
+// Each session priced in the cycles it touches within the period, each
+// cycle's cost kept as the sessions come, in the logs' order.
+class TExportCost {
+ public:
+  TExportCost(const TTariff& tariff, const TLimitSettings& limit, const TExportPeriod& period)
+      : tariff_(tariff), limit_(limit), period_(period) {}
+  std::int64_t Add(TDateTime start, TDateTime end) {
+    std::int64_t cents = 0;
+    // The billed span runs on to the end of its increment, maybe into the next cycle.
+    const TDateTime billedEnd = std::max(start, end) + tariff_.IncrementSeconds / 86400.0;
+    for (TCycle cycle = CycleOf(start, limit_.StartDay); cycle.Start < billedEnd; cycle = NextCycle(cycle)) {
+      if (cycle.End <= period_.Start || cycle.Start >= period_.End) continue;
+      auto it = cycles_.find(cycle.Start);
+      if (it == cycles_.end()) it = cycles_.emplace(cycle.Start, TCycleCost(tariff_, cycle, limit_.Hours)).first;
+      cents += it->second.Add(start, end);
+    }
+    return cents;
+  }
+
+ private:
+  TTariff tariff_;
+  TLimitSettings limit_;
+  const TExportPeriod& period_;
+  std::map<TDateTime, TCycleCost> cycles_;
+};
+
 class TCsvSink final : public TSessionSink {
  public:
-  TCsvSink(const TExportPeriod& period, TBlockWriter& out) : period_(period), out_(out) {}
+  TCsvSink(const TExportPeriod& period, TBlockWriter& out, TExportCost* cost)
+      : period_(period), out_(out), cost_(cost) {}
 
   void Counted(const TLogSession& s) override {
     // A session across the turn of the month is one row, whole, with the
@@ -51,11 +79,16 @@ class TCsvSink final : public TSessionSink {
     if (!InPeriod(start, end, period_.Start, period_.End)) return;
     const TDateTime from = std::max(start, period_.Start), to = std::min(end, period_.End);
     const double minutes = to > from ? static_cast<double>(std::llround((to - from) * 86400.0)) / 60.0 : 0.0;
-    Row({Text(s.FirstStamp()), Text(s.LastStamp()), CsvMinutes(minutes)});
+    std::vector<std::string> fields{Text(s.FirstStamp()), Text(s.LastStamp()), CsvMinutes(minutes)};
+    if (cost_ != nullptr) fields.push_back(CentsText(cost_->Add(start, end)));
+    Row(fields);
   }
 
   void Unclosed(const TLogSession& s) override {
-    if (s.HasStart && InPeriod(s.Start, s.Start, period_.Start, period_.End)) Row({Text(s.StartStamp), "", ""});
+    if (!s.HasStart || !InPeriod(s.Start, s.Start, period_.Start, period_.End)) return;
+    std::vector<std::string> fields{Text(s.StartStamp), "", ""};
+    if (cost_ != nullptr) fields.push_back("");
+    Row(fields);
   }
 
   int Rows() const { return rows_; }
@@ -68,6 +101,7 @@ class TCsvSink final : public TSessionSink {
 
   const TExportPeriod& period_;
   TBlockWriter& out_;
+  TExportCost* cost_;
   int rows_ = 0;
 };
 }  // namespace
@@ -125,12 +159,21 @@ std::string CsvMinutes(double minutes) {
 }
 
 int ExportSessions(const TExportPeriod& period, const std::string& fileName) {
+  return ExportSessions(period, fileName, std::nullopt, TLimitSettings{});
+}
+
+int ExportSessions(const TExportPeriod& period, const std::string& fileName, const std::optional<TTariff>& tariff,
+                   const TLimitSettings& limit) {
   int rows = 0;
   // A log that cannot be read keeps its own name in the error.
   ReplaceFileWith(fileName, [&](TTextFile& file) {
     TBlockWriter out(file);
-    out.Add(CsvRow({"In\xED" "cio", "Fim", "Minutos"}));
-    TCsvSink sink(period, out);
+    std::vector<std::string> header{"In\xED" "cio", "Fim", "Minutos"};
+    if (tariff) header.push_back("Custo");
+    out.Add(CsvRow(header));
+    std::optional<TExportCost> cost;
+    if (tariff) cost.emplace(*tariff, limit, period);
+    TCsvSink sink(period, out, cost ? &*cost : nullptr);
     TLogReading reading(TReadMode::Lenient, sink);
     for (const TMonth& month : period.Months)
       if (FileExists(MonthLogName(month))) reading.Read(month);

@@ -9,6 +9,7 @@
 
 #include "log/Cycle.h"
 #include "log/MonthLog.h"
+#include "log/Tariff.h"
 #include "log/LogFormat.h"
 #include "vcl/SysUtils.h"
 
@@ -43,4 +44,10 @@ std::string CsvMinutes(double minutes);
 // Returns the sessions written. Raises EInOutError naming the log that
 // could not be read, or `fileName` when it could not be written: either way
 // a file already there stays as it was.
+//
+// With a tariff, a last column "Custo": the session's price in the cycles
+// of `limit` it falls in within the period (each cycle's allowance used in
+// the logs' order), as CentsText writes it; empty where the end is.
 int ExportSessions(const TExportPeriod& period, const std::string& fileName);
+int ExportSessions(const TExportPeriod& period, const std::string& fileName, const std::optional<TTariff>& tariff,
+                   const TLimitSettings& limit);

@@ -1,11 +1,13 @@
 #include "log/Tariff.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "log/MonthLog.h"
 #include "vcl/Registry.h"
 
 namespace {
@@ -159,6 +161,33 @@ std::int64_t TCycleCost::Add(TDateTime start, TDateTime end) {
   return price.Cents;
 }
 
+namespace {
+class TCostSink final : public TSessionSink {
+ public:
+  explicit TCostSink(TCycleCost& cost) : cost_(cost) {}
+  void Counted(const TLogSession& s) override {
+    minutes += MinutesWithin(cost_.Cycle(), s.Start, s.End);
+    // Priced whole where its first part is handed on.
+    if (!s.SecondPart) cost_.Add(s.WholeStart(), s.WholeEnd());
+  }
+  double minutes = 0;
+
+ private:
+  TCycleCost& cost_;
+};
+}  // namespace
+
+double ReadCycleCost(TCycleCost& cost) {
+  TCostSink sink(cost);
+  TLogReading reading(TReadMode::Lenient, sink);
+  for (TMonth m = FirstMonthOf(cost.Cycle());; m = NextMonth(m)) {
+    if (FileExists(MonthLogName(m))) reading.Read(m);
+    if (m == LastMonthOf(cost.Cycle())) break;
+  }
+  reading.Finish();
+  return sink.minutes;
+}
+
 std::optional<TForecast> ForecastCycle(const TCycle& cycle, TDateTime now, double usedMinutes, const TCycleCost* cost) {
   const double days = cycle.End - cycle.Start;
   const double elapsed = std::min(now - cycle.Start, days);
@@ -197,6 +226,12 @@ std::string PlainNumber(std::int64_t cents, char mark) {
 }
 }  // namespace
 
+std::string ForecastText(const TForecast& forecast) {
+  std::string text = "Previs\xE3o para o fim do ciclo: " + std::to_string(std::llround(forecast.Minutes / 60)) + " h";
+  if (forecast.Cents) text += ", " + MoneyText(*forecast.Cents);
+  return text;
+}
+
 std::string MoneyText(std::int64_t cents) {
   char buffer[64];
   const std::uint32_t n = winapi::System().GetCurrencyFormatA(PlainNumber(cents, '.').c_str(), buffer, sizeof buffer);
@@ -207,4 +242,149 @@ std::string MoneyText(std::int64_t cents) {
 std::string CentsText(std::int64_t cents) {
   const char mark = FormatSettings.DecimalSeparator != '\0' ? FormatSettings.DecimalSeparator : '.';
   return PlainNumber(cents, mark);
+}
+
+namespace {
+std::string Trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\xA0");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\xA0") - first + 1);
+}
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// What MoneyText writes around the digits, learnt from a sample of it, so
+// that what the box shows reads back whatever the settings are.
+struct TMoneyShape {
+  std::string prefix, suffix, grouping, mark;
+};
+TMoneyShape MoneyShape() {
+  const std::string sample = MoneyText(123456789);
+  TMoneyShape shape;
+  const std::size_t first = sample.find_first_of("0123456789");
+  const std::size_t last = sample.find_last_of("0123456789");
+  if (first == std::string::npos) return {"", "", "", std::string(1, FormatSettings.DecimalSeparator)};
+  shape.prefix = Trim(sample.substr(0, first));
+  shape.suffix = Trim(sample.substr(last + 1));
+  // "1.234.567,89": the run after the 1 groups, the one after 1234567 is the mark.
+  const std::string middle = sample.substr(first, last - first + 1);
+  int digits = 0;
+  for (std::size_t at = 0; at < middle.size();) {
+    if (std::isdigit(static_cast<unsigned char>(middle[at]))) {
+      ++digits;
+      ++at;
+      continue;
+    }
+    const std::size_t end = middle.find_first_of("0123456789", at);
+    const std::string run = middle.substr(at, end - at);
+    if (digits == 7)
+      shape.mark = run;
+    else if (shape.grouping.empty())
+      shape.grouping = run;
+    at = end;
+  }
+  if (shape.mark.empty()) shape.mark = std::string(1, FormatSettings.DecimalSeparator != '\0' ? FormatSettings.DecimalSeparator : '.');
+  return shape;
+}
+
+bool StripPrefix(std::string& text, const std::string& part) {
+  if (part.empty() || text.compare(0, part.size(), part) != 0) return false;
+  text = Trim(text.substr(part.size()));
+  return true;
+}
+
+bool StripSuffix(std::string& text, const std::string& part) {
+  if (part.empty() || text.size() < part.size() || text.compare(text.size() - part.size(), part.size(), part) != 0)
+    return false;
+  text = Trim(text.substr(0, text.size() - part.size()));
+  return true;
+}
+}  // namespace
+
+bool ReadMoney(const std::string& typed, std::uint32_t& cents) {
+  std::string text = Trim(typed);
+  if (text.empty()) {
+    cents = 0;
+    return true;
+  }
+  const TMoneyShape shape = MoneyShape();
+  StripPrefix(text, shape.prefix);
+  StripSuffix(text, shape.suffix);
+  std::string whole = text, fraction;
+  if (const std::size_t at = text.rfind(shape.mark); !shape.mark.empty() && at != std::string::npos) {
+    whole = text.substr(0, at);
+    fraction = text.substr(at + shape.mark.size());
+    if (!AllDigits(fraction) || fraction.size() > 2) return false;
+  }
+  // Groups of three after the first, or no grouping at all.
+  std::string digits;
+  if (!shape.grouping.empty() && whole.find(shape.grouping) != std::string::npos) {
+    std::size_t at = 0;
+    for (bool firstGroup = true;; firstGroup = false) {
+      const std::size_t end = whole.find(shape.grouping, at);
+      const std::string group = whole.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (!AllDigits(group) || (firstGroup ? group.size() > 3 : group.size() != 3)) return false;
+      digits += group;
+      if (end == std::string::npos) break;
+      at = end + shape.grouping.size();
+    }
+  } else {
+    if (!whole.empty() && !AllDigits(whole)) return false;
+    if (whole.empty() && fraction.empty()) return false;
+    digits = whole;
+  }
+  if (digits.size() > 7) return false;
+  fraction.resize(2, '0');
+  const std::uint64_t value = (digits.empty() ? 0 : std::stoull(digits)) * 100 + std::stoull(fraction);
+  if (value > kMaxCents) return false;
+  cents = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+std::string HoursText(std::uint32_t mask) {
+  std::string text;
+  for (int h = 0; h < 24;) {
+    if ((mask >> h & 1u) == 0) {
+      ++h;
+      continue;
+    }
+    int to = h;
+    while (to < 24 && (mask >> to & 1u) != 0) ++to;
+    char span[32];
+    std::snprintf(span, sizeof span, "%s%02d-%02d", text.empty() ? "" : ",", h, to);
+    text += span;
+    h = to;
+  }
+  return text;
+}
+
+namespace {
+// "6", "06" or "06:00".
+bool ReadHour(std::string text, int& hour) {
+  text = Trim(text);
+  if (text.size() > 3 && text.compare(text.size() - 3, 3, ":00") == 0) text.resize(text.size() - 3);
+  if (!AllDigits(text) || text.size() > 2) return false;
+  hour = std::stoi(text);
+  return hour <= 24;
+}
+}  // namespace
+
+bool ReadHours(const std::string& typed, std::uint32_t& mask) {
+  std::uint32_t read = 0;
+  const std::string text = Trim(typed);
+  for (std::size_t at = 0; !text.empty() && at <= text.size();) {
+    const std::size_t end = std::min(text.find_first_of(",;", at), text.size());
+    const std::string span = text.substr(at, end - at);
+    const std::size_t dash = span.find('-');
+    int from = 0, to = 0;
+    if (dash == std::string::npos || !ReadHour(span.substr(0, dash), from) || !ReadHour(span.substr(dash + 1), to) ||
+        from >= to)
+      return false;
+    read |= HoursMask(from, to);
+    at = end + 1;
+  }
+  mask = read;
+  return true;
 }

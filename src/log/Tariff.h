@@ -114,6 +114,12 @@ class TCycleCost {
   std::int64_t connections_ = 0;
 };
 
+// Reads the logs the cost's cycle spans and adds each closed session to
+// it, whole, once (one across the turn of the month too); returns the
+// minutes within the cycle as CycleMinutes counts them. A missing log adds
+// nothing; raises EInOutError when a log is there but cannot be read.
+double ReadCycleCost(TCycleCost& cost);
+
 // The cycle's end at the pace so far: the use per elapsed day times the
 // cycle's days. Less than one whole day elapsed, or no use yet, is too
 // little to go on: no forecast. After the cycle's end the forecast is what
@@ -134,9 +140,24 @@ std::optional<TForecast> ForecastCycle(const TCycle& cycle, TDateTime now, doubl
 bool ForecastPassesAllowance(const std::optional<TForecast>& forecast, const TLimitSettings& limit,
                              double usedMinutes);
 
+// "Previs\xE3o para o fim do ciclo: 52 h, R$ 74,90": whole hours, rounded;
+// the cost where there is one.
+std::string ForecastText(const TForecast& forecast);
+
 // "R$ 74,90" as the user's currency settings write it; the plain decimal
 // text when the system gives none.
 std::string MoneyText(std::int64_t cents);
 // "74,90": the regional decimal mark, no symbol and no grouping, so that a
 // spreadsheet adds it up.
 std::string CentsText(std::int64_t cents);
+
+// Money as the user types it, in the shape MoneyText writes: the currency's
+// symbol optional, its decimal mark with up to two digits, its grouping
+// only in threes; blank is 0. False for anything else or above kMaxCents.
+bool ReadMoney(const std::string& text, std::uint32_t& cents);
+
+// A day's cheap hours as spans of whole hours: "00-06,22-24"; "" for none.
+std::string HoursText(std::uint32_t mask);
+// The same typed: spans "from-to" (0 <= from < to <= 24, ":00" allowed),
+// apart by commas or semicolons, overlapping or not; blank is none.
+bool ReadHours(const std::string& text, std::uint32_t& mask);

@@ -36,6 +36,24 @@ void TControlWindow::PaintWindow() {
   EndPaint(hwnd, &ps);
 }
 
+bool TControlWindow::PaintMessage(UINT msg, WPARAM wp, LRESULT& result) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      result = 1;
+      return true;
+    case WM_PAINT:
+      PaintWindow();
+      result = 0;
+      return true;
+    case WM_PRINTCLIENT:
+      PaintContent(reinterpret_cast<HDC>(wp));
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 // A plain container: its colour, and the labels on it.
@@ -43,12 +61,8 @@ class TContainerWindow : public TControlWindow {
  public:
   using TControlWindow::TControlWindow;
   LRESULT Own(UINT msg, WPARAM wp, LPARAM lp) override {
-    switch (msg) {
-      case WM_ERASEBKGND: return 1;
-      case WM_PAINT: PaintWindow(); return 0;
-      case WM_PRINTCLIENT: PaintContent(reinterpret_cast<HDC>(wp)); return 0;
-      default: return CallBase(msg, wp, lp);
-    }
+    LRESULT result;
+    return PaintMessage(msg, wp, result) ? result : CallBase(msg, wp, lp);
   }
 };
 
@@ -78,15 +92,9 @@ class TGroupBoxWindow final : public TControlWindow {
     PaintGroupBoxFace(dc, static_cast<const TGroupBox&>(*control), backend_.FontOf(control));
   }
   LRESULT Own(UINT msg, WPARAM wp, LPARAM lp) override {
+    LRESULT result;
+    if (PaintMessage(msg, wp, result)) return result;
     switch (msg) {
-      case WM_PAINT:
-        PaintWindow();
-        return 0;
-      case WM_PRINTCLIENT:
-        PaintContent(reinterpret_cast<HDC>(wp));
-        return 0;
-      case WM_ERASEBKGND:
-        return 1;
       case WM_NCHITTEST:
         return HTTRANSPARENT;
       case WM_SETTEXT:

@@ -68,6 +68,8 @@ class TFormWindow final : public TControlWindow {
 
 LRESULT TFormWindow::Own(UINT msg, WPARAM wp, LPARAM lp) {
   TForm& form = Form();
+  LRESULT result;
+  if (PaintMessage(msg, wp, result)) return result;
   switch (msg) {
     case WM_COMMAND:
       if (lp != 0) break;
@@ -81,14 +83,6 @@ LRESULT TFormWindow::Own(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintWindow();
-      return 0;
-    case WM_PRINTCLIENT:
-      PaintContent(reinterpret_cast<HDC>(wp));
-      return 0;
     case WM_CLOSE:
       if (Application != nullptr)
         Application->Dispatch([&form] { form.CloseQuery(); });

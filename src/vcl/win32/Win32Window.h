@@ -108,6 +108,10 @@ class TControlWindow : public TWindow {
   void PaintContent(HDC dc);
   // WM_PAINT through an off-screen buffer.
   void PaintWindow();
+  // The paint messages of a window that draws its whole face itself
+  // (WM_PAINT, WM_PRINTCLIENT, and no erasing first, which would flicker):
+  // true with their answer in `result`.
+  bool PaintMessage(UINT msg, WPARAM wp, LRESULT& result);
 
   // The control changed: bring this window, and the neighbours the layout
   // moves, in line.

@@ -159,7 +159,7 @@ held_log_during_session() {
   set_control ""
   wait_until 20 has_lines "$log" 4 || fail "no disconnect line within 20 s"
   wait_until 5 missing "$LOG/$MARKER" || fail "the marker stayed after the disconnect"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
-  sleep 0.3
+  settle
   s1=$(nth_stamp "$log" 3)
   s2=$(nth_stamp "$log" 4)
   expect_stamp "the connect line's stamp (the poll that saw the connection, while held)" "$s1" "$t0" $((t0 + 16))

@@ -186,7 +186,7 @@ log_without_last_line_break() {
     fail "no connect line within 35 s"$'\n'"    found: $(esc_file "$log")"
     return
   fi
-  sleep 0.3
+  settle
   s1=$(nth_stamp "$log" 3)
   expect_stamp "the connect line's stamp" "$s1" "$t0" $((t0 + 32))
   expect_log "the watcher's line after a log without its last line break" "$log" \
@@ -200,7 +200,7 @@ log_without_last_line_break() {
   truncate -s -2 "$log"
   start_program || return
   wait_until 10 missing "$LOG/$MARKER" || fail "the marker stayed after the start"
-  sleep 0.3
+  settle
   expect_log "the recovery's line after a log without its last line break" "$log" \
     "C:$(nth_stamp "$log" 1)" "D:$(nth_stamp "$log" 2)" "C:$s1" "D:$m"
   probe click FLinkhora name:RxSpeedButton6 >>"$S/steps.log"
@@ -248,59 +248,18 @@ crash_with_log_held_at_start() {
   step "month log released"
   start_program || return
   wait_until 10 missing "$LOG/$MARKER" || fail "the marker stayed after the start"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
-  sleep 0.3
+  settle
   expect_log "both sessions, each line once, in order" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$beat"
   expect_no_box "no error box after the start" 2
 }
 
-# A backup program holds the crashed session's marker for longer than the
-# polls wait for it: the later session's lines go on file first, and once
-# the marker can be read its session's close goes before them.
-held_marker_past_the_give_up() {
-  local log y m c0 b0 k s1 s2
-  log=$(month_log)
-  y=$(date +%Y)
-  m=$(date +%m)
-  c0="01$DS$m$DS$y 10${TS}00${TS}00"
-  b0="01$DS$m$DS$y 10${TS}30${TS}15"
-  k=$(key_of "$c0")
-  write_log "$log" "1 10:00:00 C"
-  printf '%s - %s\r\n%s - %s\r\n' "$b0" "$k" "$c0" "$k" >"$LOG/$MARKER"
-  (cd "$LOG" && "$WINE" "$PROBE" lock "$MARKER" 400 "$S/unlock" >"$S/lock.out" 2>&1) &
-  wait_until 10 grep -qs '^locked' "$S/lock.out" || {
-    fail "probe could not hold the marker open: $(cat "$S/lock.out")"
-    return
-  }
-  step "marker held open"
-  start_program || return
-  dismiss_box "the marker held at start" 15 || return
-  wait_tray_icon || return
-  set_control "conn 1 8192 0 Provedor"
-  wait_polls 2 || return
-  set_control ""
-  wait_polls 4 || return
-  # After eight polls the later lines no longer wait for the marker.
-  wait_until 180 has_lines "$log" 3 || {
-    fail "the later session's lines did not go on file while the marker was held"$'\n'"    found: $(esc_file "$log")"
-    return
-  }
-  s1=$(nth_stamp "$log" 2)
-  s2=$(nth_stamp "$log" 3)
-  expect_log "the later session on file while the marker is held" "$log" "C:$c0" "C:$s1" "D:$s2"
-  expect "the held marker, untouched" "$b0 - $k\x0D\x0A$c0 - $k\x0D\x0A" "$(esc_file "$LOG/$MARKER")"
-  touch "$S/unlock"
-  wait_until 5 grep -qs '^released' "$S/lock.out"
-  step "marker released"
-  wait_until 40 missing "$LOG/$MARKER" || fail "the marker stayed after it was released"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
-  sleep 0.3
-  expect_log "the crashed session closed in its place" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$s2"
-  expect_no_box "no error box after the release" 2
-}
-
-# The same with the clock set back before the later session (its stamps read
-# earlier than the held marker's heartbeat): the close still goes after its
-# own connect line, before the later session.
-held_marker_and_the_clock_set_back() {
+# A crashed session's marker held (a backup program) for longer than the
+# polls wait for it, while a later session comes and goes: the later lines
+# go on file first, and once the marker can be read its session's close goes
+# in its place, after its own connect line and before the later session.
+# With a clock (epoch) the program starts under it, set back before the
+# held heartbeat, so the later session's stamps read earlier than it.
+held_marker_while_a_session_comes_and_goes() {  # [epoch]
   local log y m c0 b0 k s1 s2
   y=$(date +%Y)
   m=$(date +%m)
@@ -316,26 +275,38 @@ held_marker_and_the_clock_set_back() {
     return
   }
   step "marker held open"
-  start_with_faketime "$(date -d "$y-$m-01 10:05:00" +%s)" || return
+  if [ -n "${1:-}" ]; then
+    start_with_faketime "$1" || return
+  else
+    start_program || return
+  fi
   dismiss_box "the marker held at start" 15 || return
   wait_tray_icon || return
   set_control "conn 1 8192 0 Provedor"
   wait_polls 2 || return
   set_control ""
   wait_polls 4 || return
+  # After eight polls the later lines no longer wait for the marker.
   wait_until 180 has_lines "$log" 3 || {
     fail "the later session's lines did not go on file while the marker was held"$'\n'"    found: $(esc_file "$log")"
     return
   }
   s1=$(nth_stamp "$log" 2)
   s2=$(nth_stamp "$log" 3)
-  expect_range "the later session's connect line, seconds before the held heartbeat" "$(stamp_gap "$s1" "$b0")" 1 1800
+  [ -z "${1:-}" ] ||
+    expect_range "the later session's connect line, seconds before the held heartbeat" "$(stamp_gap "$s1" "$b0")" 1 1800
   expect_log "the later session on file while the marker is held" "$log" "C:$c0" "C:$s1" "D:$s2"
+  expect "the held marker, untouched" "$b0 - $k\x0D\x0A$c0 - $k\x0D\x0A" "$(esc_file "$LOG/$MARKER")"
   touch "$S/unlock"
   wait_until 5 grep -qs '^released' "$S/lock.out"
   step "marker released"
   wait_until 40 missing "$LOG/$MARKER" || fail "the marker stayed after it was released"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
   settle
-  expect_log "the crashed session closed after its own connect line" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$s2"
+  expect_log "the crashed session closed in its place, after its own connect line" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$s2"
   expect_no_box "no error box after the release" 2
+}
+
+held_marker_past_the_give_up() { held_marker_while_a_session_comes_and_goes; }
+held_marker_and_the_clock_set_back() {
+  held_marker_while_a_session_comes_and_goes "$(date -d "$(date +%Y-%m)-01 10:05:00" +%s)"
 }

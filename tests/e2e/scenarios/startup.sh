@@ -52,8 +52,8 @@ start_in_empty_folder() {
 start_with_windows_switch() {
   local win_exe off on mx my mw mh
   win_exe="Z:${BIN//\//\\}\\linkhora.exe"
-  off=$(menu_width_for "Inicializar com Windows" "Limite mensal..." "Fechar")
-  on=$(menu_width_for "N\\xE3o inicializar com Windows" "Limite mensal..." "Fechar")
+  off=$(menu_width_for "Inicializar com Windows" "Limite mensal..." "Tarifa..." "Fechar")
+  on=$(menu_width_for "N\\xE3o inicializar com Windows" "Limite mensal..." "Tarifa..." "Fechar")
   step "menu widths: off $off, on $on"
   [ -n "$off" ] && [ "$off" != "$on" ] || fail "cannot tell the menu captions apart by width: '$off' and '$on'"
   start_program || return
@@ -64,7 +64,7 @@ start_with_windows_switch() {
   # From the tray menu, the main window hidden.
   read -r mx my mw mh <<<"$(open_tray_menu)"
   expect "tray menu width at start (\"Inicializar com Windows\")" "$off" "$mw"
-  expect "tray menu items (height of three)" "$(probe menuwidth a b c | awk '{ print $2 }')" "$mh"
+  expect "tray menu items (height of four)" "$(probe menuwidth a b c d | awk '{ print $2 }')" "$mh"
   menu_choose "$mx" "$my" "$mw" "$mh" 1
   expect_soon 10 "Run value after the menu item (window hidden)" "\"$win_exe\"" run_value
   expect_soon 10 "the button after the menu item (window hidden)" "N\\xE3o inicializar" text_of FLinkhora RxSpeedButton1
@@ -88,7 +88,7 @@ start_with_windows_switch() {
   mouse_click FLinkhora Esconder
   probe gone FLinkhora 5 >/dev/null || fail "\"Esconder\" did not hide the main window"
   read -r mx my mw mh <<<"$(open_tray_menu)"
-  menu_choose "$mx" "$my" "$mw" "$mh" 3
+  menu_choose "$mx" "$my" "$mw" "$mh" 4
   wait_until 10 program_gone || {
     fail "the tray menu's \"Fechar\" did not end the program"
     return
@@ -146,7 +146,7 @@ logon_start_in_system32() {
   }
   log="$BIN/Linkhora $(date +%Y%m).tvx"
   if wait_until 40 eval 'exists "$BIN/$MARKER" && has_lines "$log" 1'; then
-    sleep 0.3
+    settle
     expect_log "the month log beside the program" "$log" "C:$(nth_stamp "$log" 1)"
   else
     fail "no connect line beside the program within 40 s (files there: $(ls "$BIN" | paste -sd' '))"

@@ -95,9 +95,10 @@ velocidade_arquivo_fechar() {
   m=$(nth_stamp "$LOG/$MARKER" 1)
   expect_marker "the marker after \"Fechar\"" "$m"
   expect_range "seconds from the connect line to the marker's last heartbeat" "$(stamp_gap "$s1" "$m")" 0 300
-  # Nothing polls any more: watch for longer than a poll's interval.
-  sleep 16
-  expect_marker "the marker 16 s after \"Fechar\" (nothing polls any more)" "$m"
+  # Once its process has ended nothing polls any more: the marker stays as
+  # "Fechar" left it.
+  wait_until 10 eval '[ -z "$(program_pids)" ]' || fail "the program's process stayed after \"Fechar\""
+  expect_marker "the marker once the program's process has ended" "$m"
 }
 
 # The statistics as Windows 98 keeps them: the sources under HKLM, their

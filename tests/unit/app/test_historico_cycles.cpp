@@ -8,6 +8,7 @@
 #include "log/Cycle.h"
 #include "app/HistoricoU.h"
 #include "app/LimiteU.h"
+#include "log/Tariff.h"
 
 namespace {
 
@@ -112,6 +113,57 @@ TEST_F(HistoricoCycles, FromTheFirstItIsTheListOfMonthsWithTheShareOnlyWhenALimi
   int width = 0;
   for (const auto& c : FHistorico->ListaPeriodos->Columns()) width += c.Width;
   EXPECT_EQ(width, 442);
+}
+
+// With a tariff (a plan of 2 h, R$ 2,50 each hour beyond) each cycle and
+// each session has its cost: the sessions priced in their order against the
+// allowance left, one across the cycle's start by its part in each cycle.
+// 15/12 a 14/01: 30 min and 1 h 30 min within, then 3 h + 2 h + 2 h beyond.
+// The forecast at 540 minutes in 21.875 of 31 days: 765 minutes, 13 h;
+// (32400 s x 31 / 21.875 - 7200 s) x 2,50 / 3600 s = R$ 26,89, and the plan.
+TEST_F(HistoricoCycles, WithATariffTheCostOfEachCycleAndSession) {
+  Settings(2, 15);
+  TTariff plan;
+  plan.PlanCents = 2990;
+  plan.ExcessHourCents = 250;
+  plan.IncrementSeconds = 60;
+  WriteTariff(plan);
+  Open();
+  EXPECT_EQ(Column(7), std::vector<std::string>{"Custo"});
+  std::vector<std::string> costs;
+  for (const auto& row : FHistorico->ListaPeriodos->Items()) costs.push_back(row.back());
+  EXPECT_EQ(costs, (std::vector<std::string>{"R$ 47,40", "R$ 32,40", "R$ 29,90"}));
+  EXPECT_EQ(FHistorico->ListaSessoes->Columns().back().Caption, "Custo");
+  EXPECT_EQ(FHistorico->ListaSessoes->Items(),
+            (Rows{{"14/12/2003 23:30:00", "15/12/2003 00:30:00", "1:00:00", "R$ 0,00"},
+                  {"20/12/2003 22:00:00", "21/12/2003 02:30:00", "4:30:00", "R$ 7,50"},
+                  {"31/12/2003 23:00:00", "01/01/2004 01:00:00", "2:00:00", "R$ 5,00"},
+                  {"05/01/2004 10:00:00", "05/01/2004 12:00:00", "2:00:00", "R$ 5,00"}}));
+  EXPECT_EQ(FHistorico->LabelPrevisao->Caption(), "Previs\xE3o para o fim do ciclo: 13 h, R$ 56,79");
+  FHistorico->ListaPeriodos->Select(1);
+  EXPECT_EQ(FHistorico->ListaSessoes->Items(),
+            (Rows{{"14/11/2003 23:00:00", "15/11/2003 01:00:00", "2:00:00", "R$ 0,00"},
+                  {"10/12/2003 10:00:00", "10/12/2003 11:30:00", "1:30:00", "R$ 1,25"},
+                  {"14/12/2003 23:30:00", "15/12/2003 00:30:00", "1:00:00", "R$ 1,25"}}));
+  // The columns still fill the list, the cost's sharing their width.
+  for (const TListView* list : {FHistorico->ListaPeriodos, FHistorico->ListaSessoes}) {
+    int width = 0;
+    for (const auto& c : list->Columns()) width += c.Width;
+    EXPECT_EQ(width, 442) << list->Name;
+  }
+  // The export has the cost too.
+  AnswerSave("ciclo.csv");
+  FHistorico->Exportar->Click();
+  EXPECT_EQ(File("ciclo.csv").rfind("In\xED" "cio,Fim,Minutos,Custo\r\n14/11/2003 23:00:00,15/11/2003 01:00:00,60.00,0.00\r\n", 0), 0u);
+}
+
+// Without a tariff there is no forecast and no cost.
+TEST_F(HistoricoCycles, WithoutATariffNoCostAndNoForecast) {
+  Settings(2, 15);
+  Open();
+  EXPECT_EQ(Column(7), std::vector<std::string>{});
+  EXPECT_EQ(FHistorico->LabelPrevisao->Caption(), "");
+  EXPECT_EQ(FHistorico->ListaSessoes->Columns().size(), 3u);
 }
 
 // New settings saved from the tray menu while the history is open.

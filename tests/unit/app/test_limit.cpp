@@ -231,7 +231,7 @@ class LimitBox : public AppFixture {
  protected:
   void SetUp() override { CreateMainWindow(); }
   void Open() {
-    ASSERT_EQ(FLinkhora->PopupMenu1->Items().size(), 3u);
+    ASSERT_EQ(FLinkhora->PopupMenu1->Items().size(), 4u);
     ASSERT_EQ(FLinkhora->PopupMenu1->Items()[1], FLinkhora->LimiteMensal);
     FLinkhora->LimiteMensal->Click();
     ASSERT_NE(FLimite, nullptr);
@@ -245,7 +245,7 @@ class LimitBox : public AppFixture {
 };
 
 TEST_F(LimitBox, ShowsTheSettingsInForceAndSavesWhatReads) {
-  EXPECT_EQ(FLinkhora->PopupMenu1->Items()[2]->Caption(), "Fechar");
+  EXPECT_EQ(FLinkhora->PopupMenu1->Items()[3]->Caption(), "Fechar");
   Open();
   EXPECT_EQ(FLinkhora->LimiteMensal->Caption(), "Limite mensal...");
   EXPECT_EQ(FLimite->Caption(), "Limite mensal");

@@ -21,9 +21,9 @@ TEST_F(MainWindow, ComponentsComeInCreationOrderAndTheBannersLabelsSpellItsText)
   for (int i = 2; i <= 31; ++i) expected.push_back("Label" + std::to_string(i));
   expected.insert(expected.end(), {"Panel3", "Label35", "Label36", "Label37", "Label38", "Panel5", "Label1",
                                    "Label32", "Label33", "Label34", "DialUp", "Timer1", "RxTrayIcon1",
-                                   "PopupMenu1", "Inicializar", "Fechar1", "Timer2", "LimiteMensal"});
-  ASSERT_EQ(FLinkhora->ComponentCount(), 59);
-  for (int i = 0; i < 59; ++i) EXPECT_EQ(FLinkhora->Components(i)->Name, expected[static_cast<std::size_t>(i)]) << i;
+                                   "PopupMenu1", "Inicializar", "Fechar1", "Timer2", "LimiteMensal", "Tarifa"});
+  ASSERT_EQ(FLinkhora->ComponentCount(), 60);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(FLinkhora->Components(i)->Name, expected[static_cast<std::size_t>(i)]) << i;
   std::string banner;
   for (int i = 11; i <= 40; ++i) banner += static_cast<TLabel*>(FLinkhora->Components(i))->Caption();
   EXPECT_EQ(banner, "TovriDesenvolvimentodeSoftware");
@@ -46,10 +46,11 @@ TEST_F(MainWindow, StartsHiddenWithItsTrayIconAndSettings) {
   EXPECT_FALSE(backend.IsRunning(FLinkhora->Timer2));
   EXPECT_EQ(FLinkhora->DialUp->Language(), Portuguese);
   EXPECT_EQ(FLinkhora->DialUp->DialMode(), dmAsync);
-  ASSERT_EQ(FLinkhora->PopupMenu1->Items().size(), 3u);
+  ASSERT_EQ(FLinkhora->PopupMenu1->Items().size(), 4u);
   EXPECT_EQ(FLinkhora->PopupMenu1->Items()[0]->Caption(), "Inicializar com Windows");
   EXPECT_EQ(FLinkhora->PopupMenu1->Items()[1]->Caption(), "Limite mensal...");
-  EXPECT_EQ(FLinkhora->PopupMenu1->Items()[2]->Caption(), "Fechar");
+  EXPECT_EQ(FLinkhora->PopupMenu1->Items()[2]->Caption(), "Tarifa...");
+  EXPECT_EQ(FLinkhora->PopupMenu1->Items()[3]->Caption(), "Fechar");
   EXPECT_EQ(FLinkhora->Panel2->Caption(), " Aguarde...");
   EXPECT_EQ(FLinkhora->Label34->Caption(), "M\xEAs Atual");
   EXPECT_EQ(FLinkhora->Label35->Caption(), "M\xEAs Anterior");

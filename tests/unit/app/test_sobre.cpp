@@ -93,7 +93,7 @@ TEST_F(Sobre, ShowsNameVersionCompanyAndTheLogFolder) {
   FSobre->BotaoOK->Click();
   EXPECT_FALSE(FSobre->Visible());
   EXPECT_EQ(FSobre->ModalResult, kIdOk);
-  EXPECT_EQ(FLinkhora->ComponentCount(), 59);  // the box is not one of the main window's
+  EXPECT_EQ(FLinkhora->ComponentCount(), 60);  // the box is not one of the main window's
 
   // Shown again, it reads the folder again.
   fakes.system.SetCurrentDirectory("D:\\Logs");

@@ -66,6 +66,39 @@ TEST_F(Export, ACycleReadsBothLogsAndCutsAtItsStartDay) {
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 7);
 }
 
+// With a tariff (R$ 3,00 an hour, R$ 0,10 a call, by the started minute; 2 h
+// a month at the plan's price, R$ 2,50 each hour beyond) each row has its
+// cost in the month: the session across the turn of the month only its
+// January hour, its call charged in December; the allowance used up in the
+// second row, half of it beyond.
+TEST_F(Export, WithATariffEachSessionsCost) {
+  TwoMonths();
+  TTariff tariff;
+  tariff.PlanCents = 2990;
+  tariff.ExcessHourCents = 250;
+  tariff.HourCents = 300;
+  tariff.ConnectionCents = 10;
+  tariff.IncrementSeconds = 60;
+  const TLimitSettings limit{2, 1, 80};
+  ExportSessions(MonthPeriod(TMonth{2004, 1}), "out.csv", tariff, limit);
+  EXPECT_EQ(File("out.csv"), "In\xED" "cio,Fim,Minutos,Custo\r\n"
+                             "31/12/2003 23:00:00,01/01/2004 01:00:00,60.00,3.00\r\n"
+                             "03/01/2004 10:00:00,03/01/2004 12:00:00,120.00,8.60\r\n"
+                             "04/01/2004 09:00:00,,,\r\n"
+                             "05/01/2004 10:00:00,05/01/2004 10:00:30,0.50,0.19\r\n");
+  // Every session: the one across the turn has December's part too, with
+  // its call, beyond December's allowance (5 h 30 min used before it).
+  backend.Regional.Settings = TFormatSettings{'/', ':', '.', ',', ';'};
+  LoadRegionalSettings();
+  ExportSessions(WholePeriod({TMonth{2004, 1}, TMonth{2003, 12}}), "out.csv", tariff, limit);
+  const std::string all = File("out.csv");
+  EXPECT_EQ(all.rfind("In\xED" "cio;Fim;Minutos;Custo\r\n", 0), 0u);
+  EXPECT_NE(all.find("31/12/2003 23:00:00;01/01/2004 01:00:00;120,00;8,60\r\n"), std::string::npos);
+  // Without one, the file as it always was.
+  ExportSessions(MonthPeriod(TMonth{2004, 1}), "out.csv", std::nullopt, limit);
+  EXPECT_EQ(File("out.csv").rfind("In\xED" "cio;Fim;Minutos\r\n31", 0), 0u);
+}
+
 TEST_F(Export, TheRegionalSeparatorsAndDecimalMark) {
   struct Case {
     char date, time, decimal, list;

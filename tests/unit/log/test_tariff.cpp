@@ -346,4 +346,61 @@ TEST(Money, ThroughTheRegionalSettings) {
   FormatSettings = saved;
 }
 
+// Money typed as MoneyText writes it, or short of it; nothing else.
+TEST(Money, TypedAsTheRegionalSettingsWriteIt) {
+  winapi::fakes::InstalledFakes fakes;
+  struct Case {
+    const char* typed;
+    std::optional<std::uint32_t> cents;
+  };
+  const Case cases[] = {
+      {"R$ 29,90", 2990},     {" 29,90 ", 2990},    {"29,9", 2990},       {"29", 2900},
+      {",50", 50},            {"", 0},              {"1.234,56", 123456}, {"1234,56", 123456},
+      {"R$ 99.999,99", kMaxCents},
+      {"100.000,00", std::nullopt},  // above what the settings take
+      {"29.90", std::nullopt},       // the grouping mark, not the decimal one
+      {"1.23,00", std::nullopt},     {"29,905", std::nullopt}, {"29,", std::nullopt},
+      {"-5", std::nullopt},          {"R$", std::nullopt},     {"5 reais", std::nullopt},
+      {"29,90 R$", std::nullopt},    {"12345678", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::uint32_t cents = 777;
+    EXPECT_EQ(ReadMoney(c.typed, cents), c.cents.has_value());
+    EXPECT_EQ(cents, c.cents.value_or(777));
+  }
+  // What MoneyText writes reads back.
+  for (std::uint32_t cents : {0u, 1u, 99u, 100000u, kMaxCents}) {
+    std::uint32_t read = 0;
+    EXPECT_TRUE(ReadMoney(MoneyText(cents), read));
+    EXPECT_EQ(read, cents);
+  }
+}
+
+TEST(CheapHours, TypedAndShown) {
+  struct Case {
+    const char* typed;
+    std::optional<std::uint32_t> mask;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"00-06,22-24", HoursMask(0, 6) | HoursMask(22, 24), "00-06,22-24"},
+      {"0-6; 22:00-24:00", HoursMask(0, 6) | HoursMask(22, 24), "00-06,22-24"},
+      {"0-24", kAllHours, "00-24"},
+      {"0-6,5-8", HoursMask(0, 8), "00-08"},  // overlapping spans join
+      {"", 0u, ""},
+      {"6-0", std::nullopt, ""},   // across midnight: two spans, one a day
+      {"0-25", std::nullopt, ""},  {"6", std::nullopt, ""}, {"0-6,", std::nullopt, ""},
+      {"0:30-6", std::nullopt, ""}, {"a-b", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::uint32_t mask = 777;
+    EXPECT_EQ(ReadHours(c.typed, mask), c.mask.has_value());
+    if (!c.mask) continue;
+    EXPECT_EQ(mask, *c.mask);
+    EXPECT_EQ(HoursText(mask), c.shown);
+  }
+}
+
 }  // namespace
