@@ -10,20 +10,6 @@ bool TryReadStamp(const char* text, std::size_t size, TDateTime& result) {
 
 TDateTime ReadStamp(const char* text, std::size_t size) { return TStampReader().Read(text, size); }
 
-bool TStampReader::NewDate(const char* s) {
-  const bool digits = IsDigitAt(s, 0) & IsDigitAt(s, 1) & IsDigitAt(s, 3) & IsDigitAt(s, 4) & IsDigitAt(s, 6) &
-                      IsDigitAt(s, 7) & IsDigitAt(s, 8) & IsDigitAt(s, 9);
-  // The date's two separators alike, as TimeStamp writes them.
-  if (!digits || IsDigitAt(s, 2) || s[5] != s[2] || s[10] != ' ') return false;
-  if (!SameBytes<sizeof month_>(s + 3, month_) && !NewMonth(s)) return false;
-  const int day = Two(s);
-  if (day < 1 || day > days_) return false;
-  day_ = first_ + (day - 1);
-  std::memcpy(date_, s, kDateSize);
-  dated_ = true;
-  return true;
-}
-
 // The 1st of the month of the stamp at s ("MM/YYYY" at s + 3) kept.
 bool TStampReader::NewMonth(const char* s) {
   month_[0] = '\0';

@@ -41,61 +41,57 @@ LINKHORA_HOT bool SameBytes(const char* a, const char* b) {
   }
 }
 
-// The double a value is once stored: the x87 of the 32-bit build holds a
-// result with extra bits for as long as the compiler keeps it, so a figure
-// summed from it would change with the build's inlining.
-LINKHORA_HOT double Stored(double value) {
-  volatile double stored = value;
-  return stored;
-}
-
 // A byte below '0' wraps above 9 too.
 LINKHORA_HOT bool IsDigitAt(const char* s, int i) { return static_cast<unsigned char>(s[i] - '0') <= 9; }
+
+// Whether the first kStampSize characters at `text` have the stamp's shape.
+LINKHORA_HOT bool IsStampShaped(const char* s, std::size_t size) {
+  if (size < kStampSize) return false;
+  // Without a branch per place.
+  const bool digits = IsDigitAt(s, 0) & IsDigitAt(s, 1) & IsDigitAt(s, 3) & IsDigitAt(s, 4) & IsDigitAt(s, 6) &
+                      IsDigitAt(s, 7) & IsDigitAt(s, 8) & IsDigitAt(s, 9) & IsDigitAt(s, 11) & IsDigitAt(s, 12) &
+                      IsDigitAt(s, 14) & IsDigitAt(s, 15) & IsDigitAt(s, 17) & IsDigitAt(s, 18);
+  // The date's two separators alike, the time's too, as TimeStamp writes them.
+  return digits && !IsDigitAt(s, 2) && s[5] == s[2] && s[10] == ' ' && !IsDigitAt(s, 13) && s[16] == s[13];
+}
 
 // Reads the first kStampSize characters of `text`; false, or EConvertError
 // as StrToDateTime raises it, when they hold no date and time.
 bool TryReadStamp(const char* text, std::size_t size, TDateTime& result);
 TDateTime ReadStamp(const char* text, std::size_t size);
 
-// The same for the stamps of one log. The date of the stamp last read is
-// kept with its first 11 characters ("DD/MM/YYYY "), so a stamp of the same
-// day costs its time's digits; the 1st of its month is kept too, so a stamp
-// of another day of that month costs its day's.
+// The same for the stamps of one log: the 1st of the month last read is
+// kept, so a stamp of the same month costs its digits.
 class TStampReader {
  public:
   LINKHORA_HOT bool TryRead(const char* text, std::size_t size, TDateTime& result) {
-    return (size >= kStampSize && Shaped(text, result)) || Other(text, size, result);
+    return (IsStampShaped(text, size) && Shaped(text, result)) || Other(text, size, result);
   }
   LINKHORA_HOT TDateTime Read(const char* text, std::size_t size) {
     TDateTime result;
-    if (size >= kStampSize && Shaped(text, result)) return result;
+    if (IsStampShaped(text, size) && Shaped(text, result)) return result;
     return OtherOrRaise(text, size);
   }
 
  private:
-  static constexpr std::size_t kDateSize = 11;  // "DD/MM/YYYY "
   LINKHORA_HOT static int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
-  LINKHORA_HOT bool Shaped(const char* s, TDateTime& result) {
-    if (!(dated_ && SameBytes<kDateSize>(s, date_)) && !NewDate(s)) return false;
-    // "HH:MM:SS": the time's two separators alike, neither a digit.
-    const bool digits = IsDigitAt(s, 11) & IsDigitAt(s, 12) & IsDigitAt(s, 14) & IsDigitAt(s, 15) &
-                        IsDigitAt(s, 17) & IsDigitAt(s, 18);
-    if (!digits || IsDigitAt(s, 13) || s[16] != s[13]) return false;
-    const int hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
-    if (hour > 23 || minute > 59 || second > 59) return false;
-    // As TryEncodeDateTime joins them, to the bit: the day number is whole.
-    result = Stored(DateTimeOf(day_, hour, minute, second, 0));
+  LINKHORA_HOT bool SameMonth(const char* s) const {
+    for (std::size_t i = 0; i < sizeof month_; ++i)
+      if (s[3 + i] != month_[i]) return false;
     return true;
   }
-  // Reads and keeps the date of the stamp at s; false when it is none.
-  bool NewDate(const char* s);
+  LINKHORA_HOT bool Shaped(const char* s, TDateTime& result) {
+    if (!SameMonth(s) && !NewMonth(s)) return false;
+    const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
+    if (day < 1 || day > days_ || hour > 23 || minute > 59 || second > 59) return false;
+    // As TryEncodeDateTime joins them, to the bit: the day number is whole.
+    result = DateTimeOf(first_ + (day - 1), hour, minute, second, 0);
+    return true;
+  }
   bool NewMonth(const char* s);
   static bool Other(const char* text, std::size_t size, TDateTime& result);
   static TDateTime OtherOrRaise(const char* text, std::size_t size);
-  char date_[kDateSize] = {};  // as written
-  bool dated_ = false;         // date_ holds one
-  double day_ = 0;             // its day number
-  char month_[7] = {};         // "MM/YYYY" as written; empty while none is kept
-  double first_ = 0;           // its 1st
-  int days_ = 0;               // its days
+  char month_[7] = {};  // "MM/YYYY" as written; empty while none is kept
+  double first_ = 0;    // its 1st
+  int days_ = 0;        // its days
 };

@@ -326,11 +326,11 @@ TEST_F(MonthLogTest, AStampReadsByItsDigitsWhateverTheSeparators) {
   }
 }
 
-// One reader keeps the date it read last: a stamp that shares its first
+// One reader keeps what it read last: a stamp that shares its first
 // characters, or follows one that did not read, reads as a fresh reader
 // reads it, to the bit.
 TEST_F(MonthLogTest, AReaderOfManyStampsReadsEachAsAFreshOne) {
-  // Nothing kept yet: eleven NUL characters are no date kept.
+  // Nothing kept yet: NUL characters are no date kept.
   const std::string nul = std::string(11, '\0') + "10:00:00";
   const struct {
     std::string text;
