@@ -75,11 +75,7 @@ class TStampReader {
 
  private:
   LINKHORA_HOT static int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
-  LINKHORA_HOT bool SameMonth(const char* s) const {
-    for (std::size_t i = 0; i < sizeof month_; ++i)
-      if (s[3 + i] != month_[i]) return false;
-    return true;
-  }
+  LINKHORA_HOT bool SameMonth(const char* s) const { return SameBytes<sizeof month_>(s + 3, month_); }
   LINKHORA_HOT bool Shaped(const char* s, TDateTime& result) {
     if (!SameMonth(s) && !NewMonth(s)) return false;
     const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
