@@ -44,13 +44,39 @@ LINKHORA_HOT bool SameBytes(const char* a, const char* b) {
 // A byte below '0' wraps above 9 too.
 LINKHORA_HOT bool IsDigitAt(const char* s, int i) { return static_cast<unsigned char>(s[i] - '0') <= 9; }
 
+namespace stamps {
+using TWord = std::uintptr_t;
+// The stamp in words, the last one ending with its 19th character.
+inline constexpr int kWords = sizeof(TWord) == 8 ? 3 : 5;
+constexpr int WordAt(int w) {
+  return w + 1 < kWords ? w * static_cast<int>(sizeof(TWord)) : static_cast<int>(kStampSize - sizeof(TWord));
+}
+constexpr bool IsDigitPlace(int i) { return i != 2 && i != 5 && i != 10 && i != 13 && i != 16; }
+constexpr TWord Repeated(unsigned char byte) { return static_cast<TWord>(~TWord{0} / 0xFF * byte); }
+// 0xFF in each byte of word w that holds a digit's place (the x86's byte order).
+constexpr TWord DigitMask(int w) {
+  TWord mask = 0;
+  for (int i = 0; i < static_cast<int>(sizeof(TWord)); ++i)
+    if (IsDigitPlace(WordAt(w) + i)) mask |= static_cast<TWord>(0xFF) << (8 * i);
+  return mask;
+}
+}  // namespace stamps
+
 // Whether the first kStampSize characters at `text` have the stamp's shape.
 LINKHORA_HOT bool IsStampShaped(const char* s, std::size_t size) {
+  using namespace stamps;
   if (size < kStampSize) return false;
-  // Without a branch per place.
-  const bool digits = IsDigitAt(s, 0) & IsDigitAt(s, 1) & IsDigitAt(s, 3) & IsDigitAt(s, 4) & IsDigitAt(s, 6) &
-                      IsDigitAt(s, 7) & IsDigitAt(s, 8) & IsDigitAt(s, 9) & IsDigitAt(s, 11) & IsDigitAt(s, 12) &
-                      IsDigitAt(s, 14) & IsDigitAt(s, 15) & IsDigitAt(s, 17) & IsDigitAt(s, 18);
+  // A word at a time: a digit XORed with '0' is at most 9, so adding 0x76
+  // leaves its top bit clear; the separators' places are masked out first,
+  // so no byte carries into the next unless it fails itself.
+  TWord bad = 0;
+  for (int w = 0; w < kWords; ++w) {
+    TWord x;
+    std::memcpy(&x, s + WordAt(w), sizeof x);
+    x = (x ^ Repeated('0')) & DigitMask(w);
+    bad |= x | (x + Repeated(0x76));
+  }
+  const bool digits = (bad & Repeated(0x80)) == 0;
   // The date's two separators alike, the time's too, as TimeStamp writes them.
   return digits && !IsDigitAt(s, 2) && s[5] == s[2] && s[10] == ' ' && !IsDigitAt(s, 13) && s[16] == s[13];
 }

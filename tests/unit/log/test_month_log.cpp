@@ -288,6 +288,8 @@ TEST_F(MonthLogTest, AStampReadsByItsDigitsWhateverTheSeparators) {
       {"05-01-2004 21.07.33", '/', ':', 37991 + 76053 / 86400.0},
       {"05/01/2004 21:07:33", '-', '.', 37991 + 76053 / 86400.0},
       {"05.01.2004 21h07h33", '/', ':', 37991 + 76053 / 86400.0},
+      // Separators of the top half of the code page before nines.
+      {"19\xFF" "09\xFF" "2004 19\xE9" "59\xE9" "59", '/', ':', 38249 + 71999 / 86400.0},
       {"29/02/2004 00:00:00", '/', ':', 38046},
       // Not a date, not the shape, or separators that are digits or unlike.
       {"29/02/2003 00:00:00", '/', ':', 0}, {"31/02/2004 10:00:00", '-', '.', 0},
