@@ -237,7 +237,16 @@ void TFHistorico::Refresh() {
     row.insert(row.end(), {std::to_string(s.Sessions), FormatNumber(s.Minutes), FormatNumber(s.Minutes / 60),
                            FormatNumber(s.Minutes / 60 / 24), s.Longest >= 0 ? DurationText(s.Longest) : ""});
     if (share) row.push_back(LimitShare(s.Minutes, limit_.Hours));
-    if (!tariff_) return;
+    // Where the current cycle is heading, against the allowance or the
+    // bill: with neither the list is a plain log's, as it always was.
+    auto forecast = [&](const TCycleCost* cost) {
+      if (period == now && (share || cost != nullptr))
+        if (const auto f = ForecastCycle(period, Now(), s.Minutes, cost)) LabelPrevisao->SetCaption(ForecastText(*f));
+    };
+    if (!tariff_) {
+      forecast(nullptr);
+      return;
+    }
     // The period's logs read again for its cost: the sessions priced in
     // their order, whole, each against the allowance left.
     TCycleCost cost(*tariff_, period, limit_.Hours);
@@ -248,9 +257,7 @@ void TFHistorico::Refresh() {
       return;
     }
     row.push_back(MoneyText(cost.Cents()));
-    if (period == now)
-      if (const auto forecast = ForecastCycle(period, Now(), s.Minutes, &cost))
-        LabelPrevisao->SetCaption(ForecastText(*forecast));
+    forecast(&cost);
   };
   auto unreadable = [this, share](std::vector<std::string>& row, const std::string& why) {
     row.insert(row.end(), {"?", "?", "?", "?", why});  // the log cannot be read now

@@ -26,7 +26,7 @@ class TFHistorico : public TForm {
   TFHistorico(TComponent* AOwner, const IRunningSession& log);
 
   TLabel* LabelPeriodos;        // "Meses:" or "Ciclos:"
-  TLabel* LabelPrevisao;        // with a tariff, the current cycle's forecast
+  TLabel* LabelPrevisao;        // with an allowance or a tariff, the current cycle's forecast
   TListView* ListaPeriodos;  // months or cycles
   TLabel* LabelSessoes;        // sessions of the month
   TListView* ListaSessoes;  // sessions

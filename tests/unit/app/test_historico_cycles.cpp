@@ -157,13 +157,18 @@ TEST_F(HistoricoCycles, WithATariffTheCostOfEachCycleAndSession) {
   EXPECT_EQ(File("ciclo.csv").rfind("In\xED" "cio,Fim,Minutos,Custo\r\n14/11/2003 23:00:00,15/11/2003 01:00:00,60.00,0.00\r\n", 0), 0u);
 }
 
-// Without a tariff there is no forecast and no cost.
-TEST_F(HistoricoCycles, WithoutATariffNoCostAndNoForecast) {
+// Without a tariff no cost: the forecast's hours with an allowance (540
+// minutes in 21.875 of 31 days: 13 h), nothing without one.
+TEST_F(HistoricoCycles, WithoutATariffNoCostAndTheForecastOnlyAgainstAnAllowance) {
   Settings(2, 15);
   Open();
   EXPECT_EQ(Column(7), std::vector<std::string>{});
-  EXPECT_EQ(FHistorico->LabelPrevisao->Caption(), "");
+  EXPECT_EQ(FHistorico->LabelPrevisao->Caption(), "Previs\xE3o para o fim do ciclo: 13 h");
   EXPECT_EQ(FHistorico->ListaSessoes->Columns().size(), 3u);
+  FHistorico->Hide();
+  Settings(0, 1);
+  Open();
+  EXPECT_EQ(FHistorico->LabelPrevisao->Caption(), "");
 }
 
 // New settings saved from the tray menu while the history is open.
