@@ -65,6 +65,10 @@ class TFHistorico : public TForm {
   void ShowSessions(const std::function<TPeriodSessions()>& read, const TCycle& cycle);
   // Which columns the lists have: a set of TColumns bits.
   void UseColumns(unsigned kind);
+  // The window, its lists, chart and button `extra` pixels wider than
+  // designed, at 96 pixels per inch.
+  void Widen(int extra);
+  int widened_ = 0;
   enum TColumns : unsigned { kCycles = 1, kShare = 2, kCost = 4 };
   std::vector<TMonth> logs_;     // the month logs of the folder
   std::vector<TCycle> periods_;  // the rows

@@ -145,12 +145,18 @@ TEST_F(HistoricoCycles, WithATariffTheCostOfEachCycleAndSession) {
             (Rows{{"14/11/2003 23:00:00", "15/11/2003 01:00:00", "2:00:00", "R$ 0,00"},
                   {"10/12/2003 10:00:00", "10/12/2003 11:30:00", "1:30:00", "R$ 1,25"},
                   {"14/12/2003 23:30:00", "15/12/2003 00:30:00", "1:00:00", "R$ 1,25"}}));
-  // The columns still fill the list, the cost's sharing their width.
-  for (const TListView* list : {FHistorico->ListaPeriodos, FHistorico->ListaSessoes}) {
-    int width = 0;
-    for (const auto& c : list->Columns()) width += c.Width;
-    EXPECT_EQ(width, 442) << list->Name;
-  }
+  // No column gives its width to the cost's: the window is wider by it.
+  std::vector<int> widths;
+  for (const auto& c : FHistorico->ListaPeriodos->Columns()) widths.push_back(c.Width);
+  EXPECT_EQ(widths, (std::vector<int>{84, 54, 64, 52, 42, 80, 66, 80}));
+  widths.clear();
+  for (const auto& c : FHistorico->ListaSessoes->Columns()) widths.push_back(c.Width);
+  EXPECT_EQ(widths, (std::vector<int>{150, 150, 100, 80}));
+  EXPECT_EQ(FHistorico->ClientWidth(), 580);
+  for (const TControl* c : std::initializer_list<const TControl*>{FHistorico->ListaPeriodos, FHistorico->ListaSessoes,
+                                                                  FHistorico->GraficoHoras})
+    EXPECT_EQ(c->Left() + c->Width(), 572) << c->Name;
+  EXPECT_EQ(FHistorico->Exportar->Left() + FHistorico->Exportar->Width(), 572);
   // The export has the cost too.
   AnswerSave("ciclo.csv");
   FHistorico->Exportar->Click();
