@@ -252,7 +252,11 @@ void TFHistorico::Refresh() {
   logs_ = MonthsInFolder(current);
   periods_.clear();
   std::vector<std::vector<std::string>> rows;
-  auto figures = [this, share, &now](std::vector<std::string>& row, const TMonthSummary& s, const TCycle& period) {
+  // With a tariff, each period's cost from the same reading as its figures.
+  std::optional<TCycleCosts> costs;
+  if (tariff_) costs.emplace(*tariff_, limit_.StartDay, limit_.Hours);
+  auto figures = [this, share, &now, &costs](std::vector<std::string>& row, const TMonthSummary& s,
+                                             const TCycle& period) {
     row.insert(row.end(), {std::to_string(s.Sessions), FormatNumber(s.Minutes), FormatNumber(s.Minutes / 60),
                            FormatNumber(s.Minutes / 60 / 24), s.Longest >= 0 ? DurationText(s.Longest) : ""});
     if (share) row.push_back(LimitShare(s.Minutes, limit_.Hours));
@@ -262,19 +266,12 @@ void TFHistorico::Refresh() {
       if (period == now && (share || cost != nullptr))
         if (const auto f = ForecastCycle(period, Now(), s.Minutes, cost)) LabelPrevisao->SetCaption(ForecastText(*f));
     };
-    if (!tariff_) {
+    if (!costs) {
       forecast(nullptr);
       return;
     }
-    // The period's logs read again for its cost: the sessions priced in
-    // their order, whole, each against the allowance left.
-    TCycleCost cost(*tariff_, period, limit_.Hours);
-    try {
-      ReadCycleCost(cost);
-    } catch (const EInOutError&) {
-      row.push_back("?");
-      return;
-    }
+    // The sessions priced in their order, whole, each against the allowance left.
+    const TCycleCost cost = costs->Of(period);
     row.push_back(MoneyText(cost.Cents()));
     forecast(&cost);
   };
@@ -290,7 +287,7 @@ void TFHistorico::Refresh() {
       if (FirstDayOf(m) <= selected && selected < FirstDayOf(NextMonth(m))) shown = m;
     // One reading of every log: the list of months keeps nothing of a log
     // but the month shown, so a year of big logs reads in the memory of one.
-    TMonthLog::TRows read = TMonthLog::ReadRows(logs_, shown);
+    TMonthLog::TRows read = TMonthLog::ReadRows(logs_, shown, costs ? &*costs : nullptr);
     if (read.Kept != nullptr) readLogs_[shown] = read.Kept;
     for (const TMonth& m : logs_) {
       periods_.push_back(CycleOf(FirstDayOf(m), 1));
@@ -306,7 +303,8 @@ void TFHistorico::Refresh() {
     // sessions of the cycle to show.
     const TCycle toShow = CycleOf(selected, limit_.StartDay);
     std::vector<TCycleSummary> cycles =
-        SummarizeCycles(logs_, limit_.StartDay, {FirstMonthOf(toShow), LastMonthOf(toShow)}, readLogs_);
+        SummarizeCycles(logs_, limit_.StartDay, {FirstMonthOf(toShow), LastMonthOf(toShow)}, readLogs_,
+                        costs ? &*costs : nullptr);
     // This month's log touches next month's cycle too: not a row before it begins.
     std::erase_if(cycles, [&now](const TCycleSummary& c) {
       return c.Cycle.Start > now.Start && c.Summary.Sessions == 0 && c.Summary.Minutes == 0 && c.Error.empty();

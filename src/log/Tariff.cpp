@@ -161,6 +161,23 @@ std::int64_t TCycleCost::Add(TDateTime start, TDateTime end) {
   return price.Cents;
 }
 
+TCycleCosts::TCycleCosts(const TTariff& tariff, int startDay, int allowanceHours)
+    : tariff_(tariff), startDay_(startDay), allowanceHours_(allowanceHours) {}
+
+void TCycleCosts::Counted(const TLogSession& s) {
+  if (s.SecondPart) return;  // priced whole where its first part was handed on
+  const TDateTime start = s.WholeStart(), end = s.WholeEnd();
+  // The increment's remainder runs on after the end, maybe into the next cycle.
+  const TDateTime billedEnd = end + double(std::max<std::uint32_t>(1, tariff_.IncrementSeconds)) / kSecondsPerDay;
+  for (TCycle cycle = CycleOf(start, startDay_); cycle.Start < billedEnd; cycle = NextCycle(cycle))
+    costs_.try_emplace(cycle.Start, tariff_, cycle, allowanceHours_).first->second.Add(start, end);
+}
+
+TCycleCost TCycleCosts::Of(const TCycle& cycle) const {
+  const auto it = costs_.find(cycle.Start);
+  return it != costs_.end() ? it->second : TCycleCost(tariff_, cycle, allowanceHours_);
+}
+
 namespace {
 class TCostSink final : public TSessionSink {
  public:

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -112,6 +113,23 @@ class TCycleCost {
   std::int64_t seconds_ = 0;
   std::int64_t lineUnits_ = 0;
   std::int64_t connections_ = 0;
+};
+
+// The costs of the cycles a reading's sessions fall in, each session priced
+// as the reading hands it on: whole, once, in every cycle it touches; so the
+// costs of many cycles come from the reading that gives their other figures.
+class TCycleCosts final : public TSessionSink {
+ public:
+  TCycleCosts(const TTariff& tariff, int startDay, int allowanceHours);
+  void Counted(const TLogSession& s) override;
+  // The cycle's cost; the plan's price alone where no session fell in it.
+  TCycleCost Of(const TCycle& cycle) const;
+
+ private:
+  TTariff tariff_;
+  int startDay_;
+  int allowanceHours_;
+  std::map<TDateTime, TCycleCost> costs_;  // by the cycle's start
 };
 
 // Reads the logs the cost's cycle spans and adds each closed session to
