@@ -204,6 +204,35 @@ TEST(CycleCost, ThePlanOf20HoursWith23Hours10MinutesUsed) {
   EXPECT_EQ(daily.Seconds(), (23 * 60 + 10) * 60);
 }
 
+// The costs of every cycle from one reading of the logs are those each
+// cycle's own reading gives: a session across the cycle's start, one across
+// the turn of the month, one whose last started block runs past the
+// cycle's end, and a cycle with none.
+TEST_F(TariffSettings, ManyCyclesFromOneReadingCostAsEachReadAlone) {
+  fakes.files.SetFile(LogOf("200311"), C("14/11/2003 23:00:00") + D("15/11/2003 01:00:00"));
+  fakes.files.SetFile(LogOf("200312"), C("10/12/2003 10:00:00") + D("10/12/2003 11:30:00") +
+                                           C("14/12/2003 23:30:00") + D("15/12/2003 00:30:00") +
+                                           C("31/12/2003 23:00:00"));
+  fakes.files.SetFile(LogOf("200401"), D("01/01/2004 01:00:00") + C("14/01/2004 23:58:00") + D("14/01/2004 23:59:30"));
+  TTariff t = LineTariff(300);
+  t.PlanCents = 2990;
+  t.ExcessHourCents = 250;
+  TCycleCosts costs(t, 15, 2);
+  TMonthLog::TKept kept;
+  SummarizeCycles({TMonth{2003, 11}, TMonth{2003, 12}, TMonth{2004, 1}}, 15, {}, kept, &costs);
+  for (TCycle c = CycleOf(At(2003, 10, 20, 0, 0), 15); c.Start < At(2004, 3, 1, 0, 0); c = NextCycle(c)) {
+    SCOPED_TRACE(CycleCaption(c));
+    TCycleCost alone(t, c, 2);
+    ReadCycleCost(alone);
+    const TCycleCost fromOne = costs.Of(c);
+    EXPECT_EQ(fromOne.Cents(), alone.Cents());
+    EXPECT_EQ(fromOne.Seconds(), alone.Seconds());
+    EXPECT_EQ(fromOne.Connections(), alone.Connections());
+  }
+  // The block begun at 23:58:00 runs to 00:03:00: three minutes in the next cycle.
+  EXPECT_EQ(costs.Of(CycleOf(At(2004, 1, 20, 0, 0), 15)).Seconds(), 180);
+}
+
 // A cycle with no session costs the plan.
 TEST(CycleCost, AnEmptyCycleCostsThePlan) {
   EXPECT_EQ(TCycleCost(PlanTariff(), CycleOf(At(2027, 1, 10, 0, 0), 1), 20).Cents(), 2990);
