@@ -57,13 +57,17 @@ enum class TTariffFault {
   OutOfRange,    // a price above kMaxCents, an increment outside 1..3600, a mask with bits above 23
   Inconsistent,  // the reduced price dearer than the hour's
   Free,          // every price 0: a tariff that charges nothing shows nothing
+  Incomplete,    // a save was cut short and could not put the old values back
 };
 
 // Every value must be there and right, or the whole reads as no tariff:
 // a tariff with a part missing would give a cost that is plainly wrong.
 // `fault`, when given, says which rule refused it and `value` which value.
 std::optional<TTariff> ReadTariff(TTariffFault* fault = nullptr, std::string* value = nullptr);
-// Writes every value; raises ERegistryException when one cannot be written.
+// Writes every value, or none: where one cannot be written the old values
+// are put back and it raises ERegistryException. Where even that fails, a
+// value left beside them ("TarifaIncompleta") makes them read as no tariff
+// until the next save.
 void WriteTariff(const TTariff& tariff);
 
 // The price of one session in one cycle. The session's whole duration is

@@ -123,6 +123,50 @@ TEST_F(TariffSettings, AFailedWriteRaises) {
   EXPECT_THROW(WriteTariff(LineTariff(60)), ERegistryException);
 }
 
+// A save that fails halfway leaves the tariff as it was, or none where
+// there was none; where even putting back fails, it reads as no tariff
+// until the next save, never as a mix of old and new.
+TEST_F(TariffSettings, ASaveFailedHalfwayLeavesTheOldTariffOrNone) {
+  struct Case {
+    const char* what;
+    bool before;            // a tariff was saved before
+    const char* failing;    // the value that cannot be written
+    bool deletesFail;       // nor can a value be deleted
+    TTariffFault after;
+  } cases[] = {
+      {"the old tariff put back", true, "PrecoHora", false, TTariffFault::None},
+      {"the last value fails", true, "PeriodoReduzidoSab", false, TTariffFault::None},
+      {"no tariff before: none after", false, "TaxaConexao", false, TTariffFault::NoTariff},
+      {"nothing written at all", true, "TarifaIncompleta", false, TTariffFault::None},
+      {"what was written cannot go", false, "PrecoHora", true, TTariffFault::Incomplete},
+  };
+  const TTariff old = PlanTariff(), typed = LineTariff(60);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    winapi::fakes::FakeRegistry registry;
+    winapi::SetRegistry(&registry);
+    if (c.before) WriteTariff(old);
+    registry.FailSetValue(5, c.failing);
+    if (c.deletesFail) registry.FailNext(winapi::fakes::RegOp::DeleteValue, 5, 100);
+    EXPECT_THROW(WriteTariff(typed), ERegistryException);
+    TTariffFault fault = TTariffFault::None;
+    const auto read = ReadTariff(&fault);
+    EXPECT_EQ(fault, c.after);
+    if (c.after == TTariffFault::None) {
+      EXPECT_EQ(read, old);
+      EXPECT_FALSE(registry.Value(kHkeyCurrentUser, kSettingsKey, "TarifaIncompleta").has_value());
+    }
+    winapi::SetRegistry(&fakes.registry);
+  }
+  // Once a save goes through, it reads whole.
+  WriteTariff(old);
+  fakes.registry.FailNext(winapi::fakes::RegOp::DeleteValue, 5);
+  EXPECT_THROW(WriteTariff(typed), ERegistryException);  // the mark of a save under way stays
+  EXPECT_EQ(ReadTariff(), std::nullopt);
+  WriteTariff(typed);
+  EXPECT_EQ(ReadTariff(), typed);
+}
+
 TEST(SessionPrice, WorkedOutByHand) {
   const TCycle january = CycleOf(At(2027, 1, 10, 0, 0), 1);
   const TCycle april = CycleOf(At(2027, 4, 10, 0, 0), 1);
