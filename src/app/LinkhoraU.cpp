@@ -454,8 +454,8 @@ void TFLinkhora::ShowCycleUse() {
     ShowKeepItem(false);
     return;
   }
-  // With a tariff, where the cycle is heading: in each warning, and a
-  // warning of its own once it passes the allowance.
+  // Where the cycle is heading: in each warning, and a warning of its own
+  // once it passes the allowance.
   const std::optional<TForecast> forecast = Use.Forecast(now, running, start, lastPoll);
   const TWarning due = Use.WarningDue(seconds);
   // The hang-up's notice tells of the whole limit too: one balloon.

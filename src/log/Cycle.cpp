@@ -116,10 +116,12 @@ namespace {
 // Hands each session's figures to the cycles it touches.
 class TCycleTable final : public TSessionSink {
  public:
-  TCycleTable(std::map<TDateTime, TCycleSummary>& table, int startDay, const std::string& connection, TNames* seen)
-      : table_(table), startDay_(startDay), connection_(connection), seen_(seen) {}
+  TCycleTable(std::map<TDateTime, TCycleSummary>& table, int startDay, TSessionSink* also, const std::string& connection,
+              TNames* seen)
+      : table_(table), startDay_(startDay), also_(also), connection_(connection), seen_(seen) {}
 
   void Counted(const TLogSession& s) override {
+    if (also_ != nullptr) also_->Counted(s);
     if (!Counts(s)) return;
     AddMinutes(s.Start, s.End);
     if (s.FromMonthStart) {
@@ -131,7 +133,14 @@ class TCycleTable final : public TSessionSink {
     Longest(s.Start, s.End - s.Start);
   }
   void Unclosed(const TLogSession& s) override {
+    if (also_ != nullptr) also_->Unclosed(s);
     if (Counts(s) && s.HasStart) Count(s.Start);
+  }
+  void PassedOver(int number, std::string_view text) override {
+    if (also_ != nullptr) also_->PassedOver(number, text);
+  }
+  void End(TMonth month, bool endsUnclosed) override {
+    if (also_ != nullptr) also_->End(month, endsUnclosed);
   }
 
  private:
@@ -158,6 +167,7 @@ class TCycleTable final : public TSessionSink {
 
   std::map<TDateTime, TCycleSummary>& table_;
   int startDay_;
+  TSessionSink* also_;
   std::string connection_;
   TNames* seen_;
 };
@@ -169,7 +179,8 @@ std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int start
 }
 
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay, const std::vector<TMonth>& keep,
-                                           TMonthLog::TKept& kept, const std::string& connection, TNames* seen) {
+                                           TMonthLog::TKept& kept, TSessionSink* also, const std::string& connection,
+                                           TNames* seen) {
   std::sort(months.begin(), months.end());
   std::map<TDateTime, TCycleSummary> table;
   auto cyclesOf = [startDay](TMonth m) {
@@ -177,7 +188,7 @@ std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int start
   };
   for (const TMonth& m : months)
     for (const TCycle& c : cyclesOf(m)) table.emplace(c.Start, TCycleSummary{c, {}, {}});
-  TCycleTable sink(table, startDay, connection, seen);
+  TCycleTable sink(table, startDay, also, connection, seen);
   std::map<TMonth, std::string> errors;
   kept = TMonthLog::ReadAll(months, keep, sink, errors);
   for (const auto& [m, error] : errors)

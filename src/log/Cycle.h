@@ -77,9 +77,9 @@ struct TCycleSummary {
 // reading of each log with nothing kept.
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay);
 // The same, keeping the sessions of the months of `keep` from that reading
-// (as TMonthLog::ReadAll).
-// With `connection`, only its sessions count; `seen` gets every name the
-// logs read name.
+// (as TMonthLog::ReadAll); `also`, when given, is handed every session of
+// the reading too. With `connection`, only its sessions count; `seen` gets
+// every name the logs read name.
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay, const std::vector<TMonth>& keep,
-                                           TMonthLog::TKept& kept, const std::string& connection = {},
-                                           TNames* seen = nullptr);
+                                           TMonthLog::TKept& kept, TSessionSink* also = nullptr,
+                                           const std::string& connection = {}, TNames* seen = nullptr);

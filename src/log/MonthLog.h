@@ -171,7 +171,9 @@ class TMonthLog {
     std::shared_ptr<const TMonthLog> Kept;
     TNames Connections;
   };
-  static TRows ReadRows(std::vector<TMonth> months, TMonth keep, const std::string& connection = {});
+  // `also`, when given, is handed every session of the reading too.
+  static TRows ReadRows(std::vector<TMonth> months, TMonth keep, TSessionSink* also = nullptr,
+                        const std::string& connection = {});
   // One reading of the logs of `months` (read oldest first, each opened
   // once) into `sink`, keeping the sessions of those of `keep`. A log that
   // cannot be read is passed by with its error in `errors`; a kept log is

@@ -228,8 +228,11 @@ class TKeeping final : public TSessionSink {
 // Every month's figures, as SummarizeMonth gives them.
 class TRowsSink final : public TSessionSink {
  public:
-  TRowsSink(TMonthLog::TRows& rows, const std::string& connection) : rows_(rows), connection_(connection) {}
+  TRowsSink(TMonthLog::TRows& rows, TSessionSink* also, const std::string& connection)
+      : rows_(rows), also_(also), connection_(connection) {}
+  // `also` is handed every session, whichever connection the rows count.
   void Counted(const TLogSession& s) override {
+    if (also_ != nullptr) also_->Counted(s);
     Seen(s.Names);
     if (!SessionCounts(connection_, s.Names)) return;
     TMonthSummary& row = Of(s.Month);
@@ -238,8 +241,15 @@ class TRowsSink final : public TSessionSink {
     row.Longest = std::max(row.Longest, s.End - s.Start);
   }
   void Unclosed(const TLogSession& s) override {
+    if (also_ != nullptr) also_->Unclosed(s);
     Seen(s.Names);
     if (SessionCounts(connection_, s.Names)) ++Of(s.Month).Sessions;
+  }
+  void PassedOver(int number, std::string_view text) override {
+    if (also_ != nullptr) also_->PassedOver(number, text);
+  }
+  void End(TMonth month, bool endsUnclosed) override {
+    if (also_ != nullptr) also_->End(month, endsUnclosed);
   }
 
  private:
@@ -257,6 +267,7 @@ class TRowsSink final : public TSessionSink {
     return *last_;
   }
   TMonthLog::TRows& rows_;
+  TSessionSink* also_;
   std::string connection_;
   TMonthSummary* last_ = nullptr;
   TMonth lastMonth_{};
@@ -290,10 +301,11 @@ TMonthLog::TKept TMonthLog::ReadAll(std::vector<TMonth> months, const std::vecto
   return kept;
 }
 
-TMonthLog::TRows TMonthLog::ReadRows(std::vector<TMonth> months, TMonth keep, const std::string& connection) {
+TMonthLog::TRows TMonthLog::ReadRows(std::vector<TMonth> months, TMonth keep, TSessionSink* also,
+                                     const std::string& connection) {
   TRows rows;
   for (const TMonth& m : months) rows.Summaries[m];
-  TRowsSink sink(rows, connection);
+  TRowsSink sink(rows, also, connection);
   TKept kept = ReadAll(months, {keep}, sink, rows.Errors);
   for (const auto& [m, error] : rows.Errors) rows.Summaries.erase(m);
   if (auto it = kept.find(keep); it != kept.end()) rows.Kept = it->second;

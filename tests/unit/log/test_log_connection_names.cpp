@@ -299,7 +299,7 @@ TEST_F(NamesRead, TheHistoryKeepsEachSessionsNamesAndTheMinutesOfOneConnection) 
   EXPECT_NEAR(b[1], 60, 0.01);
   EXPECT_NEAR(a[0] + b[0], 0, 1e-9);
   EXPECT_EQ(log.MinutesPerDay(""), log.MinutesPerDay());
-  const TMonthLog::TRows rows = TMonthLog::ReadRows({TMonth{2004, 1}}, TMonth{2004, 1}, "B");
+  const TMonthLog::TRows rows = TMonthLog::ReadRows({TMonth{2004, 1}}, TMonth{2004, 1}, nullptr, "B");
   EXPECT_EQ(rows.Connections, (TNames{"A", "B"}));
   EXPECT_EQ(rows.Summaries.at(TMonth{2004, 1}).Sessions, 1);
   EXPECT_NEAR(rows.Summaries.at(TMonth{2004, 1}).Minutes, 120, 0.01);
