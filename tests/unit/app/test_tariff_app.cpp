@@ -242,6 +242,55 @@ TEST_F(TariffBox, BadInputIsRefusedInTheBoxWithNothingSaved) {
   EXPECT_TRUE(Saved());
 }
 
+// Under any currency settings, what the box shows reads back as it was:
+// OK on a box left as it opened saves the same cents, and the amounts its
+// refusal gives as examples are ones it takes. Settings of fewer than two
+// decimals would round the cents away, of more would show digits it refused.
+TEST_F(TariffBox, WhatItShowsReadsBackWhateverTheCurrencySettings) {
+  using Currency = winapi::fakes::FakeSystem::Currency;
+  struct Case {
+    const char* what;
+    Currency currency;
+  } cases[] = {
+      {"Brazil", Currency{}},
+      {"no decimals", Currency{"R$", false, true, 0, ",", "."}},
+      {"one decimal", Currency{"R$", false, true, 1, ",", "."}},
+      {"three decimals", Currency{"R$", false, true, 3, ",", "."}},
+      {"the symbol after, blanks between the thousands", Currency{"\x80", true, true, 2, ",", " "}},
+      {"the United States", Currency{"$", false, false, 2, ".", ","}},
+      {"Switzerland", Currency{"Fr.", false, true, 2, ".", "'"}},
+      {"no symbol, no grouping", Currency{"", false, false, 2, ",", ""}},
+  };
+  TTariff t;
+  t.PlanCents = 2995;
+  t.ExcessHourCents = 1;
+  t.HourCents = 1234567;
+  t.ReducedHourCents = 5;
+  t.ConnectionCents = kMaxCents;
+  t.IncrementSeconds = 60;
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fakes.system.SetCurrency(c.currency);
+    FTarifa->ShowTariff(t);
+    FTarifa->BotaoOK->Click();
+    EXPECT_EQ(FTarifa->LabelRecusa->Caption(), "") << FTarifa->Plano.Edit->Text();
+    EXPECT_EQ(ReadTariff(), t) << FTarifa->Plano.Edit->Text();
+    // The refusal's figures: the most a field takes, and the example.
+    Open();
+    FTarifa->Plano.Edit->UserTyped("x");
+    FTarifa->BotaoOK->Click();
+    const std::string refusal = FTarifa->LabelRecusa->Caption();
+    const std::size_t most = refusal.find("at\xE9 ") + 4, example = refusal.find(", como ") + 7;
+    std::uint32_t cents = 0;
+    EXPECT_TRUE(ReadMoney(refusal.substr(most, refusal.find(", como ") - most), cents)) << refusal;
+    EXPECT_EQ(cents, kMaxCents) << refusal;
+    EXPECT_TRUE(ReadMoney(refusal.substr(example, refusal.find(" (vazio") - example), cents)) << refusal;
+    EXPECT_EQ(cents, 2990u) << refusal;
+  }
+  FTarifa->BotaoCancelar->Click();
+}
+
 TEST_F(TariffBox, ARegistryThatRefusesKeepsTheBoxOpen) {
   fakes.registry.FailSetValue(5);
   Open();
