@@ -152,9 +152,14 @@ std::string MoneyText(std::int64_t cents);
 std::string CentsText(std::int64_t cents);
 
 // Money as the user types it, in the shape MoneyText writes: the currency's
-// symbol optional, its decimal mark with up to two digits, its grouping
+// symbol optional, its decimal mark with up to two digits (more where the
+// settings write more, the rest 0), its grouping
 // only in threes; blank is 0. False for anything else or above kMaxCents.
 bool ReadMoney(const std::string& text, std::uint32_t& cents);
+// Money as a field shows it to be typed back: as MoneyText writes it where
+// that reads back as the same cents, else with two decimals (settings of
+// fewer would round the cents away).
+std::string MoneyTyped(std::uint32_t cents);
 
 // A day's cheap hours as spans of whole hours: "00-06,22-24"; "" for none.
 std::string HoursText(std::uint32_t mask);
