@@ -132,8 +132,13 @@ TSessionPrice PriceSession(const TTariff& tariff, const TCycle& cycle, int allow
   const std::int64_t cycleStart = SecondsOf(cycle.Start), cycleEnd = SecondsOf(cycle.End);
   const std::int64_t allowance = std::max(0, allowanceHours) * kSecondsPerHour;
 
+  // The rest of the started block counts in the cycle the session ends in:
+  // the next cycle may read none of the logs that hold it.
+  const std::int64_t realEnd = s + length;
+  const std::int64_t last = realEnd <= cycleStart ? cycleStart : realEnd <= cycleEnd ? billedEnd : cycleEnd;
+
   std::int64_t used = usedSeconds;
-  for (std::int64_t at = std::max(s, cycleStart), to = std::min(billedEnd, cycleEnd); at < to;) {
+  for (std::int64_t at = std::max(s, cycleStart), to = last; at < to;) {
     std::int64_t next = std::min(to, (FloorDiv(at, kSecondsPerHour) + 1) * kSecondsPerHour);
     const bool within = allowance > 0 && used < allowance;
     if (within) next = std::min(next, at + (allowance - used));

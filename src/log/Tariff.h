@@ -68,10 +68,11 @@ void WriteTariff(const TTariff& tariff);
 // The price of one session in one cycle. The session's whole duration is
 // rounded up to the increment, as the provider's meter runs on to the end
 // of the started block; that remainder is priced at the clock time it
-// covers, after the session's end. The billed span is split on the hour
-// where the cheap period begins or ends, at the allowance and at the cycle's
-// bounds; only the part within the cycle is priced here (the other cycle
-// prices the rest). The sum of the parts' exact amounts is rounded half up
+// covers, after the session's end, in the cycle the session ends in (past
+// that cycle's end too). The billed span is split on the hour where the
+// cheap period begins or ends, at the allowance and at the cycle's bounds;
+// only the part within the cycle is priced here (the other cycle prices the
+// rest). The sum of the parts' exact amounts is rounded half up
 // to the cent once, for the session's part in the cycle; the connection's
 // charge is added in the cycle the session began in.
 struct TSessionPrice {

@@ -152,6 +152,11 @@ TEST(SessionPrice, WorkedOutByHand) {
       // May: 630 s at 1,20 = 21 cents; the connection was charged in April.
       {"across the turn of the month, May's part", LineTariff(60), may, 0, 0, At(2027, 4, 30, 23, 40, 30),
        At(2027, 5, 1, 0, 10), 21, 630},
+      // Sunday 23:50:00-23:59:50, billed to 00:00:10 on Monday 1 February: 600 s at 1,20 = 20, + 10.
+      {"ending 10 s before the cycle's end: the rest of its minute in it", LineTariff(60), january, 0, 0,
+       At(2027, 1, 31, 23, 50), At(2027, 1, 31, 23, 59, 50), 30, 600},
+      {"and none in the next cycle", LineTariff(60), CycleOf(At(2027, 2, 10, 0, 0), 1), 0, 0, At(2027, 1, 31, 23, 50),
+       At(2027, 1, 31, 23, 59, 50), 0, 0},
       {"exactly 10 minutes by the minute", LineTariff(60), january, 0, 0, At(2027, 1, 12, 10, 0), At(2027, 1, 12, 10, 10),
        60, 600},
       {"a second past 10 minutes by the minute", LineTariff(60), january, 0, 0, At(2027, 1, 12, 10, 0),
@@ -275,8 +280,9 @@ TEST(CycleCost, AYearOfSessionsIsNotACentOff) {
 // A year of month logs: each cycle's cost as the tip and the history read
 // it, and each session's in the export of every log, against a sum made
 // second by second from the rules. Sessions end 10 s before a cycle's first
-// day, so that the rest of their started block falls in the next cycle, or
-// cross it; with cycles from the 1st the next cycle reads the next log only.
+// day, so that the rest of their started block runs past it, or cross it;
+// with cycles from the 1st the next cycle reads the next log only, so that
+// rest counts in the cycle the session ends in.
 class YearOfLogs : public FakeDisk {};
 
 TEST_F(YearOfLogs, EveryCyclePricesWhatFallsInIt) {
@@ -343,7 +349,8 @@ TEST_F(YearOfLogs, EveryCyclePricesWhatFallsInIt) {
       const TLimitSettings limit{allowance, startDay, 80};
 
       // By hand, second by second: the cycle each second of the billed span
-      // falls in, its weekday and hour, the allowance used before it.
+      // falls in (the rest of the block: the session's last second's), its
+      // weekday and hour, the allowance used before it.
       std::vector<std::int64_t> starts;  // the cycles' first seconds
       for (std::int64_t b : bounds)
         if (DecodeDateTime(b / double(kDay)).Day == startDay) starts.push_back(b);
@@ -354,7 +361,7 @@ TEST_F(YearOfLogs, EveryCyclePricesWhatFallsInIt) {
         std::map<std::size_t, std::int64_t> units;
         for (std::int64_t i = s.start; i < s.start + billed; ++i) {
           const std::size_t cycle =
-              static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin());
+              static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), std::min(i, s.end - 1)) - starts.begin());
           const std::int64_t day = i / kDay;
           const int weekday = static_cast<int>((day + 6) % 7), hour = static_cast<int>(i % kDay / 3600);
           std::int64_t rate = (t.ReducedHours[weekday] >> hour & 1) ? t.ReducedHourCents : t.HourCents;
