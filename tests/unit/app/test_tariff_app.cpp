@@ -300,6 +300,33 @@ TEST_F(TariffBox, ARegistryThatRefusesKeepsTheBoxOpen) {
   EXPECT_TRUE(FTarifa->Visible());
 }
 
+// A registry that refuses a value halfway through: what was there before
+// stays, a tariff or none, and never half of the new one beside half of the
+// old (a price nobody typed).
+TEST_F(TariffBox, AWriteRefusedHalfwayLeavesWhatWasThere) {
+  TTariff old = Plan();
+  old.HourCents = 300;
+  old.ReducedHourCents = 120;
+  old.ReducedHours[0] = kAllHours;
+  for (const std::optional<TTariff>& before : {std::optional<TTariff>(old), std::optional<TTariff>(TTariff{})}) {
+    SCOPED_TRACE(before->PlanCents);
+    WriteTariff(*before);  // none: the values a tariff cleared in the box leaves
+    fakes.registry.FailSetValue(5, "PrecoHoraReduzida");
+    Open();
+    FTarifa->Plano.Edit->UserTyped("49,90");
+    FTarifa->Hora.Edit->UserTyped("1,00");
+    FTarifa->Reduzida.Edit->UserTyped("0,50");
+    FTarifa->BotaoOK->Click();
+    EXPECT_TRUE(FTarifa->Visible());
+    EXPECT_EQ(ReadTariff(), before->PlanCents != 0 ? before : std::nullopt);
+    EXPECT_EQ(fakes.registry.Value(kHkeyCurrentUser, kSettingsKey, "PrecoPlano")->data,
+              (std::vector<std::uint8_t>{static_cast<std::uint8_t>(before->PlanCents),
+                                         static_cast<std::uint8_t>(before->PlanCents >> 8), 0, 0}));
+    FTarifa->BotaoCancelar->Click();
+    fakes.registry.ClearSetFailures();
+  }
+}
+
 // Laid out from the texts' widths, as the limit's box: no label under its
 // field, nothing out of the box, whatever the face.
 TEST_F(TariffBox, NoLabelRunsUnderItsFieldWhateverTheFont) {
