@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "log/MonthLog.h"
@@ -113,13 +114,34 @@ void WriteTariff(const TTariff& tariff) {
   TRegistry registry;
   registry.RootKey = winapi::kHkeyCurrentUser;
   if (!registry.OpenKey(kSettingsKey, true)) throw ERegistryException("Failed to set data for '" + std::string(kPlanValue) + "'");
-  registry.WriteDword(kPlanValue, tariff.PlanCents);
-  registry.WriteDword(kExcessValue, tariff.ExcessHourCents);
-  registry.WriteDword(kHourValue, tariff.HourCents);
-  registry.WriteDword(kReducedValue, tariff.ReducedHourCents);
-  registry.WriteDword(kConnectionValue, tariff.ConnectionCents);
-  registry.WriteDword(kIncrementValue, tariff.IncrementSeconds);
-  for (int day = 0; day < 7; ++day) registry.WriteDword(kReducedHoursValues[day], tariff.ReducedHours[day]);
+  std::vector<std::pair<const char*, std::uint32_t>> values = {
+      {kPlanValue, tariff.PlanCents},         {kExcessValue, tariff.ExcessHourCents},
+      {kHourValue, tariff.HourCents},         {kReducedValue, tariff.ReducedHourCents},
+      {kConnectionValue, tariff.ConnectionCents}, {kIncrementValue, tariff.IncrementSeconds},
+  };
+  for (int day = 0; day < 7; ++day) values.push_back({kReducedHoursValues[day], tariff.ReducedHours[day]});
+  // What was there, to put back: half a new tariff beside half the old
+  // would price what nobody typed.
+  std::vector<std::optional<std::uint32_t>> before;
+  for (const auto& [name, v] : values) {
+    std::uint32_t old = 0;
+    before.push_back(registry.ReadDword(name, old) ? std::optional<std::uint32_t>(old) : std::nullopt);
+  }
+  std::size_t written = 0;
+  try {
+    for (; written < values.size(); ++written) registry.WriteDword(values[written].first, values[written].second);
+  } catch (const ERegistryException&) {
+    for (std::size_t i = 0; i < written; ++i) {
+      try {
+        if (before[i])
+          registry.WriteDword(values[i].first, *before[i]);
+        else
+          registry.DeleteValue(values[i].first);  // none, or one that did not read: no tariff, as before
+      } catch (const ERegistryException&) {
+      }
+    }
+    throw;
+  }
 }
 
 TSessionPrice PriceSession(const TTariff& tariff, const TCycle& cycle, int allowanceHours, std::int64_t usedSeconds,

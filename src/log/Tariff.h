@@ -62,7 +62,8 @@ enum class TTariffFault {
 // a tariff with a part missing would give a cost that is plainly wrong.
 // `fault`, when given, says which rule refused it and `value` which value.
 std::optional<TTariff> ReadTariff(TTariffFault* fault = nullptr, std::string* value = nullptr);
-// Writes every value; raises ERegistryException when one cannot be written.
+// Writes every value; raises ERegistryException when one cannot be written,
+// the values written before it put back as they were.
 void WriteTariff(const TTariff& tariff);
 
 // The price of one session in one cycle. The session's whole duration is
