@@ -116,6 +116,32 @@ TEST_F(TariffInTheTray, NoForecastOnTheCyclesFirstDay) {
   EXPECT_EQ(SecondLine(), "10 h de 20 h, R$ 29,90");
 }
 
+// A tariff changed outside the box (the box of a copy in another folder,
+// which shares the user's settings, or by hand): the tip and an open
+// history follow at the next poll; one that reads as none takes the cost away.
+class TariffChanged : public TariffInTheTray {
+ protected:
+  void TearDown() override { FHistorico = nullptr; }
+};
+
+TEST_F(TariffChanged, OutsideTheBoxItShowsAtTheNextPoll) {
+  Limit(0, 1);
+  fakes.files.SetFile(kLog, C("02/01/2004 10:00:00") + D("02/01/2004 12:30:00"));
+  CreateMainWindow();
+  CreateHistory();
+  FLinkhora->RxSpeedButton7->Click();
+  EXPECT_EQ(SecondLine(), "2 h 30 min, R$ 29,90");
+  TTariff dearer = Plan();
+  dearer.PlanCents = 4990;
+  WriteTariff(dearer);
+  Poll();
+  EXPECT_EQ(SecondLine(), "2 h 30 min, R$ 49,90");
+  EXPECT_EQ(FHistorico->ListaPeriodos->Items()[0].back(), "R$ 49,90");
+  fakes.registry.SetString(kHkeyCurrentUser, kSettingsKey, "PrecoPlano", "4990");
+  Poll();
+  EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Linkhora");
+}
+
 // ---------------------------------------------------------------- the box
 
 class TariffBox : public LimitFixture {
