@@ -80,6 +80,8 @@ class TFLinkhora : public TForm {
   void TarifaClick(TObject* Sender);
   // The tariff's box saved a new tariff.
   void TariffSaved(TObject* Sender);
+  // The tariff in the registry, read again at each poll.
+  void FollowTariff();
 
   // Operations.
   void RecoverOpenSession();

@@ -135,6 +135,7 @@ TEST_F(TariffChanged, OutsideTheBoxItShowsAtTheNextPoll) {
   dearer.PlanCents = 4990;
   WriteTariff(dearer);
   Poll();
+  backend.AdvanceTime(10);  // the history's refresh comes just after
   EXPECT_EQ(SecondLine(), "2 h 30 min, R$ 49,90");
   EXPECT_EQ(FHistorico->ListaPeriodos->Items()[0].back(), "R$ 49,90");
   fakes.registry.SetString(kHkeyCurrentUser, kSettingsKey, "PrecoPlano", "4990");
