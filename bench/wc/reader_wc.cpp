@@ -96,10 +96,10 @@ int main(int argc, char** argv) {
     const TPeriodSessions sessions = TPeriodSessions::OfLog(rows.Kept, history);
     sink = sink + rows.Summaries.at(history).Minutes + sessions.Count();
   };
-  // With an argument, for a profiler: "history" reads the history once,
-  // anything else the totals a hundred times.
+  // With an argument, for a profiler: "history" reads the history twenty
+  // times, anything else the totals a hundred times, before the figures.
   if (argc > 1 && std::string(argv[1]) == "history") {
-    readHistory();
+    for (int i = 0; i < 20; ++i) readHistory();
   } else {
     if (argc > 1)
       for (int i = 0; i < 100; ++i) sink = sink + MonthTotalMinutes(totals);

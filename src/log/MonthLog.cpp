@@ -12,32 +12,37 @@ namespace {
 
 // A line of the shape the program writes (the stamp unchecked), or None:
 // told without a search.
-template <std::size_t N>
-LINKHORA_HOT bool EndsWith(std::string_view line, const char (&suffix)[N]) {
-  const char* tail = line.data() + line.size() - (N - 1);
-  for (std::size_t i = 0; i < N - 1; ++i)
-    if (tail[i] != suffix[i]) return false;
-  return true;
-}
-
 LINKHORA_HOT TSessionLineKind WrittenKind(std::string_view line) {
-  if (line.size() == kConnectLineSize && EndsWith(line, kConnectSuffix)) return TSessionLineKind::Connect;
-  if (line.size() == kDisconnectLineSize && EndsWith(line, kDisconnectSuffix)) return TSessionLineKind::Disconnect;
+  const char* stampEnd = line.data() + kStampSize;
+  if (line.size() == kConnectLineSize && SameBytes<sizeof kConnectSuffix - 1>(stampEnd, kConnectSuffix))
+    return TSessionLineKind::Connect;
+  if (line.size() == kDisconnectLineSize && SameBytes<sizeof kDisconnectSuffix - 1>(stampEnd, kDisconnectSuffix))
+    return TSessionLineKind::Disconnect;
   return TSessionLineKind::None;
 }
 
-LINKHORA_HOT TSessionLineKind Classify(std::string_view line) {
-  const TSessionLineKind kind = WrittenKind(line);
-  if (kind != TSessionLineKind::None) return kind;
+// Any other line, by the words it holds.
+TSessionLineKind SearchedKind(std::string_view line) {
   if (line.find(kDisconnectWord) != std::string_view::npos) return TSessionLineKind::Disconnect;
   if (line.find(kConnectWord) != std::string_view::npos) return TSessionLineKind::Connect;
   return TSessionLineKind::None;
 }
 
+LINKHORA_HOT TSessionLineKind Classify(std::string_view line) {
+  const TSessionLineKind kind = WrittenKind(line);
+  return kind != TSessionLineKind::None ? kind : SearchedKind(line);
+}
+
 // The first 19 characters of a line, a whole stamp in one fixed-size copy.
-void SetStamp(TStamp& stamp, std::string_view line) {
+LINKHORA_HOT void SetStamp(TStamp& stamp, std::string_view line) {
+  if (line.size() >= kStampSize) {
+    std::memcpy(stamp.text.data(), line.data(), kStampSize);
+    stamp.text[kStampSize] = '\0';
+    stamp.size = kStampSize;
+    return;
+  }
   stamp.text.fill('\0');
-  stamp.size = std::min(line.size(), kStampSize);
+  stamp.size = line.size();
   std::memcpy(stamp.text.data(), line.data(), stamp.size);
 }
 
@@ -113,7 +118,9 @@ class TReader {
  private:
   void Line(std::string_view line) {
     ++number_;
-    const TSessionLineKind kind = Classify(line);
+    TSessionLineKind kind = WrittenKind(line);
+    const bool written = kind != TSessionLineKind::None;
+    if (!written) kind = SearchedKind(line);
     if (kind == TSessionLineKind::None) {
       PassOver(number_, line);
       return;
@@ -138,8 +145,10 @@ class TReader {
       // Read now, apart from the pair's sum; a stamp that does not read
       // raises only once its pair counts, from its text.
       openReads_ = stamps_.TryRead(line.data(), line.size(), openStart_);
-      if (kText || !openReads_) SetStamp(openStamp_, line);
-      if (mode_ == TReadMode::Lenient) openText_.assign(line);
+      if (kText || !openReads_ || mode_ == TReadMode::Lenient) SetStamp(openStamp_, line);
+      // A line as the program writes it is its stamp and the suffix again.
+      openWritten_ = written;
+      if (mode_ == TReadMode::Lenient && !written) openText_.assign(line);
       pending_ = true;
       return;
     }
@@ -194,7 +203,7 @@ class TReader {
       s.Start = openReads_ ? openStart_ : stamps_.Read(openStamp_.data(), openStamp_.size);
       s.End = stamps_.Read(line.data(), line.size());
     } else if (!openReads_ || !stamps_.TryRead(line.data(), line.size(), s.End)) {
-      PassOver(openLine_, openText_);
+      PassOver(openLine_, openWritten_ ? std::string(openStamp_.view()) + kConnectSuffix : openText_);
       PassOver(number_, line);
       return;
     } else {
@@ -315,7 +324,8 @@ class TReader {
   int openLine_ = 0;
   bool openReads_ = false;
   TDateTime openStart_ = 0;
-  std::string openText_;  // to pass over in Lenient mode
+  bool openWritten_ = false;  // as the program writes it
+  std::string openText_;      // else, to pass over in Lenient mode
   // The log read before.
   bool read_ = false;
   TMonth lastRead_{};

@@ -209,9 +209,13 @@ class TMonthLog {
     static int BlockSize(std::size_t block) { return block < 8 ? kFirst << block : kLast; }
     // The block of a session, and its place in it.
     std::pair<std::size_t, int> At(int index) const;
+    void NewBlock();
     std::vector<std::unique_ptr<unsigned char[]>> blocks_;  // rows, then their flags
     int size_ = 0;
     int capacity_ = 0;
+    // Where the next session's row and flags go, written once.
+    unsigned char* nextRow_ = nullptr;
+    unsigned char* nextFlags_ = nullptr;
   };
   TRows17 rows_;
   // Stamps not written as TimeStamp would write them, by session.

@@ -84,17 +84,20 @@ std::uint8_t TMonthLog::TRows17::Flags(int index) const {
   return blocks_[block][static_cast<std::size_t>(BlockSize(block)) * sizeof(TRow) + static_cast<std::size_t>(offset)];
 }
 
+void TMonthLog::TRows17::NewBlock() {
+  const std::size_t n = static_cast<std::size_t>(BlockSize(blocks_.size()));
+  // operator new[] of unsigned char is aligned for a double.
+  blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(n * (sizeof(TRow) + 1)));
+  capacity_ += static_cast<int>(n);
+  nextRow_ = blocks_.back().get();
+  nextFlags_ = nextRow_ + n * sizeof(TRow);
+}
+
 void TMonthLog::TRows17::Push(const TRow& row, std::uint8_t flags) {
-  if (size_ == capacity_) {
-    const std::size_t n = static_cast<std::size_t>(BlockSize(blocks_.size()));
-    // operator new[] of unsigned char is aligned for a double.
-    blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(n * (sizeof(TRow) + 1)));
-    capacity_ += static_cast<int>(n);
-  }
-  const auto [block, offset] = At(size_);
-  unsigned char* base = blocks_[block].get();
-  std::memcpy(base + static_cast<std::size_t>(offset) * sizeof(TRow), &row, sizeof(TRow));
-  base[static_cast<std::size_t>(BlockSize(block)) * sizeof(TRow) + static_cast<std::size_t>(offset)] = flags;
+  if (size_ == capacity_) NewBlock();
+  std::memcpy(nextRow_, &row, sizeof(TRow));
+  nextRow_ += sizeof(TRow);
+  *nextFlags_++ = flags;
   ++size_;
 }
 
@@ -168,27 +171,29 @@ TMonthLog TMonthLog::Read(TMonth month) {
 }
 
 namespace {
-// Each kept month's sessions to its keeper, and everything to the sink.
+// Each kept month's sessions to its keeper (of its own final class, called
+// directly), and everything to the sink.
+template <class Keeper>
 class TKeeping final : public TSessionSink {
  public:
   explicit TKeeping(TSessionSink& sink) : sink_(sink) {}
-  std::vector<std::pair<TMonth, TSessionSink*>> keepers;
+  std::vector<std::pair<TMonth, Keeper*>> keepers;
   void Counted(const TLogSession& s) override {
     sink_.Counted(s);
-    if (TSessionSink* k = Of(s.Month)) k->Counted(s);
+    if (Keeper* k = Of(s.Month)) k->Counted(s);
   }
   void Unclosed(const TLogSession& s) override {
     sink_.Unclosed(s);
-    if (TSessionSink* k = Of(s.Month)) k->Unclosed(s);
+    if (Keeper* k = Of(s.Month)) k->Unclosed(s);
   }
   void PassedOver(int number, std::string_view text) override { sink_.PassedOver(number, text); }
   void End(TMonth month, bool endsUnclosed) override {
     sink_.End(month, endsUnclosed);
-    if (TSessionSink* k = Of(month)) k->End(month, endsUnclosed);
+    if (Keeper* k = Of(month)) k->End(month, endsUnclosed);
   }
 
  private:
-  TSessionSink* Of(TMonth month) const {
+  Keeper* Of(TMonth month) const {
     for (const auto& [m, k] : keepers)
       if (m == month) return k;
     return nullptr;
@@ -228,7 +233,7 @@ TMonthLog::TKept TMonthLog::ReadAll(std::vector<TMonth> months, const std::vecto
   std::sort(months.begin(), months.end());
   std::map<TMonth, std::shared_ptr<TMonthLog>> logs;
   std::vector<std::unique_ptr<TKeeper>> keepers;
-  TKeeping keeping(sink);
+  TKeeping<TKeeper> keeping(sink);
   for (const TMonth& m : keep) {
     if (logs.count(m) != 0 || std::find(months.begin(), months.end(), m) == months.end()) continue;
     logs[m] = std::make_shared<TMonthLog>();

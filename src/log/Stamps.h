@@ -6,21 +6,77 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "log/LogFormat.h"
 #include "vcl/SysUtils.h"
 
+// Whether the N bytes at a and b are the same, a machine word at a time (the
+// last word ends with the Nth byte): a fixed run of a line told without a
+// call, on the 32-bit build as on the 64-bit one.
+template <std::size_t N>
+LINKHORA_HOT bool SameBytes(const char* a, const char* b) {
+  using TWord = std::uintptr_t;
+  static_assert(N >= sizeof(std::uint32_t));
+  if constexpr (N < sizeof(TWord)) {
+    std::uint32_t x, y, u, v;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    std::memcpy(&u, a + N - 4, 4);
+    std::memcpy(&v, b + N - 4, 4);
+    return ((x ^ y) | (u ^ v)) == 0;
+  } else {
+    TWord diff = 0;
+    for (std::size_t i = 0; i + sizeof(TWord) < N; i += sizeof(TWord)) {
+      TWord x, y;
+      std::memcpy(&x, a + i, sizeof x);
+      std::memcpy(&y, b + i, sizeof y);
+      diff |= x ^ y;
+    }
+    TWord x, y;
+    std::memcpy(&x, a + N - sizeof x, sizeof x);
+    std::memcpy(&y, b + N - sizeof y, sizeof y);
+    return (diff | (x ^ y)) == 0;
+  }
+}
+
 // A byte below '0' wraps above 9 too.
 LINKHORA_HOT bool IsDigitAt(const char* s, int i) { return static_cast<unsigned char>(s[i] - '0') <= 9; }
 
+namespace stamps {
+using TWord = std::uintptr_t;
+// The stamp in words, the last one ending with its 19th character.
+inline constexpr int kWords = sizeof(TWord) == 8 ? 3 : 5;
+constexpr int WordAt(int w) {
+  return w + 1 < kWords ? w * static_cast<int>(sizeof(TWord)) : static_cast<int>(kStampSize - sizeof(TWord));
+}
+constexpr bool IsDigitPlace(int i) { return i != 2 && i != 5 && i != 10 && i != 13 && i != 16; }
+constexpr TWord Repeated(unsigned char byte) { return static_cast<TWord>(~TWord{0} / 0xFF * byte); }
+// 0xFF in each byte of word w that holds a digit's place (the x86's byte order).
+constexpr TWord DigitMask(int w) {
+  TWord mask = 0;
+  for (int i = 0; i < static_cast<int>(sizeof(TWord)); ++i)
+    if (IsDigitPlace(WordAt(w) + i)) mask |= static_cast<TWord>(0xFF) << (8 * i);
+  return mask;
+}
+}  // namespace stamps
+
 // Whether the first kStampSize characters at `text` have the stamp's shape.
 LINKHORA_HOT bool IsStampShaped(const char* s, std::size_t size) {
+  using namespace stamps;
   if (size < kStampSize) return false;
-  // Without a branch per place.
-  const bool digits = IsDigitAt(s, 0) & IsDigitAt(s, 1) & IsDigitAt(s, 3) & IsDigitAt(s, 4) & IsDigitAt(s, 6) &
-                      IsDigitAt(s, 7) & IsDigitAt(s, 8) & IsDigitAt(s, 9) & IsDigitAt(s, 11) & IsDigitAt(s, 12) &
-                      IsDigitAt(s, 14) & IsDigitAt(s, 15) & IsDigitAt(s, 17) & IsDigitAt(s, 18);
+  // A word at a time: a digit XORed with '0' is at most 9, so adding 0x76
+  // leaves its top bit clear; the separators' places are masked out first,
+  // so no byte carries into the next unless it fails itself.
+  TWord bad = 0;
+  for (int w = 0; w < kWords; ++w) {
+    TWord x;
+    std::memcpy(&x, s + WordAt(w), sizeof x);
+    x = (x ^ Repeated('0')) & DigitMask(w);
+    bad |= x | (x + Repeated(0x76));
+  }
+  const bool digits = (bad & Repeated(0x80)) == 0;
   // The date's two separators alike, the time's too, as TimeStamp writes them.
   return digits && !IsDigitAt(s, 2) && s[5] == s[2] && s[10] == ' ' && !IsDigitAt(s, 13) && s[16] == s[13];
 }
@@ -45,11 +101,7 @@ class TStampReader {
 
  private:
   LINKHORA_HOT static int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
-  LINKHORA_HOT bool SameMonth(const char* s) const {
-    for (std::size_t i = 0; i < sizeof month_; ++i)
-      if (s[3 + i] != month_[i]) return false;
-    return true;
-  }
+  LINKHORA_HOT bool SameMonth(const char* s) const { return SameBytes<sizeof month_>(s + 3, month_); }
   LINKHORA_HOT bool Shaped(const char* s, TDateTime& result) {
     if (!SameMonth(s) && !NewMonth(s)) return false;
     const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);

@@ -288,6 +288,8 @@ TEST_F(MonthLogTest, AStampReadsByItsDigitsWhateverTheSeparators) {
       {"05-01-2004 21.07.33", '/', ':', 37991 + 76053 / 86400.0},
       {"05/01/2004 21:07:33", '-', '.', 37991 + 76053 / 86400.0},
       {"05.01.2004 21h07h33", '/', ':', 37991 + 76053 / 86400.0},
+      // Separators of the top half of the code page before nines.
+      {"19\xFF" "09\xFF" "2004 19\xE9" "59\xE9" "59", '/', ':', 38249 + 71999 / 86400.0},
       {"29/02/2004 00:00:00", '/', ':', 38046},
       // Not a date, not the shape, or separators that are digits or unlike.
       {"29/02/2003 00:00:00", '/', ':', 0}, {"31/02/2004 10:00:00", '-', '.', 0},
@@ -323,6 +325,36 @@ TEST_F(MonthLogTest, AStampReadsByItsDigitsWhateverTheSeparators) {
     EXPECT_EQ(error, expectedError);
     TDateTime tried = -1;
     EXPECT_EQ(TryReadStamp(text.data(), text.size(), tried), expectedError.empty());
+  }
+}
+
+// One reader keeps what it read last: a stamp that shares its first
+// characters, or follows one that did not read, reads as a fresh reader
+// reads it, to the bit.
+TEST_F(MonthLogTest, AReaderOfManyStampsReadsEachAsAFreshOne) {
+  // Nothing kept yet: NUL characters are no date kept.
+  const std::string nul = std::string(11, '\0') + "10:00:00";
+  const struct {
+    std::string text;
+    bool reads;
+  } stamps[] = {
+      {nul, false}, {"05/01/2004 10:00:00", true}, {"05/01/2004 23:59:59", true}, {"05/01/2004 24:00:00", false},
+      {"05/01/2004 10:60:00", false}, {"05/01/2004 10:00:6x", false}, {"05/01/2004 10:00.00", false},
+      {"05/01/2004 1O:00:00", false}, {"05/01/2004 10:00:00", true}, {"05-01-2004 10:00:00", true},
+      {"05/01/2004 10:00:00", true}, {"31/01/2004 10:00:00", true}, {"32/01/2004 10:00:00", false},
+      {"31/02/2004 10:00:00", false}, {"31/01/2004 11:00:00", true}, {"29/02/2004 00:00:00", true},
+      {"29/02/2003 00:00:00", false}, {"29/02/2004 00:00:01", true}, {"05/01/2004\r10:00:00", false},
+      {"05\r01\r2004 10:00:00", true}, {"05/01/2004 10:00:00", true}, {nul, false},
+  };
+  TStampReader reader;
+  for (const auto& [text, reads] : stamps) {
+    SCOPED_TRACE(text);
+    TDateTime fresh = -1, kept = -1;
+    EXPECT_EQ(TryReadStamp(text.data(), text.size(), fresh), reads);
+    EXPECT_EQ(reader.TryRead(text.data(), text.size(), kept), reads);
+    if (reads) {
+      EXPECT_EQ(kept, fresh);
+    }
   }
 }
 
