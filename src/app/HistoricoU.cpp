@@ -39,15 +39,17 @@ std::string StartText(const TLogSession& s) {
 
 // The columns fill this width at 96 pixels per inch.
 constexpr int kColumnsWidth = 442;
+// The window's client width at 96 pixels per inch, without the cost.
+constexpr int kWindowWidth = 500;
 
-// Columns laid out for more than the list's width share it, each after the
-// first (the period's or the session's start, which must show whole) in
+// Columns laid out for more than `width` share it, each after the first
+// (the period's or the session's start, which must show whole) in
 // proportion to the width it asks; the last takes what rounding leaves.
-std::vector<TListColumn> Fitted(std::vector<TListColumn> columns) {
+std::vector<TListColumn> Fitted(std::vector<TListColumn> columns, int width) {
   int total = 0;
   for (const TListColumn& c : columns) total += c.Width;
-  if (total <= kColumnsWidth || columns.size() < 2) return columns;
-  const int first = columns.front().Width, room = kColumnsWidth - first, asked = total - first;
+  if (total <= width || columns.size() < 2) return columns;
+  const int first = columns.front().Width, room = width - first, asked = total - first;
   int left = room;
   for (std::size_t i = 1; i + 1 < columns.size(); ++i) {
     columns[i].Width = columns[i].Width * room / asked;
@@ -57,7 +59,8 @@ std::vector<TListColumn> Fitted(std::vector<TListColumn> columns) {
   return columns;
 }
 
-const TListColumn kCostColumn{"Custo", 72, taRightJustify};
+// Room for "R$ 99.999,99".
+const TListColumn kCostColumn{"Custo", 80, taRightJustify};
 
 // A row of the sessions' list.
 // `running`: the month of the session the program is logging, if any;
@@ -134,7 +137,7 @@ TFHistorico::TFHistorico(TComponent* AOwner, const IRunningSession& log) : TForm
   Position = poScreenCenter;
   // The export button under a chart as tall as the lists: the window keeps
   // its size, so it still fits a 1280 x 1024 screen at twice the scale.
-  SetClientSize(500, 478);
+  SetClientSize(kWindowWidth, 478);
   SetColor(clBtnFace);
   SetFont(TFont{"MS Sans Serif", -11, clWindowText, false});
 
@@ -196,8 +199,24 @@ void TFHistorico::UseColumns(unsigned kind) {
     columns.push_back(kCostColumn);
     sessions.push_back(kCostColumn);
   }
-  ListaPeriodos->SetDesignColumns(Fitted(std::move(columns)));
-  ListaSessoes->SetDesignColumns(Fitted(std::move(sessions)));
+  // The cost's column widens the window, so that every header and figure
+  // keeps its room; an open window keeps its size and the columns share it.
+  if (!Visible()) Widen((kind & kCost) != 0 ? kCostColumn.Width : 0);
+  ListaPeriodos->SetDesignColumns(Fitted(std::move(columns), kColumnsWidth + widened_));
+  ListaSessoes->SetDesignColumns(Fitted(std::move(sessions), kColumnsWidth + widened_));
+}
+
+void TFHistorico::Widen(int extra) {
+  if (extra == widened_) return;
+  widened_ = extra;
+  // Design at 96, set at the window's present scale.
+  const auto at = [this](int v) { return MulDivRound(v, PixelsPerInch(), kDesignPixelsPerInch); };
+  SetClientSize(at(kWindowWidth + extra), at(478));
+  for (TControl* c : std::initializer_list<TControl*>{ListaPeriodos, ListaSessoes, GraficoHoras})
+    c->SetBounds(c->Left(), c->Top(), at(8 + kListWidth + extra) - c->Left(), c->Height());
+  LabelPrevisao->SetBounds(LabelPrevisao->Left(), LabelPrevisao->Top(),
+                           at(8 + kListWidth + extra) - LabelPrevisao->Left(), LabelPrevisao->Height());
+  Exportar->SetBounds(at(417 + extra), Exportar->Top(), at(417 + extra + 75) - at(417 + extra), Exportar->Height());
 }
 
 void TFHistorico::RefreshSoon() { RefreshTimer->SetEnabled(true); }
@@ -233,24 +252,28 @@ void TFHistorico::Refresh() {
   logs_ = MonthsInFolder(current);
   periods_.clear();
   std::vector<std::vector<std::string>> rows;
-  auto figures = [this, share, &now](std::vector<std::string>& row, const TMonthSummary& s, const TCycle& period) {
+  // With a tariff, each period's cost from the same reading as its figures.
+  std::optional<TCycleCosts> costs;
+  if (tariff_) costs.emplace(*tariff_, limit_.StartDay, limit_.Hours);
+  auto figures = [this, share, &now, &costs](std::vector<std::string>& row, const TMonthSummary& s,
+                                             const TCycle& period) {
     row.insert(row.end(), {std::to_string(s.Sessions), FormatNumber(s.Minutes), FormatNumber(s.Minutes / 60),
                            FormatNumber(s.Minutes / 60 / 24), s.Longest >= 0 ? DurationText(s.Longest) : ""});
     if (share) row.push_back(LimitShare(s.Minutes, limit_.Hours));
-    if (!tariff_) return;
-    // The period's logs read again for its cost: the sessions priced in
-    // their order, whole, each against the allowance left.
-    TCycleCost cost(*tariff_, period, limit_.Hours);
-    try {
-      ReadCycleCost(cost);
-    } catch (const EInOutError&) {
-      row.push_back("?");
+    // Where the current cycle is heading, against the allowance or the
+    // bill: with neither the list is a plain log's, as it always was.
+    auto forecast = [&](const TCycleCost* cost) {
+      if (period == now && (share || cost != nullptr))
+        if (const auto f = ForecastCycle(period, Now(), s.Minutes, cost)) LabelPrevisao->SetCaption(ForecastText(*f));
+    };
+    if (!costs) {
+      forecast(nullptr);
       return;
     }
+    // The sessions priced in their order, whole, each against the allowance left.
+    const TCycleCost cost = costs->Of(period);
     row.push_back(MoneyText(cost.Cents()));
-    if (period == now)
-      if (const auto forecast = ForecastCycle(period, Now(), s.Minutes, &cost))
-        LabelPrevisao->SetCaption(ForecastText(*forecast));
+    forecast(&cost);
   };
   auto unreadable = [this, share](std::vector<std::string>& row, const std::string& why) {
     row.insert(row.end(), {"?", "?", "?", "?", why});  // the log cannot be read now
@@ -264,7 +287,7 @@ void TFHistorico::Refresh() {
       if (FirstDayOf(m) <= selected && selected < FirstDayOf(NextMonth(m))) shown = m;
     // One reading of every log: the list of months keeps nothing of a log
     // but the month shown, so a year of big logs reads in the memory of one.
-    TMonthLog::TRows read = TMonthLog::ReadRows(logs_, shown);
+    TMonthLog::TRows read = TMonthLog::ReadRows(logs_, shown, costs ? &*costs : nullptr);
     if (read.Kept != nullptr) readLogs_[shown] = read.Kept;
     for (const TMonth& m : logs_) {
       periods_.push_back(CycleOf(FirstDayOf(m), 1));
@@ -280,7 +303,8 @@ void TFHistorico::Refresh() {
     // sessions of the cycle to show.
     const TCycle toShow = CycleOf(selected, limit_.StartDay);
     std::vector<TCycleSummary> cycles =
-        SummarizeCycles(logs_, limit_.StartDay, {FirstMonthOf(toShow), LastMonthOf(toShow)}, readLogs_);
+        SummarizeCycles(logs_, limit_.StartDay, {FirstMonthOf(toShow), LastMonthOf(toShow)}, readLogs_,
+                        costs ? &*costs : nullptr);
     // This month's log touches next month's cycle too: not a row before it begins.
     std::erase_if(cycles, [&now](const TCycleSummary& c) {
       return c.Cycle.Start > now.Start && c.Summary.Sessions == 0 && c.Summary.Minutes == 0 && c.Error.empty();

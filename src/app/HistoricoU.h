@@ -26,7 +26,7 @@ class TFHistorico : public TForm {
   TFHistorico(TComponent* AOwner, const IRunningSession& log);
 
   TLabel* LabelPeriodos;        // "Meses:" or "Ciclos:"
-  TLabel* LabelPrevisao;        // with a tariff, the current cycle's forecast
+  TLabel* LabelPrevisao;        // with an allowance or a tariff, the current cycle's forecast
   TListView* ListaPeriodos;  // months or cycles
   TLabel* LabelSessoes;        // sessions of the month
   TListView* ListaSessoes;  // sessions
@@ -65,6 +65,10 @@ class TFHistorico : public TForm {
   void ShowSessions(const std::function<TPeriodSessions()>& read, const TCycle& cycle);
   // Which columns the lists have: a set of TColumns bits.
   void UseColumns(unsigned kind);
+  // The window, its lists, chart and button `extra` pixels wider than
+  // designed, at 96 pixels per inch.
+  void Widen(int extra);
+  int widened_ = 0;
   enum TColumns : unsigned { kCycles = 1, kShare = 2, kCost = 4 };
   std::vector<TMonth> logs_;     // the month logs of the folder
   std::vector<TCycle> periods_;  // the rows

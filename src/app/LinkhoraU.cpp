@@ -430,8 +430,8 @@ void TFLinkhora::ShowCycleUse() {
   SetUsageText(cost ? UsageCostCaption(seconds, Use.Settings.Hours, cost->Cents())
                     : UsageCaption(seconds, Use.Settings.Hours));
   if (Use.Settings.Hours == 0) return;
-  // With a tariff, where the cycle is heading: in each warning, and a
-  // warning of its own once it passes the allowance.
+  // Where the cycle is heading: in each warning, and a warning of its own
+  // once it passes the allowance.
   const std::optional<TForecast> forecast = Use.Forecast(now, running, start, lastPoll);
   const TWarning due = Use.WarningDue(seconds);
   if (due != TWarning::None) {

@@ -133,9 +133,9 @@ std::optional<TCycleCost> TCycleUse::Cost(bool running, TDateTime sessionStart, 
 
 std::optional<TForecast> TCycleUse::Forecast(TDateTime now, bool running, TDateTime sessionStart,
                                              TDateTime lastPoll) const {
+  if (!counted_) return std::nullopt;
   const std::optional<TCycleCost> cost = Cost(running, sessionStart, lastPoll);
-  if (!cost) return std::nullopt;
-  return ForecastCycle(cycle_, now, Seconds(running, sessionStart, lastPoll) / 60.0, &*cost);
+  return ForecastCycle(cycle_, now, Seconds(running, sessionStart, lastPoll) / 60.0, cost ? &*cost : nullptr);
 }
 
 bool TCycleUse::ForecastWarningDue(const std::optional<TForecast>& forecast, std::int64_t seconds) {
@@ -200,8 +200,8 @@ void TCycleUse::ForgetWarnings() {
     } catch (const ERegistryException&) {
     }
   }
-  // The forecast's is forgotten only where it was ever given: without a
-  // tariff the registry stays as it was.
+  // The forecast's is forgotten only where it was ever given: a registry
+  // that never had the value is left without it.
   if (!forecastGiven_.empty() || ForecastWarnedCycle() != 0) {
     try {
       WriteTag(kForecastValue, 0);

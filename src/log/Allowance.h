@@ -76,8 +76,8 @@ class TCycleUse {
   // With a tariff, the cost of the same: the plan's price, the closed
   // sessions' and the running one's up to the last poll.
   std::optional<TCycleCost> Cost(bool running, TDateTime sessionStart, TDateTime lastPoll) const;
-  // With a tariff, the cycle's end at this pace; none where there is too
-  // little to go on.
+  // The cycle's end at this pace, with a tariff its cost too; none where
+  // there is too little to go on.
   std::optional<TForecast> Forecast(TDateTime now, bool running, TDateTime sessionStart, TDateTime lastPoll) const;
   // The forecast's warning, once a cycle as the others, remembered in the
   // DWORD "PrevisaoCiclo": the forecast passes the allowance before the

@@ -100,9 +100,11 @@ namespace {
 // Hands each session's figures to the cycles it touches.
 class TCycleTable final : public TSessionSink {
  public:
-  TCycleTable(std::map<TDateTime, TCycleSummary>& table, int startDay) : table_(table), startDay_(startDay) {}
+  TCycleTable(std::map<TDateTime, TCycleSummary>& table, int startDay, TSessionSink* also)
+      : table_(table), startDay_(startDay), also_(also) {}
 
   void Counted(const TLogSession& s) override {
+    if (also_ != nullptr) also_->Counted(s);
     AddMinutes(s.Start, s.End);
     if (s.FromMonthStart) {
       // Counted where its connect line is; whole, it may be the longest.
@@ -113,7 +115,14 @@ class TCycleTable final : public TSessionSink {
     Longest(s.Start, s.End - s.Start);
   }
   void Unclosed(const TLogSession& s) override {
+    if (also_ != nullptr) also_->Unclosed(s);
     if (s.HasStart) Count(s.Start);
+  }
+  void PassedOver(int number, std::string_view text) override {
+    if (also_ != nullptr) also_->PassedOver(number, text);
+  }
+  void End(TMonth month, bool endsUnclosed) override {
+    if (also_ != nullptr) also_->End(month, endsUnclosed);
   }
 
  private:
@@ -134,6 +143,7 @@ class TCycleTable final : public TSessionSink {
 
   std::map<TDateTime, TCycleSummary>& table_;
   int startDay_;
+  TSessionSink* also_;
 };
 }  // namespace
 
@@ -143,7 +153,7 @@ std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int start
 }
 
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay, const std::vector<TMonth>& keep,
-                                           TMonthLog::TKept& kept) {
+                                           TMonthLog::TKept& kept, TSessionSink* also) {
   std::sort(months.begin(), months.end());
   std::map<TDateTime, TCycleSummary> table;
   auto cyclesOf = [startDay](TMonth m) {
@@ -151,7 +161,7 @@ std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int start
   };
   for (const TMonth& m : months)
     for (const TCycle& c : cyclesOf(m)) table.emplace(c.Start, TCycleSummary{c, {}, {}});
-  TCycleTable sink(table, startDay);
+  TCycleTable sink(table, startDay, also);
   std::map<TMonth, std::string> errors;
   kept = TMonthLog::ReadAll(months, keep, sink, errors);
   for (const auto& [m, error] : errors)

@@ -72,6 +72,7 @@ struct TCycleSummary {
 // reading of each log with nothing kept.
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay);
 // The same, keeping the sessions of the months of `keep` from that reading
-// (as TMonthLog::ReadAll).
+// (as TMonthLog::ReadAll); `also`, when given, is handed every session of
+// the reading too.
 std::vector<TCycleSummary> SummarizeCycles(std::vector<TMonth> months, int startDay, const std::vector<TMonth>& keep,
-                                           TMonthLog::TKept& kept);
+                                           TMonthLog::TKept& kept, TSessionSink* also = nullptr);

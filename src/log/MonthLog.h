@@ -163,7 +163,8 @@ class TMonthLog {
     std::map<TMonth, std::string> Errors;
     std::shared_ptr<const TMonthLog> Kept;
   };
-  static TRows ReadRows(std::vector<TMonth> months, TMonth keep);
+  // `also`, when given, is handed every session of the reading too.
+  static TRows ReadRows(std::vector<TMonth> months, TMonth keep, TSessionSink* also = nullptr);
   // One reading of the logs of `months` (read oldest first, each opened
   // once) into `sink`, keeping the sessions of those of `keep`. A log that
   // cannot be read is passed by with its error in `errors`; a kept log is

@@ -204,14 +204,24 @@ class TKeeping final : public TSessionSink {
 // Every month's figures, as SummarizeMonth gives them.
 class TRowsSink final : public TSessionSink {
  public:
-  explicit TRowsSink(TMonthLog::TRows& rows) : rows_(rows) {}
+  TRowsSink(TMonthLog::TRows& rows, TSessionSink* also) : rows_(rows), also_(also) {}
   void Counted(const TLogSession& s) override {
     TMonthSummary& row = Of(s.Month);
     ++row.Sessions;
     row.Minutes += s.Minutes;
     row.Longest = std::max(row.Longest, s.End - s.Start);
+    if (also_ != nullptr) also_->Counted(s);
   }
-  void Unclosed(const TLogSession& s) override { ++Of(s.Month).Sessions; }
+  void Unclosed(const TLogSession& s) override {
+    ++Of(s.Month).Sessions;
+    if (also_ != nullptr) also_->Unclosed(s);
+  }
+  void PassedOver(int number, std::string_view text) override {
+    if (also_ != nullptr) also_->PassedOver(number, text);
+  }
+  void End(TMonth month, bool endsUnclosed) override {
+    if (also_ != nullptr) also_->End(month, endsUnclosed);
+  }
 
  private:
   // The month of the session before, without a search: a log's sessions come together.
@@ -223,6 +233,7 @@ class TRowsSink final : public TSessionSink {
     return *last_;
   }
   TMonthLog::TRows& rows_;
+  TSessionSink* also_;
   TMonthSummary* last_ = nullptr;
   TMonth lastMonth_{};
 };
@@ -255,10 +266,10 @@ TMonthLog::TKept TMonthLog::ReadAll(std::vector<TMonth> months, const std::vecto
   return kept;
 }
 
-TMonthLog::TRows TMonthLog::ReadRows(std::vector<TMonth> months, TMonth keep) {
+TMonthLog::TRows TMonthLog::ReadRows(std::vector<TMonth> months, TMonth keep, TSessionSink* also) {
   TRows rows;
   for (const TMonth& m : months) rows.Summaries[m];
-  TRowsSink sink(rows);
+  TRowsSink sink(rows, also);
   TKept kept = ReadAll(months, {keep}, sink, rows.Errors);
   for (const auto& [m, error] : rows.Errors) rows.Summaries.erase(m);
   if (auto it = kept.find(keep); it != kept.end()) rows.Kept = it->second;

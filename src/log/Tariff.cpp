@@ -18,6 +18,8 @@ const char* const kHourValue = "PrecoHora";
 const char* const kReducedValue = "PrecoHoraReduzida";
 const char* const kConnectionValue = "TaxaConexao";
 const char* const kIncrementValue = "Incremento";
+// Set while a save writes the values: they are a mix of old and new.
+const char* const kIncompleteValue = "TarifaIncompleta";
 // Sunday first, as the mask's days.
 const char* const kReducedHoursValues[7] = {
     "PeriodoReduzidoDom", "PeriodoReduzidoSeg", "PeriodoReduzidoTer", "PeriodoReduzidoQua",
@@ -75,6 +77,11 @@ std::optional<TTariff> ReadTariff(TTariffFault* fault, std::string* value) {
   bool any = false;
   for (const Field& f : fields) any = any || registry.ValueExists(f.name);
   if (!any) return std::nullopt;
+  if (registry.ValueExists(kIncompleteValue)) {
+    *fault = TTariffFault::Incomplete;
+    *value = kIncompleteValue;
+    return std::nullopt;
+  }
 
   for (const Field& f : fields) {
     *value = f.name;
@@ -115,33 +122,40 @@ void WriteTariff(const TTariff& tariff) {
   registry.RootKey = winapi::kHkeyCurrentUser;
   if (!registry.OpenKey(kSettingsKey, true)) throw ERegistryException("Failed to set data for '" + std::string(kPlanValue) + "'");
   std::vector<std::pair<const char*, std::uint32_t>> values = {
-      {kPlanValue, tariff.PlanCents},         {kExcessValue, tariff.ExcessHourCents},
-      {kHourValue, tariff.HourCents},         {kReducedValue, tariff.ReducedHourCents},
+      {kPlanValue, tariff.PlanCents},        {kExcessValue, tariff.ExcessHourCents},
+      {kHourValue, tariff.HourCents},        {kReducedValue, tariff.ReducedHourCents},
       {kConnectionValue, tariff.ConnectionCents}, {kIncrementValue, tariff.IncrementSeconds},
   };
-  for (int day = 0; day < 7; ++day) values.push_back({kReducedHoursValues[day], tariff.ReducedHours[day]});
-  // What was there, to put back: half a new tariff beside half the old
-  // would price what nobody typed.
-  std::vector<std::optional<std::uint32_t>> before;
+  for (int day = 0; day < 7; ++day) values.emplace_back(kReducedHoursValues[day], tariff.ReducedHours[day]);
+  // The old values, to put back where a write fails halfway.
+  std::vector<std::optional<std::uint32_t>> old;
   for (const auto& [name, v] : values) {
-    std::uint32_t old = 0;
-    before.push_back(registry.ReadDword(name, old) ? std::optional<std::uint32_t>(old) : std::nullopt);
+    std::uint32_t was = 0;
+    old.push_back(registry.ReadDword(name, was) ? std::optional<std::uint32_t>(was) : std::nullopt);
   }
+  // There while the values are a mix of old and new, so that a save cut
+  // short (a failure, the power gone) reads as no tariff, never as a wrong one.
+  registry.WriteDword(kIncompleteValue, 1);
   std::size_t written = 0;
   try {
     for (; written < values.size(); ++written) registry.WriteDword(values[written].first, values[written].second);
   } catch (const ERegistryException&) {
+    bool restored = true;
     for (std::size_t i = 0; i < written; ++i) {
       try {
-        if (before[i])
-          registry.WriteDword(values[i].first, *before[i]);
+        if (old[i])
+          registry.WriteDword(values[i].first, *old[i]);
         else
-          registry.DeleteValue(values[i].first);  // none, or one that did not read: no tariff, as before
+          restored = registry.DeleteValue(values[i].first) && restored;
       } catch (const ERegistryException&) {
+        restored = false;
       }
     }
+    if (restored) registry.DeleteValue(kIncompleteValue);
     throw;
   }
+  if (!registry.DeleteValue(kIncompleteValue))
+    throw ERegistryException("Failed to delete data for '" + std::string(kIncompleteValue) + "'");
 }
 
 TSessionPrice PriceSession(const TTariff& tariff, const TCycle& cycle, int allowanceHours, std::int64_t usedSeconds,
@@ -186,6 +200,23 @@ std::int64_t TCycleCost::Add(TDateTime start, TDateTime end) {
   lineUnits_ += price.LineUnits;
   if (price.Connection) ++connections_;
   return price.Cents;
+}
+
+TCycleCosts::TCycleCosts(const TTariff& tariff, int startDay, int allowanceHours)
+    : tariff_(tariff), startDay_(startDay), allowanceHours_(allowanceHours) {}
+
+void TCycleCosts::Counted(const TLogSession& s) {
+  if (s.SecondPart) return;  // priced whole where its first part was handed on
+  const TDateTime start = s.WholeStart(), end = s.WholeEnd();
+  // The increment's remainder runs on after the end, maybe into the next cycle.
+  const TDateTime billedEnd = end + double(std::max<std::uint32_t>(1, tariff_.IncrementSeconds)) / kSecondsPerDay;
+  for (TCycle cycle = CycleOf(start, startDay_); cycle.Start < billedEnd; cycle = NextCycle(cycle))
+    costs_.try_emplace(cycle.Start, tariff_, cycle, allowanceHours_).first->second.Add(start, end);
+}
+
+TCycleCost TCycleCosts::Of(const TCycle& cycle) const {
+  const auto it = costs_.find(cycle.Start);
+  return it != costs_.end() ? it->second : TCycleCost(tariff_, cycle, allowanceHours_);
 }
 
 namespace {

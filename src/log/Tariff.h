@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -56,14 +57,17 @@ enum class TTariffFault {
   OutOfRange,    // a price above kMaxCents, an increment outside 1..3600, a mask with bits above 23
   Inconsistent,  // the reduced price dearer than the hour's
   Free,          // every price 0: a tariff that charges nothing shows nothing
+  Incomplete,    // a save was cut short and could not put the old values back
 };
 
 // Every value must be there and right, or the whole reads as no tariff:
 // a tariff with a part missing would give a cost that is plainly wrong.
 // `fault`, when given, says which rule refused it and `value` which value.
 std::optional<TTariff> ReadTariff(TTariffFault* fault = nullptr, std::string* value = nullptr);
-// Writes every value; raises ERegistryException when one cannot be written,
-// the values written before it put back as they were.
+// Writes every value, or none: where one cannot be written the old values
+// are put back and it raises ERegistryException. Where even that fails, a
+// value left beside them ("TarifaIncompleta") makes them read as no tariff
+// until the next save.
 void WriteTariff(const TTariff& tariff);
 
 // The price of one session in one cycle. The session's whole duration is
@@ -114,6 +118,23 @@ class TCycleCost {
   std::int64_t seconds_ = 0;
   std::int64_t lineUnits_ = 0;
   std::int64_t connections_ = 0;
+};
+
+// The costs of the cycles a reading's sessions fall in, each session priced
+// as the reading hands it on: whole, once, in every cycle it touches; so the
+// costs of many cycles come from the reading that gives their other figures.
+class TCycleCosts final : public TSessionSink {
+ public:
+  TCycleCosts(const TTariff& tariff, int startDay, int allowanceHours);
+  void Counted(const TLogSession& s) override;
+  // The cycle's cost; the plan's price alone where no session fell in it.
+  TCycleCost Of(const TCycle& cycle) const;
+
+ private:
+  TTariff tariff_;
+  int startDay_;
+  int allowanceHours_;
+  std::map<TDateTime, TCycleCost> costs_;  // by the cycle's start
 };
 
 // Reads the logs the cost's cycle spans and adds each closed session to

@@ -581,6 +581,38 @@ class TRemoteList {
     process_.Read(reinterpret_cast<UINT_PTR>(text), got, 1024);
     return got;
   }
+  // A column's header text, as LVM_GETCOLUMNA gives it.
+  std::string Caption(int column) {
+    char* text = static_cast<char*>(remote_) + 1024;
+    void* at = reinterpret_cast<void*>(process_.Real(reinterpret_cast<UINT_PTR>(remote_)));
+    if (process_.Narrow()) {
+      // LVCOLUMNA of a 32-bit process, up to cchTextMax.
+      struct {
+        UINT mask;
+        int fmt, cx;
+        DWORD pszText;
+        int cchTextMax;
+      } narrow{LVCF_TEXT, 0, 0, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(text)), 1024};
+      WriteProcessMemory(process_.Handle(), at, &narrow, sizeof narrow, nullptr);
+    } else {
+      LVCOLUMNA wide{};
+      wide.mask = LVCF_TEXT;
+      wide.pszText = text;
+      wide.cchTextMax = 1024;
+      WriteProcessMemory(process_.Handle(), at, &wide, sizeof wide, nullptr);
+    }
+    if (!SendMessageA(list_, LVM_GETCOLUMNA, column, reinterpret_cast<LPARAM>(remote_))) return {};
+    char got[1025] = {};
+    process_.Read(reinterpret_cast<UINT_PTR>(text), got, 1024);
+    return got;
+  }
+  // The width of a text in the list's font.
+  int TextWidth(const std::string& text) {
+    const std::string cut = text.substr(0, 1023);
+    void* at = reinterpret_cast<void*>(process_.Real(reinterpret_cast<UINT_PTR>(remote_)));
+    WriteProcessMemory(process_.Handle(), at, cut.c_str(), cut.size() + 1, nullptr);
+    return static_cast<int>(SendMessageA(list_, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(remote_)));
+  }
   void Select(int row) {
     TItem item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -658,6 +690,28 @@ int Rows(const std::string& topSelector, const std::string& childSelector) {
   return 0;
 }
 
+// A report list's columns: each one's caption, width, and the widths its
+// header text and its widest cell take in the list's font.
+int Columns(const std::string& topSelector, const std::string& childSelector) {
+  HWND list = FindList(topSelector, childSelector);
+  TRemoteList remote(list);
+  if (list == nullptr || !remote.Ok()) {
+    Out("no list view " + Escape(childSelector));
+    return 2;
+  }
+  HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+  const int columns = header != nullptr ? static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+  const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int c = 0; c < columns; ++c) {
+    const std::string caption = remote.Caption(c);
+    int widest = 0;
+    for (int r = 0; r < rows; ++r) widest = std::max(widest, remote.TextWidth(remote.Cell(r, c)));
+    Out(Escape(caption) + Fmt("|%d|%d|%d", static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0)),
+                              remote.TextWidth(caption), widest));
+  }
+  return 0;
+}
+
 int SelectRow(const std::string& topSelector, const std::string& childSelector, int row) {
   HWND list = FindList(topSelector, childSelector);
   TRemoteList remote(list);
@@ -686,7 +740,8 @@ int Usage() {
   Out("usage: probe windows [all] | texts TOP | wait TOP SECONDS [visible] | gone TOP SECONDS |\n"
       "       box CAPTION SECONDS | dismiss CAPTION SECONDS | click TOP CHILD | point TOP [CHILD] |\n"
       "       tray | menus | menuwidth ITEM... | lock FILE SECONDS [STOPFILE] | locale | close TOP |\n"
-      "       rows TOP CHILD | select TOP CHILD ROW | text TOP CHILD | names TOP | idle TOP SECONDS\n"
+      "       rows TOP CHILD | columns TOP CHILD | select TOP CHILD ROW | text TOP CHILD | names TOP |\n"
+      "       idle TOP SECONDS\n"
       "TOP: a title or class:NAME[/TITLE]; CHILD: a text, name:NAME or @x,y in TOP's client area;\n"
       "\\xHH escapes");
   return 2;
@@ -723,6 +778,7 @@ int main(int argc, char** argv) {
   if (command == "locale") return Locale();
   if (command == "close" && args.size() == 1) return CloseWindow(args[0]);
   if (command == "rows" && args.size() == 2) return Rows(args[0], args[1]);
+  if (command == "columns" && args.size() == 2) return Columns(args[0], args[1]);
   if (command == "select" && args.size() == 3) return SelectRow(args[0], args[1], std::atoi(args[2].c_str()));
   return Usage();
 }

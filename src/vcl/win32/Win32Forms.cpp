@@ -229,9 +229,12 @@ void TWin32Backend::RealizeForm(TForm* form) {
 }
 
 void TWin32Backend::FormShow(TForm* form) {
-  if (form->Handle == nullptr) RealizeForm(form);
+  const bool made = form->Handle != nullptr;
+  if (!made) RealizeForm(form);
   TControlWindow* node = WindowOf(form);
   if (node == nullptr) return;
+  // Shown again, maybe grown while hidden: inside the work area, as when made.
+  if (made) PlaceForm(*node, POINT{form->Left(), form->Top()});
   UpdateTaskbar();
   if (IsIconic(app_.hwnd)) ShowWindow(app_.hwnd, SW_RESTORE);
   node->visible = true;

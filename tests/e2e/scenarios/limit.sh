@@ -29,6 +29,13 @@ limit_warning() {  # seconds
   done
 }
 
+# The cycle's end at the pace so far, in whole hours as the program rounds
+# them: MINUTES used since FIRST (a date, at midnight) over DAYS, now.
+forecast_hours() {  # minutes first days
+  awk -v m="$1" -v d="$3" -v e="$(($(date +%s) - $(date -d "$2" +%s)))" \
+    'BEGIN { printf "%d", int(m * d / (e / 86400) / 60 + 0.5) }'
+}
+
 limit_warning_once() {
   # The cycle starts yesterday (a day every month has: the 28th at most), and
   # a 50-minute session yesterday is in its month log.
@@ -49,17 +56,26 @@ limit_warning_once() {
   log="$LOG/Linkhora $(date +%Y%m).tvx"
   lines=$(line_count "$log")
 
+  # No tariff: the warning tells the forecast in hours, 50 minutes times
+  # the cycle's days over the days elapsed when the program reckoned it.
+  local days before after
+  days=$((($(date -d "$last" +%s) - $(date -d "$first" +%s)) / 86400 + 1))
+  before=$(forecast_hours 50 "$first" "$days")
   start_program || return
   wait_tray_icon || return
-  local cycle warning kind
+  local cycle warning kind hours
   cycle="$(date -d "$first" +%d$DS%m) a $(date -d "$last" +%d$DS%m)"
   warning=$(limit_warning 30)
+  after=$(forecast_hours 50 "$first" "$days")
   kind=${warning%% *}
   step "Wine gives the warning as: ${kind:-nothing}"
   [ "$kind" = balloon ] && screenshot limit-balloon
-  expect_in "the warning at start, as a balloon or a box" "$warning" \
-    "balloon Aviso do limite mensal: 0 h 50 min de 1 h (83%) usados no ciclo de $cycle." \
-    "box Aviso do limite mensal: 0 h 50 min de 1 h (83%) usados no ciclo de $cycle."
+  hours=$(sed -n 's/.* Previs\\xE3o para o fim do ciclo: \([0-9]*\) h\.$/\1/p' <<<"$warning")
+  expect_in "the warning at start, as a balloon or a box, with the forecast" "$warning" \
+    "balloon Aviso do limite mensal: 0 h 50 min de 1 h (83%) usados no ciclo de $cycle. Previs\\xE3o para o fim do ciclo: $hours h." \
+    "box Aviso do limite mensal: 0 h 50 min de 1 h (83%) usados no ciclo de $cycle. Previs\\xE3o para o fim do ciclo: $hours h."
+  # The later the reckoning, the slower the pace: between the warning's and the start's.
+  expect_range "the forecast's hours" "${hours:-0}" "$after" "$before"
   expect_soon 20 "the warning remembered for the cycle" "AvisoCiclo $tag" \
     eval "reg query '$LIMIT_KEY' /v AvisoCiclo | awk '\$1 == \"AvisoCiclo\" { printf \"%s %d\", \$1, \$3 }'"
 

@@ -10,7 +10,7 @@ SCENARIOS+=(
   "session_across_the_turn|a session across the turn of the month: each month's box and history count their share, split at midnight|30"
   "sobre_box|the Sobre box: texts, screenshot, OK|25"
   "windows_at_double_scale|main and rate windows at 96 and at 192 pixels per inch|60"
-  "history_at_other_scales|the history at 72, 96, 144, 192 and 288 pixels per inch on a 1280 x 1024 screen|110"
+  "history_at_other_scales|the history at 72, 96, 144, 192 and 288 pixels per inch on a 1280 x 1024 screen, without and with a tariff|150"
 )
 
 # The rate window's buttons, sorted.
@@ -385,11 +385,34 @@ history_rect() {  # name
   probe names "$HIST" | awk -F'\t' -v n="$1" '$1 == n { for (i = 2; i <= NF; i++) if ($i ~ /^rect=/) { sub(/^rect=/, "", $i); gsub(/,/, " ", $i); print $i; exit } }'
 }
 
+# Each column of a list of the history where its header and its widest cell
+# have the room they take in the list's font (and the header's margins):
+# "caption width needed" of those that have not, none when all fit.
+cut_columns() {  # name
+  probe columns "$HIST" "name:$1" | awk -F'|' '{ need = ($3 > $4 ? $3 : $4) + 12; if ($2 < need) print $1, $2, need }'
+}
+history_tariff() {  # on|off
+  local v
+  for v in PrecoPlano PrecoHoraExcedente PrecoHora PrecoHoraReduzida TaxaConexao Incremento PeriodoReduzidoDom \
+    PeriodoReduzidoSeg PeriodoReduzidoTer PeriodoReduzidoQua PeriodoReduzidoQui PeriodoReduzidoSex PeriodoReduzidoSab; do
+    if [ "$1" = on ]; then
+      reg add 'HKCU\Software\Tovri\Linkhora' /v "$v" /t REG_DWORD /d "$([ "$v" = Incremento ] && echo 60 || echo 0)" /f >/dev/null
+    else
+      reg delete 'HKCU\Software\Tovri\Linkhora' /v "$v" /f >/dev/null 2>&1
+    fi
+  done
+  # A plan dear enough for the widest cost the column is laid out for.
+  [ "$1" = on ] && reg add 'HKCU\Software\Tovri\Linkhora' /v PrecoPlano /t REG_DWORD /d 9999999 /f >/dev/null
+  return 0
+}
+
 # The history on a screen of 1280 x 1024 (a display of its own) at five
 # scales: it grows with the scale while it fits, and at 288 (1500 x 1434 at
-# full scale) it takes the largest scale at which it fits the screen.
+# full scale) it takes the largest scale at which it fits the screen. Then
+# with a tariff, opened again: wider by the cost's column, still inside the
+# screen; from 96 up no header or figure cut, with or without it.
 history_at_other_scales() {
-  local dpi x y w h lx ly lw lh last=0 xvfb
+  local dpi x y w h lx ly lw lh last=0 lastwide=0 xvfb list
   wine_display_start 151 199 "$S/xvfb-1280.log" 1280x1024 || {
     fail "no 1280 x 1024 display could be started"
     return
@@ -423,7 +446,39 @@ history_at_other_scales() {
       expect_range "$dpi: the list of months, wider than at 192 and narrower than at full scale" "$lw" $((last + 1)) $((484 * 3 - 1))
     fi
     last=$lw
+    # At 72 (the least scale, for a screen too small for more) the fonts and
+    # the header's margins do not shrink as the columns do.
+    [ "$dpi" -ge 96 ] && for list in ListaPeriodos ListaSessoes; do
+      expect "$dpi: the columns of $list that cut their header or a figure" "" "$(cut_columns $list)"
+    done
     screenshot "history-at-$dpi" "$HIST"
+
+    probe close "$HIST"
+    probe gone "$HIST" 5 >/dev/null || fail "$dpi: the history did not close"
+    history_tariff on
+    mouse_click FLinkhora name:RxSpeedButton7 || break
+    probe wait "$HIST" 5 visible >/dev/null || {
+      fail "$dpi: the history did not open again"
+      break
+    }
+    wait_until 5 eval '[ "$(probe columns "$HIST" name:ListaPeriodos | grep -c "^Custo|")" -eq 1 ]' ||
+      fail "$dpi: no cost column with a tariff"
+    wait_until 5 eval '[ "$(rows_of name:ListaSessoes | wc -l)" -ge 3 ]' || fail "$dpi: the month's sessions were not listed again"
+    read -r x y w h <<<"$(probe wait "$HIST" 1 | rect_of)"
+    read -r lx ly lw lh <<<"$(history_rect ListaPeriodos)"
+    step "$dpi: history with a tariff $x $y $w $h, list of months $lw x $lh"
+    expect "$dpi: the history with a tariff inside the screen" yes "$([ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 1024 ] && echo yes || echo "no: $x $y $w $h")"
+    if [ "$dpi" -le 192 ]; then
+      expect "$dpi: the list of months with a tariff (564 x 122 at 96)" "$(((564 * dpi + 48) / 96)) $(((122 * dpi + 48) / 96))" "$lw $lh"
+    else
+      expect_range "$dpi: the list of months with a tariff, wider than at 192" "$lw" $((lastwide + 1)) $((564 * 3 - 1))
+    fi
+    lastwide=$lw
+    [ "$dpi" -ge 96 ] && for list in ListaPeriodos ListaSessoes; do
+      expect "$dpi: with a tariff, the columns of $list that cut their header or a figure" "" "$(cut_columns $list)"
+    done
+    screenshot "history-tariff-at-$dpi" "$HIST"
+    history_tariff off
     probe click FLinkhora Fechar >>"$S/steps.log"
     wait_until 10 program_gone || {
       fail "$dpi: \"Fechar\" did not end the program"

@@ -10,6 +10,7 @@
 #include "AppFixture.h"
 #include "app/SobreU.h"
 #include "log/Cycle.h"
+#include "log/Tariff.h"
 #include "res/resource.h"
 #include "support/headless/RecordingCanvas.h"
 #include "vcl/Chart.h"
@@ -388,6 +389,47 @@ TEST_F(Scale, TheHistorysListColumnsScaleWithIt) {
     for (const TListColumn& column : FHistorico->ListaSessoes->Columns()) sum += column.Width;
     EXPECT_EQ(sum, MulDivRound(150 + 150 + 100, dpi, 96));
     EXPECT_EQ(FHistorico->ListaPeriodos->Columns().front().Width, MulDivRound(70, dpi, 96));
+    TComponent::Free(FHistorico);
+    FHistorico = nullptr;
+    TComponent::Free(FLinkhora);
+    FLinkhora = nullptr;
+  }
+}
+
+// With a tariff the history opens wider by the cost's column at every
+// scale, still inside a 1280 x 1024 screen (fitted below 288), and narrow
+// again once the tariff is gone. An open window keeps its size: the
+// columns share it.
+TEST_F(Scale, TheHistoryWithATariffOpensWiderByTheCostsColumn) {
+  TTariff tariff;
+  tariff.PlanCents = 2990;
+  for (const int dpi : {72, 96, 144, 192, 288}) {
+    SCOPED_TRACE(dpi);
+    backend.ScreenDpi = dpi;
+    backend.ScreenWorkArea = TRect{0, 0, 1280, 1024};
+    CreateMainWindow();
+    CreateHistory();
+    WriteTariff(tariff);
+    FLinkhora->RxSpeedButton7->Click();
+    ASSERT_TRUE(FHistorico->Visible());
+    const int ppi = FHistorico->PixelsPerInch();
+    EXPECT_EQ(ppi, dpi == 288 ? 200 : dpi);
+    const auto at = [ppi](int v) { return MulDivRound(v, ppi, 96); };
+    EXPECT_EQ(FHistorico->ClientWidth(), at(580));
+    EXPECT_LE(FHistorico->WindowRect().Width(), 1280);
+    EXPECT_EQ(FHistorico->ListaPeriodos->Width(), at(572) - at(8));
+    EXPECT_EQ(FHistorico->ListaPeriodos->Columns().back().Width, at(522) - at(442));
+    FHistorico->Hide();
+    fakes.registry.RemoveValue(winapi::kHkeyCurrentUser, kSettingsKey, "PrecoPlano");
+    FLinkhora->RxSpeedButton7->Click();
+    EXPECT_EQ(FHistorico->PixelsPerInch(), dpi == 288 ? 200 : dpi);
+    EXPECT_EQ(FHistorico->ClientWidth(), MulDivRound(500, FHistorico->PixelsPerInch(), 96));
+    WriteTariff(tariff);
+    FHistorico->Refresh();
+    EXPECT_EQ(FHistorico->ClientWidth(), MulDivRound(500, FHistorico->PixelsPerInch(), 96));
+    int sum = 0;
+    for (const TListColumn& column : FHistorico->ListaPeriodos->Columns()) sum += column.Width;
+    EXPECT_EQ(sum, MulDivRound(442, FHistorico->PixelsPerInch(), 96));
     TComponent::Free(FHistorico);
     FHistorico = nullptr;
     TComponent::Free(FLinkhora);

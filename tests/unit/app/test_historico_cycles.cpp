@@ -145,25 +145,36 @@ TEST_F(HistoricoCycles, WithATariffTheCostOfEachCycleAndSession) {
             (Rows{{"14/11/2003 23:00:00", "15/11/2003 01:00:00", "2:00:00", "R$ 0,00"},
                   {"10/12/2003 10:00:00", "10/12/2003 11:30:00", "1:30:00", "R$ 1,25"},
                   {"14/12/2003 23:30:00", "15/12/2003 00:30:00", "1:00:00", "R$ 1,25"}}));
-  // The columns still fill the list, the cost's sharing their width.
-  for (const TListView* list : {FHistorico->ListaPeriodos, FHistorico->ListaSessoes}) {
-    int width = 0;
-    for (const auto& c : list->Columns()) width += c.Width;
-    EXPECT_EQ(width, 442) << list->Name;
-  }
+  // No column gives its width to the cost's: the window is wider by it.
+  std::vector<int> widths;
+  for (const auto& c : FHistorico->ListaPeriodos->Columns()) widths.push_back(c.Width);
+  EXPECT_EQ(widths, (std::vector<int>{84, 54, 64, 52, 42, 80, 66, 80}));
+  widths.clear();
+  for (const auto& c : FHistorico->ListaSessoes->Columns()) widths.push_back(c.Width);
+  EXPECT_EQ(widths, (std::vector<int>{150, 150, 100, 80}));
+  EXPECT_EQ(FHistorico->ClientWidth(), 580);
+  for (const TControl* c : std::initializer_list<const TControl*>{FHistorico->ListaPeriodos, FHistorico->ListaSessoes,
+                                                                  FHistorico->GraficoHoras})
+    EXPECT_EQ(c->Left() + c->Width(), 572) << c->Name;
+  EXPECT_EQ(FHistorico->Exportar->Left() + FHistorico->Exportar->Width(), 572);
   // The export has the cost too.
   AnswerSave("ciclo.csv");
   FHistorico->Exportar->Click();
   EXPECT_EQ(File("ciclo.csv").rfind("In\xED" "cio,Fim,Minutos,Custo\r\n14/11/2003 23:00:00,15/11/2003 01:00:00,60.00,0.00\r\n", 0), 0u);
 }
 
-// Without a tariff there is no forecast and no cost.
-TEST_F(HistoricoCycles, WithoutATariffNoCostAndNoForecast) {
+// Without a tariff no cost: the forecast's hours with an allowance (540
+// minutes in 21.875 of 31 days: 13 h), nothing without one.
+TEST_F(HistoricoCycles, WithoutATariffNoCostAndTheForecastOnlyAgainstAnAllowance) {
   Settings(2, 15);
   Open();
   EXPECT_EQ(Column(7), std::vector<std::string>{});
-  EXPECT_EQ(FHistorico->LabelPrevisao->Caption(), "");
+  EXPECT_EQ(FHistorico->LabelPrevisao->Caption(), "Previs\xE3o para o fim do ciclo: 13 h");
   EXPECT_EQ(FHistorico->ListaSessoes->Columns().size(), 3u);
+  FHistorico->Hide();
+  Settings(0, 1);
+  Open();
+  EXPECT_EQ(FHistorico->LabelPrevisao->Caption(), "");
 }
 
 // New settings saved from the tray menu while the history is open.

@@ -152,7 +152,8 @@ TEST_F(Warnings, AValueOfAnotherTypeNamesNoCycle) {
 // ---------------------------------------------------------------- the program
 
 // A limit of 1 hour from yesterday, 50 minutes used: the figure in the
-// tip, the warning at start, once.
+// tip, the warning at start, once. Each warning tells the forecast, no
+// tariff needed: 50 minutes in 1.875 of 31 days is 826.7 minutes, 14 h.
 class LimitInTheTray : public LimitFixture {
  protected:
   void SetUp() override {
@@ -173,7 +174,8 @@ TEST_F(LimitInTheTray, TheTipShowsTheCyclesUseAndTheWarningComesOnce) {
   ASSERT_EQ(backend.Balloons.size(), 1u);
   EXPECT_EQ(backend.Balloons[0].Title, "Linkhora");
   EXPECT_EQ(backend.Balloons[0].Text,
-            "Aviso do limite mensal: 0 h 50 min de 1 h (83%) usados no ciclo de 04/01 a 03/02.");
+            "Aviso do limite mensal: 0 h 50 min de 1 h (83%) usados no ciclo de 04/01 a 03/02. "
+            "Previs\xE3o para o fim do ciclo: 14 h.");
   EXPECT_TRUE(Boxes().empty());
 
   Connect();
@@ -190,7 +192,7 @@ TEST_F(LimitInTheTray, TheTipShowsTheCyclesUseAndTheWarningComesOnce) {
   ASSERT_EQ(backend.Balloons.size(), 2u);
   EXPECT_EQ(backend.Balloons[1].Text,
             "Limite mensal atingido: 1 h 0 min de 1 h (100%) usados no ciclo de 04/01 a 03/02. "
-            "As horas al\xE9m do limite s\xE3o cobradas \xE0 parte.");
+            "As horas al\xE9m do limite s\xE3o cobradas \xE0 parte. Previs\xE3o para o fim do ciclo: 16 h.");
   Disconnect();
   Poll();  // 21:10:30: read again from the logs, the closed session in them
   EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Desconectado em 05/01/2004 21:10:30\n1 h 0 min de 1 h (100%)");
@@ -210,10 +212,26 @@ TEST_F(LimitInTheTray, WhereTheShellHasNoBalloonsABox) {
   EXPECT_EQ(backend.MessageBoxes[0].Caption, "Linkhora");
   EXPECT_EQ(backend.MessageBoxes[0].Flags, kMbOk | kMbIconWarning);
   EXPECT_EQ(backend.MessageBoxes[0].Text,
-            "Aviso do limite mensal: 0 h 50 min de 1 h (83%) usados no ciclo de 04/01 a 03/02.");
+            "Aviso do limite mensal: 0 h 50 min de 1 h (83%) usados no ciclo de 04/01 a 03/02. "
+            "Previs\xE3o para o fim do ciclo: 14 h.");
   Poll();
   Poll();
   EXPECT_EQ(backend.MessageBoxes.size(), 1u);
+}
+
+// No tariff: the forecast's own warning gives the hours alone. 10 h in
+// 4.875 of 31 days heads for 63.6 h, past the 20 h before the share's 16 h.
+TEST_F(LimitInTheTray, TheForecastWarnsWithoutATariff) {
+  Limit(20, 1);
+  fakes.files.SetFile(kLog, C("02/01/2004 10:00:00") + D("02/01/2004 20:00:00"));
+  CreateMainWindow();
+  ASSERT_EQ(backend.Balloons.size(), 1u);
+  EXPECT_EQ(backend.Balloons[0].Text,
+            "Aviso do limite mensal: neste ritmo, o ciclo de 01/01 a 31/01 passar\xE1 de 20 h. "
+            "Previs\xE3o para o fim do ciclo: 64 h.");
+  EXPECT_EQ(ForecastWarnedCycle(), 20040101u);
+  Poll();
+  EXPECT_EQ(backend.Balloons.size(), 1u);
 }
 
 TEST_F(LimitInTheTray, WithNoLimitTheTipIsTheStateAlone) {

@@ -6,6 +6,7 @@
 
 #include "AppFixture.h"
 #include "log/SessionsCsv.h"
+#include "log/Tariff.h"
 
 namespace {
 
@@ -69,6 +70,30 @@ TEST_F(LogOpens, TheHistorysCycleAndItsRowsOpenEachLogOnce) {
   EXPECT_EQ(FHistorico->ListaSessoes->ItemCount(), 3);  // the session across the turn once
   EXPECT_EQ(Counted(), (Opens{{LogOf("200312"), 1}, {kLog, 1}, {LogOf("200402"), 1}}));
   FHistorico = nullptr;
+}
+
+// With a tariff the cost of each month or cycle comes from the same
+// reading as its other figures, and the current one's forecast with it.
+TEST_F(LogOpens, WithATariffTheHistorysRowsAndCostsOpenEachLogOnce) {
+  TTariff tariff;
+  tariff.PlanCents = 2990;
+  tariff.HourCents = 150;
+  WriteTariff(tariff);
+  for (const std::uint32_t startDay : {1u, 15u}) {
+    SCOPED_TRACE(startDay);
+    fakes.registry.SetDword(winapi::kHkeyCurrentUser, kSettingsKey, "DiaInicio", startDay);
+    CreateMainWindow();
+    CreateHistory();
+    fakes.files.ClearCalls();
+    FLinkhora->RxSpeedButton7->Click();
+    ASSERT_TRUE(FHistorico->Visible());
+    EXPECT_EQ(FHistorico->ListaPeriodos->Columns().back().Caption, "Custo");
+    EXPECT_EQ(Counted(), (Opens{{LogOf("200312"), 1}, {kLog, 1}, {LogOf("200402"), 1}}));
+    TComponent::Free(FHistorico);
+    FHistorico = nullptr;
+    TComponent::Free(FLinkhora);
+    FLinkhora = nullptr;
+  }
 }
 
 // While a refresh reads the logs again, the sessions it replaces are no

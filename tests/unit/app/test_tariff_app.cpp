@@ -323,8 +323,10 @@ TEST_F(TariffBox, ARegistryThatRefusesKeepsTheBoxOpen) {
   Open();
   FTarifa->Plano.Edit->UserTyped("29,90");
   FTarifa->BotaoOK->Click();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Failed to set data for 'PrecoPlano'"});
+  // The first value a save writes: the mark of a save under way.
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Failed to set data for 'TarifaIncompleta'"});
   EXPECT_TRUE(FTarifa->Visible());
+  EXPECT_FALSE(Saved());
 }
 
 // A registry that refuses a value halfway through: what was there before

@@ -126,6 +126,50 @@ TEST_F(TariffSettings, AFailedWriteRaises) {
   EXPECT_THROW(WriteTariff(LineTariff(60)), ERegistryException);
 }
 
+// A save that fails halfway leaves the tariff as it was, or none where
+// there was none; where even putting back fails, it reads as no tariff
+// until the next save, never as a mix of old and new.
+TEST_F(TariffSettings, ASaveFailedHalfwayLeavesTheOldTariffOrNone) {
+  struct Case {
+    const char* what;
+    bool before;            // a tariff was saved before
+    const char* failing;    // the value that cannot be written
+    bool deletesFail;       // nor can a value be deleted
+    TTariffFault after;
+  } cases[] = {
+      {"the old tariff put back", true, "PrecoHora", false, TTariffFault::None},
+      {"the last value fails", true, "PeriodoReduzidoSab", false, TTariffFault::None},
+      {"no tariff before: none after", false, "TaxaConexao", false, TTariffFault::NoTariff},
+      {"nothing written at all", true, "TarifaIncompleta", false, TTariffFault::None},
+      {"what was written cannot go", false, "PrecoHora", true, TTariffFault::Incomplete},
+  };
+  const TTariff old = PlanTariff(), typed = LineTariff(60);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    winapi::fakes::FakeRegistry registry;
+    winapi::SetRegistry(&registry);
+    if (c.before) WriteTariff(old);
+    registry.FailSetValue(5, c.failing);
+    if (c.deletesFail) registry.FailNext(winapi::fakes::RegOp::DeleteValue, 5, 100);
+    EXPECT_THROW(WriteTariff(typed), ERegistryException);
+    TTariffFault fault = TTariffFault::None;
+    const auto read = ReadTariff(&fault);
+    EXPECT_EQ(fault, c.after);
+    if (c.after == TTariffFault::None) {
+      EXPECT_EQ(read, old);
+      EXPECT_FALSE(registry.Value(kHkeyCurrentUser, kSettingsKey, "TarifaIncompleta").has_value());
+    }
+    winapi::SetRegistry(&fakes.registry);
+  }
+  // Once a save goes through, it reads whole.
+  WriteTariff(old);
+  fakes.registry.FailNext(winapi::fakes::RegOp::DeleteValue, 5);
+  EXPECT_THROW(WriteTariff(typed), ERegistryException);  // the mark of a save under way stays
+  EXPECT_EQ(ReadTariff(), std::nullopt);
+  WriteTariff(typed);
+  EXPECT_EQ(ReadTariff(), typed);
+}
+
 TEST(SessionPrice, WorkedOutByHand) {
   const TCycle january = CycleOf(At(2027, 1, 10, 0, 0), 1);
   const TCycle april = CycleOf(At(2027, 4, 10, 0, 0), 1);
@@ -210,6 +254,39 @@ TEST(CycleCost, ThePlanOf20HoursWith23Hours10MinutesUsed) {
   daily.Add(At(2027, 1, 24, 20, 0), At(2027, 1, 24, 20, 10));
   EXPECT_EQ(daily.Cents(), 3782);
   EXPECT_EQ(daily.Seconds(), (23 * 60 + 10) * 60);
+}
+
+// The costs of every cycle from one reading of the logs are those each
+// cycle's own reading gives: a session across the cycle's start, one across
+// the turn of the month, one whose last started block runs past the
+// cycle's end, and a cycle with none.
+TEST_F(TariffSettings, ManyCyclesFromOneReadingCostAsEachReadAlone) {
+  fakes.files.SetFile(LogOf("200311"), C("14/11/2003 23:00:00") + D("15/11/2003 01:00:00"));
+  fakes.files.SetFile(LogOf("200312"), C("10/12/2003 10:00:00") + D("10/12/2003 11:30:00") +
+                                           C("14/12/2003 23:30:00") + D("15/12/2003 00:30:00") +
+                                           C("31/12/2003 23:00:00"));
+  fakes.files.SetFile(LogOf("200401"), D("01/01/2004 01:00:00") + C("14/01/2004 23:58:00") + D("14/01/2004 23:59:30"));
+  TTariff t = LineTariff(300);
+  t.PlanCents = 2990;
+  t.ExcessHourCents = 250;
+  TCycleCosts costs(t, 15, 2);
+  TMonthLog::TKept kept;
+  SummarizeCycles({TMonth{2003, 11}, TMonth{2003, 12}, TMonth{2004, 1}}, 15, {}, kept, &costs);
+  for (TCycle c = CycleOf(At(2003, 10, 20, 0, 0), 15); c.Start < At(2004, 3, 1, 0, 0); c = NextCycle(c)) {
+    SCOPED_TRACE(CycleCaption(c));
+    TCycleCost alone(t, c, 2);
+    ReadCycleCost(alone);
+    const TCycleCost fromOne = costs.Of(c);
+    EXPECT_EQ(fromOne.Cents(), alone.Cents());
+    EXPECT_EQ(fromOne.Seconds(), alone.Seconds());
+    EXPECT_EQ(fromOne.Connections(), alone.Connections());
+  }
+  // The block begun at 23:58:00 runs to 00:03:00, all of it in the cycle
+  // the session ends in: none in the next.
+  EXPECT_EQ(PriceSession(t, CycleOf(At(2004, 1, 10, 0, 0), 15), 2, 0, At(2004, 1, 14, 23, 58), At(2004, 1, 14, 23, 59, 30))
+                .Seconds,
+            300);
+  EXPECT_EQ(costs.Of(CycleOf(At(2004, 1, 20, 0, 0), 15)).Seconds(), 0);
 }
 
 // A cycle with no session costs the plan.
