@@ -279,6 +279,7 @@ void TFLinkhora::Timer1Timer(TObject*) {
       errors));
   TStepErrors totals;
   totals.Run([this] { MonthBoxesAfterPoll(); });
+  FollowTariff();
   errors.Run([this] { ShowCycleUse(); });
   ShowPollFaults(errors, totals);
 }
@@ -586,6 +587,17 @@ void TFLinkhora::TarifaClick(TObject*) {
   FTarifa->OnSaved = MakeMethod<&TFLinkhora::TariffSaved>(this);
   FTarifa->ShowTariff(Use.Tariff);
   FTarifa->ShowModal();
+}
+
+// The box of a copy in another folder (the settings are the user's, not
+// the folder's) or a hand may change the tariff: the tip and an open
+// history follow at the next poll.
+void TFLinkhora::FollowTariff() {
+  const std::optional<TTariff> tariff = ReadTariff();
+  if (tariff == Use.Tariff) return;
+  Use.Tariff = tariff;
+  Use.Invalidate();
+  if (OnLogsChanged) OnLogsChanged(this);
 }
 
 void TFLinkhora::TariffSaved(TObject*) {

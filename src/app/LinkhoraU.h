@@ -83,6 +83,8 @@ class TFLinkhora : public TForm {
   void TarifaClick(TObject* Sender);
   // The tariff's box saved a new tariff.
   void TariffSaved(TObject* Sender);
+  // The tariff in the registry, read again at each poll.
+  void FollowTariff();
   // The connection stays up for the rest of the cycle, past the limit.
   void ManterConexaoClick(TObject* Sender);
 

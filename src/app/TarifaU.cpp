@@ -29,7 +29,7 @@ std::string Trimmed(const std::string& text) {
 
 // What a money field takes, in the user's own currency.
 std::string MoneyRefusal(const char* field) {
-  return std::string(field) + ": digite um valor de at\xE9 " + MoneyText(kMaxCents) + ", como " + MoneyText(2990) +
+  return std::string(field) + ": digite um valor de at\xE9 " + MoneyTyped(kMaxCents) + ", como " + MoneyTyped(2990) +
          " (vazio = nada).";
 }
 const char* const kReducedDearer = "Pre\xE7o da hora reduzida: n\xE3o pode passar do pre\xE7o da hora.";
@@ -65,7 +65,7 @@ std::string IncrementText(std::uint32_t seconds) {
   return std::to_string(seconds) + " s";
 }
 
-std::string MoneyField(std::uint32_t cents) { return cents == 0 ? "" : MoneyText(cents); }
+std::string MoneyField(std::uint32_t cents) { return cents == 0 ? "" : MoneyTyped(cents); }
 }  // namespace
 
 std::string ReadTariffInput(const TTariffInput& input, TTariff& tariff) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "log/LimitStop.h"
@@ -168,8 +169,13 @@ TSessionPrice PriceSession(const TTariff& tariff, const TCycle& cycle, int allow
   const std::int64_t cycleStart = SecondsOf(cycle.Start), cycleEnd = SecondsOf(cycle.End);
   const std::int64_t allowance = std::max(0, allowanceHours) * kSecondsPerHour;
 
+  // The rest of the started block counts in the cycle the session ends in:
+  // the next cycle may read none of the logs that hold it.
+  const std::int64_t realEnd = s + length;
+  const std::int64_t last = realEnd <= cycleStart ? cycleStart : realEnd <= cycleEnd ? billedEnd : cycleEnd;
+
   std::int64_t used = usedSeconds;
-  for (std::int64_t at = std::max(s, cycleStart), to = std::min(billedEnd, cycleEnd); at < to;) {
+  for (std::int64_t at = std::max(s, cycleStart), to = last; at < to;) {
     std::int64_t next = std::min(to, (FloorDiv(at, kSecondsPerHour) + 1) * kSecondsPerHour);
     const bool within = allowance > 0 && used < allowance;
     if (within) next = std::min(next, at + (allowance - used));
@@ -316,13 +322,14 @@ bool AllDigits(const std::string& text) {
 // that what the box shows reads back whatever the settings are.
 struct TMoneyShape {
   std::string prefix, suffix, grouping, mark;
+  std::size_t decimals = 2;  // the settings' own, after the mark
 };
 TMoneyShape MoneyShape() {
   const std::string sample = MoneyText(123456789);
   TMoneyShape shape;
   const std::size_t first = sample.find_first_of("0123456789");
   const std::size_t last = sample.find_last_of("0123456789");
-  if (first == std::string::npos) return {"", "", "", std::string(1, FormatSettings.DecimalSeparator)};
+  if (first == std::string::npos) return {"", "", "", std::string(1, FormatSettings.DecimalSeparator), 2};
   shape.prefix = Trim(sample.substr(0, first));
   shape.suffix = Trim(sample.substr(last + 1));
   // "1.234.567,89": the run after the 1 groups, the one after 1234567 is the mark.
@@ -342,6 +349,8 @@ TMoneyShape MoneyShape() {
       shape.grouping = run;
     at = end;
   }
+  // Settings of no decimals write no mark: the numbers' own stands in.
+  shape.decimals = digits > 7 ? static_cast<std::size_t>(digits - 7) : 0;
   if (shape.mark.empty()) shape.mark = std::string(1, FormatSettings.DecimalSeparator != '\0' ? FormatSettings.DecimalSeparator : '.');
   return shape;
 }
@@ -373,7 +382,10 @@ bool ReadMoney(const std::string& typed, std::uint32_t& cents) {
   if (const std::size_t at = text.rfind(shape.mark); !shape.mark.empty() && at != std::string::npos) {
     whole = text.substr(0, at);
     fraction = text.substr(at + shape.mark.size());
-    if (!AllDigits(fraction) || fraction.size() > 2) return false;
+    // Settings of three decimals write a third digit, always 0 here.
+    if (!AllDigits(fraction) || fraction.size() > std::max<std::size_t>(2, shape.decimals) ||
+        fraction.find_first_not_of('0', 2) != std::string::npos)
+      return false;
   }
   // Groups of three after the first, or no grouping at all.
   std::string digits;
@@ -398,6 +410,24 @@ bool ReadMoney(const std::string& typed, std::uint32_t& cents) {
   if (value > kMaxCents) return false;
   cents = static_cast<std::uint32_t>(value);
   return true;
+}
+
+std::string MoneyTyped(std::uint32_t cents) {
+  const std::string shown = MoneyText(cents);
+  std::uint32_t read = 0;
+  if (ReadMoney(shown, read) && read == cents) return shown;
+  // Fewer decimals than two round the cents away: the amount with its two.
+  const TMoneyShape shape = MoneyShape();
+  const std::string whole = std::to_string(cents / 100);
+  std::string amount;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i != 0 && (whole.size() - i) % 3 == 0) amount += shape.grouping;
+    amount += whole[i];
+  }
+  amount += shape.mark + std::to_string(100 + cents % 100).substr(1);
+  if (!shape.prefix.empty()) amount = shape.prefix + " " + amount;
+  if (!shape.suffix.empty()) amount += " " + shape.suffix;
+  return amount;
 }
 
 std::string HoursText(std::uint32_t mask) {

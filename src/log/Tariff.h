@@ -73,10 +73,11 @@ void WriteTariff(const TTariff& tariff);
 // The price of one session in one cycle. The session's whole duration is
 // rounded up to the increment, as the provider's meter runs on to the end
 // of the started block; that remainder is priced at the clock time it
-// covers, after the session's end. The billed span is split on the hour
-// where the cheap period begins or ends, at the allowance and at the cycle's
-// bounds; only the part within the cycle is priced here (the other cycle
-// prices the rest). The sum of the parts' exact amounts is rounded half up
+// covers, after the session's end, in the cycle the session ends in (past
+// that cycle's end too). The billed span is split on the hour where the
+// cheap period begins or ends, at the allowance and at the cycle's bounds;
+// only the part within the cycle is priced here (the other cycle prices the
+// rest). The sum of the parts' exact amounts is rounded half up
 // to the cent once, for the session's part in the cycle; the connection's
 // charge is added in the cycle the session began in.
 struct TSessionPrice {
@@ -177,9 +178,14 @@ std::string MoneyText(std::int64_t cents);
 std::string CentsText(std::int64_t cents);
 
 // Money as the user types it, in the shape MoneyText writes: the currency's
-// symbol optional, its decimal mark with up to two digits, its grouping
+// symbol optional, its decimal mark with up to two digits (more where the
+// settings write more, the rest 0), its grouping
 // only in threes; blank is 0. False for anything else or above kMaxCents.
 bool ReadMoney(const std::string& text, std::uint32_t& cents);
+// Money as a field shows it to be typed back: as MoneyText writes it where
+// that reads back as the same cents, else with two decimals (settings of
+// fewer would round the cents away).
+std::string MoneyTyped(std::uint32_t cents);
 
 // A day's cheap hours as spans of whole hours: "00-06,22-24"; "" for none.
 std::string HoursText(std::uint32_t mask);

@@ -86,6 +86,8 @@ class FakeRegistry final : public IRegistryApi {
   void DenyAccess(HKey root, const std::string& path, std::uint32_t denied, bool subtree = false);
   // Every RegSetValueExA (of that value name; "" for any) answers code.
   void FailSetValue(long code, const std::string& valueName = "");
+  // Every value may be set again.
+  void ClearSetFailures() { setFailures_.clear(); }
   // The next count calls of op (or of any operation) answer code and do nothing.
   void FailNext(RegOp op, long code, int count = 1);
 

@@ -108,13 +108,27 @@ std::uint32_t FakeSystem::GetCurrencyFormatA(const char* number, char* buffer, s
   if (whole.empty() || whole.find_first_not_of("0123456789") != std::string::npos ||
       fraction.find_first_not_of("0123456789") != std::string::npos || fraction.size() > 2)
     return 0;
+  // The digits as one number, rounded to the settings' decimals.
   fraction.resize(2, '0');
+  unsigned long long hundredths = std::stoull(whole) * 100 + std::stoull(fraction);
+  const int digits = currency_.Digits;
+  unsigned long long scaled = hundredths;
+  unsigned long long unit = 1;
+  for (int d = digits; d < 2; ++d) unit *= 10;
+  if (unit > 1) scaled = (hundredths + unit / 2) / unit * unit;
+  const unsigned long long integral = scaled / 100;
+  std::string decimals = std::to_string(100 + scaled % 100).substr(1);
+  decimals.resize(static_cast<std::size_t>(digits), '0');
+  const std::string plain = std::to_string(integral);
   std::string grouped;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i != 0 && (whole.size() - i) % 3 == 0) grouped += '.';
-    grouped += whole[i];
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (i != 0 && (plain.size() - i) % 3 == 0) grouped += currency_.Thousands;
+    grouped += plain[i];
   }
-  const std::string out = (negative ? "-R$ " : "R$ ") + grouped + "," + fraction;
+  std::string amount = grouped + (digits > 0 ? currency_.Mark + decimals : "");
+  const std::string space = currency_.Space && !currency_.Symbol.empty() ? " " : "";
+  amount = currency_.SymbolAfter ? amount + space + currency_.Symbol : currency_.Symbol + space + amount;
+  const std::string out = (negative ? "-" : "") + amount;
   if (out.size() + 1 > size) return 0;
   std::memcpy(buffer, out.c_str(), out.size() + 1);
   return static_cast<std::uint32_t>(out.size() + 1);

@@ -74,8 +74,22 @@ class FakeSystem final : public ISystemApi {
   long CreateMutexA(const std::string& name) override;
   std::uint32_t GetTickCount() override { return ticks_; }
   void Sleep(std::uint32_t milliseconds) override;
-  // As Brazil's settings format money: "R$ 1.234,56", "-R$ 0,50".
+  // Money as the user's currency settings write it; Brazil's unless told
+  // otherwise: "R$ 1.234,56", "-R$ 0,50".
   std::uint32_t GetCurrencyFormatA(const char* number, char* buffer, std::uint32_t size) override;
+
+  // The user's currency settings (sCurrency, iCurrency, iCurrDigits,
+  // sMonDecimalSep, sMonThousandSep): the number rounded half away from
+  // zero to Digits, as Windows rounds it.
+  struct Currency {
+    std::string Symbol = "R$";
+    bool SymbolAfter = false;
+    bool Space = true;  // between the symbol and the digits
+    int Digits = 2;
+    std::string Mark = ",";
+    std::string Thousands = ".";
+  };
+  void SetCurrency(Currency currency) { currency_ = std::move(currency); }
 
  private:
   std::uint32_t ticks_ = 1000000;
@@ -97,6 +111,7 @@ class FakeSystem final : public ISystemApi {
   std::set<std::string> mutexes_;
   std::vector<std::string> mutexRequests_;
   long createMutexResult_ = kErrorSuccess;
+  Currency currency_;
 };
 
 }  // namespace winapi::fakes

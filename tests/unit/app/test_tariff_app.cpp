@@ -116,6 +116,33 @@ TEST_F(TariffInTheTray, NoForecastOnTheCyclesFirstDay) {
   EXPECT_EQ(SecondLine(), "10 h de 20 h, R$ 29,90");
 }
 
+// A tariff changed outside the box (the box of a copy in another folder,
+// which shares the user's settings, or by hand): the tip and an open
+// history follow at the next poll; one that reads as none takes the cost away.
+class TariffChanged : public TariffInTheTray {
+ protected:
+  void TearDown() override { FHistorico = nullptr; }
+};
+
+TEST_F(TariffChanged, OutsideTheBoxItShowsAtTheNextPoll) {
+  Limit(0, 1);
+  fakes.files.SetFile(kLog, C("02/01/2004 10:00:00") + D("02/01/2004 12:30:00"));
+  CreateMainWindow();
+  CreateHistory();
+  FLinkhora->RxSpeedButton7->Click();
+  EXPECT_EQ(SecondLine(), "2 h 30 min, R$ 29,90");
+  TTariff dearer = Plan();
+  dearer.PlanCents = 4990;
+  WriteTariff(dearer);
+  Poll();
+  backend.AdvanceTime(10);  // the history's refresh comes just after
+  EXPECT_EQ(SecondLine(), "2 h 30 min, R$ 49,90");
+  EXPECT_EQ(FHistorico->ListaPeriodos->Items()[0].back(), "R$ 49,90");
+  fakes.registry.SetString(kHkeyCurrentUser, kSettingsKey, "PrecoPlano", "4990");
+  Poll();
+  EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Linkhora");
+}
+
 // ---------------------------------------------------------------- the box
 
 class TariffBox : public LimitFixture {
@@ -242,6 +269,55 @@ TEST_F(TariffBox, BadInputIsRefusedInTheBoxWithNothingSaved) {
   EXPECT_TRUE(Saved());
 }
 
+// Under any currency settings, what the box shows reads back as it was:
+// OK on a box left as it opened saves the same cents, and the amounts its
+// refusal gives as examples are ones it takes. Settings of fewer than two
+// decimals would round the cents away, of more would show digits it refused.
+TEST_F(TariffBox, WhatItShowsReadsBackWhateverTheCurrencySettings) {
+  using Currency = winapi::fakes::FakeSystem::Currency;
+  struct Case {
+    const char* what;
+    Currency currency;
+  } cases[] = {
+      {"Brazil", Currency{}},
+      {"no decimals", Currency{"R$", false, true, 0, ",", "."}},
+      {"one decimal", Currency{"R$", false, true, 1, ",", "."}},
+      {"three decimals", Currency{"R$", false, true, 3, ",", "."}},
+      {"the symbol after, blanks between the thousands", Currency{"\x80", true, true, 2, ",", " "}},
+      {"the United States", Currency{"$", false, false, 2, ".", ","}},
+      {"Switzerland", Currency{"Fr.", false, true, 2, ".", "'"}},
+      {"no symbol, no grouping", Currency{"", false, false, 2, ",", ""}},
+  };
+  TTariff t;
+  t.PlanCents = 2995;
+  t.ExcessHourCents = 1;
+  t.HourCents = 1234567;
+  t.ReducedHourCents = 5;
+  t.ConnectionCents = kMaxCents;
+  t.IncrementSeconds = 60;
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fakes.system.SetCurrency(c.currency);
+    FTarifa->ShowTariff(t);
+    FTarifa->BotaoOK->Click();
+    EXPECT_EQ(FTarifa->LabelRecusa->Caption(), "") << FTarifa->Plano.Edit->Text();
+    EXPECT_EQ(ReadTariff(), t) << FTarifa->Plano.Edit->Text();
+    // The refusal's figures: the most a field takes, and the example.
+    Open();
+    FTarifa->Plano.Edit->UserTyped("x");
+    FTarifa->BotaoOK->Click();
+    const std::string refusal = FTarifa->LabelRecusa->Caption();
+    const std::size_t most = refusal.find("at\xE9 ") + 4, example = refusal.find(", como ") + 7;
+    std::uint32_t cents = 0;
+    EXPECT_TRUE(ReadMoney(refusal.substr(most, refusal.find(", como ") - most), cents)) << refusal;
+    EXPECT_EQ(cents, kMaxCents) << refusal;
+    EXPECT_TRUE(ReadMoney(refusal.substr(example, refusal.find(" (vazio") - example), cents)) << refusal;
+    EXPECT_EQ(cents, 2990u) << refusal;
+  }
+  FTarifa->BotaoCancelar->Click();
+}
+
 TEST_F(TariffBox, ARegistryThatRefusesKeepsTheBoxOpen) {
   fakes.registry.FailSetValue(5);
   Open();
@@ -251,6 +327,33 @@ TEST_F(TariffBox, ARegistryThatRefusesKeepsTheBoxOpen) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Failed to set data for 'TarifaIncompleta'"});
   EXPECT_TRUE(FTarifa->Visible());
   EXPECT_FALSE(Saved());
+}
+
+// A registry that refuses a value halfway through: what was there before
+// stays, a tariff or none, and never half of the new one beside half of the
+// old (a price nobody typed).
+TEST_F(TariffBox, AWriteRefusedHalfwayLeavesWhatWasThere) {
+  TTariff old = Plan();
+  old.HourCents = 300;
+  old.ReducedHourCents = 120;
+  old.ReducedHours[0] = kAllHours;
+  for (const std::optional<TTariff>& before : {std::optional<TTariff>(old), std::optional<TTariff>(TTariff{})}) {
+    SCOPED_TRACE(before->PlanCents);
+    WriteTariff(*before);  // none: the values a tariff cleared in the box leaves
+    fakes.registry.FailSetValue(5, "PrecoHoraReduzida");
+    Open();
+    FTarifa->Plano.Edit->UserTyped("49,90");
+    FTarifa->Hora.Edit->UserTyped("1,00");
+    FTarifa->Reduzida.Edit->UserTyped("0,50");
+    FTarifa->BotaoOK->Click();
+    EXPECT_TRUE(FTarifa->Visible());
+    EXPECT_EQ(ReadTariff(), before->PlanCents != 0 ? before : std::nullopt);
+    EXPECT_EQ(fakes.registry.Value(kHkeyCurrentUser, kSettingsKey, "PrecoPlano")->data,
+              (std::vector<std::uint8_t>{static_cast<std::uint8_t>(before->PlanCents),
+                                         static_cast<std::uint8_t>(before->PlanCents >> 8), 0, 0}));
+    FTarifa->BotaoCancelar->Click();
+    fakes.registry.ClearSetFailures();
+  }
 }
 
 // Laid out from the texts' widths, as the limit's box: no label under its

@@ -3,10 +3,13 @@
 // as the regional settings write it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <vector>
 
+#include "log/SessionsCsv.h"
 #include "log/Tariff.h"
 #include "vcl/Registry.h"
 #include "DiskFixture.h"
@@ -193,6 +196,11 @@ TEST(SessionPrice, WorkedOutByHand) {
       // May: 630 s at 1,20 = 21 cents; the connection was charged in April.
       {"across the turn of the month, May's part", LineTariff(60), may, 0, 0, At(2027, 4, 30, 23, 40, 30),
        At(2027, 5, 1, 0, 10), 21, 630},
+      // Sunday 23:50:00-23:59:50, billed to 00:00:10 on Monday 1 February: 600 s at 1,20 = 20, + 10.
+      {"ending 10 s before the cycle's end: the rest of its minute in it", LineTariff(60), january, 0, 0,
+       At(2027, 1, 31, 23, 50), At(2027, 1, 31, 23, 59, 50), 30, 600},
+      {"and none in the next cycle", LineTariff(60), CycleOf(At(2027, 2, 10, 0, 0), 1), 0, 0, At(2027, 1, 31, 23, 50),
+       At(2027, 1, 31, 23, 59, 50), 0, 0},
       {"exactly 10 minutes by the minute", LineTariff(60), january, 0, 0, At(2027, 1, 12, 10, 0), At(2027, 1, 12, 10, 10),
        60, 600},
       {"a second past 10 minutes by the minute", LineTariff(60), january, 0, 0, At(2027, 1, 12, 10, 0),
@@ -273,8 +281,12 @@ TEST_F(TariffSettings, ManyCyclesFromOneReadingCostAsEachReadAlone) {
     EXPECT_EQ(fromOne.Seconds(), alone.Seconds());
     EXPECT_EQ(fromOne.Connections(), alone.Connections());
   }
-  // The block begun at 23:58:00 runs to 00:03:00: three minutes in the next cycle.
-  EXPECT_EQ(costs.Of(CycleOf(At(2004, 1, 20, 0, 0), 15)).Seconds(), 180);
+  // The block begun at 23:58:00 runs to 00:03:00, all of it in the cycle
+  // the session ends in: none in the next.
+  EXPECT_EQ(PriceSession(t, CycleOf(At(2004, 1, 10, 0, 0), 15), 2, 0, At(2004, 1, 14, 23, 58), At(2004, 1, 14, 23, 59, 30))
+                .Seconds,
+            300);
+  EXPECT_EQ(costs.Of(CycleOf(At(2004, 1, 20, 0, 0), 15)).Seconds(), 0);
 }
 
 // A cycle with no session costs the plan.
@@ -340,6 +352,124 @@ TEST(CycleCost, AYearOfSessionsIsNotACentOff) {
     hand += t.ConnectionCents;
   }
   EXPECT_EQ(total, hand);
+}
+
+// A year of month logs: each cycle's cost as the tip and the history read
+// it, and each session's in the export of every log, against a sum made
+// second by second from the rules. Sessions end 10 s before a cycle's first
+// day, so that the rest of their started block runs past it, or cross it;
+// with cycles from the 1st the next cycle reads the next log only, so that
+// rest counts in the cycle the session ends in.
+class YearOfLogs : public FakeDisk {};
+
+TEST_F(YearOfLogs, EveryCyclePricesWhatFallsInIt) {
+  constexpr std::int64_t kDay = 86400;
+  auto second = [](TDateTime t) { return std::llround(t * kDay); };
+  auto stamp = [](std::int64_t s) {
+    const auto p = DecodeDateTime(s / double(kDay));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", p.Day, p.Month, p.Year, p.Hour, p.Minute,
+                  p.Second);
+    return std::string(text);
+  };
+  struct Session {
+    std::int64_t start, end;  // seconds since day 0
+  };
+  // Midnight of every 1st and 15th of 2027, and the 1st of January 2028.
+  std::vector<std::int64_t> bounds;
+  for (int month = 1; month <= 12; ++month)
+    for (int day : {1, 15}) bounds.push_back(second(EncodeDate(2027, month, day)));
+  bounds.push_back(second(EncodeDate(2028, 1, 1)));
+  std::vector<Session> sessions;
+  std::uint32_t seed = 2027;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::int64_t>((seed >> 8) % n);
+  };
+  for (std::size_t b = 0; b + 1 < bounds.size(); ++b) {
+    const std::int64_t bound = bounds[b + 1];
+    // Random sessions up to two hours before the next bound.
+    for (std::int64_t at = bounds[b] + 2 * 3600;;) {
+      at += next(16 * 3600) + 60;
+      const std::int64_t end = at + next(3 * 3600) + 1;
+      if (end > bound - 2 * 3600) break;
+      sessions.push_back({at, end});
+      at = end;
+    }
+    // Then one that ends 10 s before it (by the minute billed 25 s past
+    // it), or one across it: each kind at either day.
+    if ((b + b / 2) % 2 == 0)
+      sessions.push_back({bound - 10 - 1165, bound - 10});
+    else
+      sessions.push_back({bound - 25 * 60 - 20, bound + 5 * 60 + 10});
+  }
+  std::map<std::string, std::string> logs;
+  for (const Session& s : sessions) {
+    logs[MonthLogName(s.start / double(kDay))] += stamp(s.start) + " - Conectado\r\n";
+    logs[MonthLogName(s.end / double(kDay))] += stamp(s.end) + " - Desconectado\r\n";
+  }
+  std::vector<TMonth> months;
+  for (const auto& [name, text] : logs) {
+    fakes.files.SetFile(name, text);
+    months.push_back(TMonth{std::stoi(name.substr(9, 4)), std::stoi(name.substr(13, 2))});
+  }
+
+  TTariff t = LineTariff(60);
+  t.PlanCents = 2990;
+  t.ExcessHourCents = 250;
+  t.HourCents = 333;
+  const int allowance = 20;
+  for (int startDay : {1, 15})
+    for (std::uint32_t increment : {60u, 3600u}) {
+      SCOPED_TRACE("cycles from the " + std::to_string(startDay) + ", blocks of " + std::to_string(increment) + " s");
+      t.IncrementSeconds = increment;
+      const TLimitSettings limit{allowance, startDay, 80};
+
+      // By hand, second by second: the cycle each second of the billed span
+      // falls in (the rest of the block: the session's last second's), its
+      // weekday and hour, the allowance used before it.
+      std::vector<std::int64_t> starts;  // the cycles' first seconds
+      for (std::int64_t b : bounds)
+        if (DecodeDateTime(b / double(kDay)).Day == startDay) starts.push_back(b);
+      std::int64_t hand = 0;
+      std::map<std::size_t, std::int64_t> used;
+      for (const Session& s : sessions) {
+        const std::int64_t billed = (s.end - s.start + increment - 1) / increment * increment;
+        std::map<std::size_t, std::int64_t> units;
+        for (std::int64_t i = s.start; i < s.start + billed; ++i) {
+          const std::size_t cycle =
+              static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), std::min(i, s.end - 1)) - starts.begin());
+          const std::int64_t day = i / kDay;
+          const int weekday = static_cast<int>((day + 6) % 7), hour = static_cast<int>(i % kDay / 3600);
+          std::int64_t rate = (t.ReducedHours[weekday] >> hour & 1) ? t.ReducedHourCents : t.HourCents;
+          if (used[cycle]++ >= allowance * 3600) rate += t.ExcessHourCents;
+          units[cycle] += rate;
+        }
+        for (const auto& [cycle, u] : units) hand += (u + 1800) / 3600;
+        hand += t.ConnectionCents;
+      }
+
+      // The cycles' costs as the program reads them from the logs.
+      std::int64_t cycles = 0;
+      for (TCycle cycle = CycleOf(sessions.front().start / double(kDay), startDay);
+           cycle.Start < sessions.back().end / double(kDay) + 1; cycle = NextCycle(cycle)) {
+        TCycleCost cost(t, cycle, allowance);
+        ReadCycleCost(cost);
+        cycles += cost.Cents() - t.PlanCents;
+      }
+      EXPECT_EQ(cycles, hand);
+
+      // The export of every log: its cost column, before the connections'.
+      ExportSessions(WholePeriod(months), "all.csv", t, limit);
+      std::int64_t exported = 0;
+      const std::string csv = File("all.csv");
+      for (std::size_t at = csv.find("\r\n") + 2; at < csv.size(); at = csv.find("\r\n", at) + 2) {
+        const std::size_t eol = csv.find("\r\n", at), last = csv.rfind(',', eol), comma = csv.rfind(',', last - 1);
+        const std::string cost = csv.substr(comma + 1, last - comma - 1);
+        exported += std::llround(std::stod(cost) * 100);
+      }
+      EXPECT_EQ(exported, hand);
+    }
 }
 
 TEST(Forecast, AtTheCyclesFirstMiddleAndLastDay) {
