@@ -216,3 +216,67 @@ TEST_F(HangUpAtTheLimit, TheBoxSetsTheOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// The countdown from the limit's box, outside a poll.
+void SetHours(const char* hours) {
+  FLinkhora->LimiteMensal->Click();
+  FLimite->EditHoras->UserTyped(hours);
+  FLimite->BotaoOK->Click();
+}
+
+int Notices(const std::vector<headless::BalloonRecord>& balloons) {
+  return static_cast<int>(std::count_if(balloons.begin(), balloons.end(), [](const auto& b) { return b.Text == kNotice; }));
+}
+
+// A connection made again before the next poll, once the other went (a
+// redial right after the hang-up): another connection past the limit, told
+// of and hung up as the first.
+TEST_F(HangUpAtTheLimit, AConnectionMadeAgainBeforeTheNextPollIsToldOfAndHungUp) {
+  UpToTheHour();
+  for (int i = 0; i < 4; ++i) Poll();
+  ASSERT_EQ(hungUp, std::vector<std::int32_t>{7});
+  Connect(RASCS_Connected, 9, "Provedor");
+  Poll();
+  EXPECT_EQ(Notices(backend.Balloons), 2);
+  for (int i = 0; i < 4; ++i) Poll();
+  EXPECT_EQ(hungUp, (std::vector<std::int32_t>{7, 9}));
+}
+
+// The limit taken away during the countdown and set again minutes later:
+// the countdown starts anew, told first.
+TEST_F(HangUpAtTheLimit, ALimitSetAgainAfterTheCountdownWasCutShortTellsFirst) {
+  UpToTheHour();
+  SetHours("0");
+  for (int i = 0; i < 8; ++i) Poll();
+  EXPECT_FALSE(KeepOffered());
+  SetHours("1");
+  EXPECT_TRUE(hungUp.empty());
+  EXPECT_EQ(Notices(backend.Balloons), 2);
+  EXPECT_TRUE(KeepOffered());
+  for (int i = 0; i < 3; ++i) Poll();
+  EXPECT_TRUE(hungUp.empty());
+  Poll();
+  EXPECT_EQ(hungUp, std::vector<std::int32_t>{7});
+}
+
+}  // namespace
+
+namespace {
+
+// "Todas", or one of the connections the logs name: one seen only last
+// month too, with none up now.
+TEST_F(HangUpAtTheLimit, TheBoxOffersTheConnectionsTheLogsName) {
+  fakes.files.SetFile(LogOf("200312"), "30/12/2003 10:00:00 - Conectado \"Outro\"\r\n" + D("30/12/2003 11:00:00"));
+  fakes.files.SetFile(kLog, "02/01/2004 10:00:00 - Conectado \"A\" \"Outro\"\r\n" + D("02/01/2004 10:50:00"));
+  CreateMainWindow();
+  Poll();
+  FLinkhora->LimiteMensal->Click();
+  EXPECT_EQ(FLimite->ComboConexao->Items(), (std::vector<std::string>{"Todas", "Outro", "A"}));
+  FLimite->ComboConexao->Select(1);
+  FLimite->BotaoOK->Click();
+  EXPECT_EQ(FLinkhora->Use.Settings.Connection, "Outro");
+}
+
+}  // namespace

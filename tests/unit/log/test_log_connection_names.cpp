@@ -304,3 +304,14 @@ TEST_F(NamesRead, TheHistoryKeepsEachSessionsNamesAndTheMinutesOfOneConnection) 
   EXPECT_EQ(rows.Summaries.at(TMonth{2004, 1}).Sessions, 1);
   EXPECT_NEAR(rows.Summaries.at(TMonth{2004, 1}).Minutes, 120, 0.01);
 }
+
+// A listing may hand on a name longer than a line keeps (RAS's array full,
+// with no zero): kept cut short, once.
+TEST_F(Names, ANameLongerThanKeptIsKeptOnce) {
+  const std::string longer(kMaxConnectionName + 1, 'x');
+  Start();
+  Poll(TNames{longer});
+  Poll(TNames{longer});
+  Poll(TNames{});
+  EXPECT_EQ(File(kLog), ConnectLine(Stamp("21:00:15"), {longer.substr(0, kMaxConnectionName)}) + "\r\n" + D("21:00:45"));
+}
