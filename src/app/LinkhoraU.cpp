@@ -428,6 +428,7 @@ void TFLinkhora::RxSpeedButton6Click(TObject*) { ShowMonthTotals(); }
 void TFLinkhora::ShowCycleUse() {
   if (Use.Settings.Hours == 0 && !Use.Tariff) {
     SetUsageText("");
+    Stop.Cancel();
     ShowKeepItem(false);
     return;
   }
@@ -452,6 +453,7 @@ void TFLinkhora::ShowCycleUse() {
   SetUsageText(cost ? UsageCostCaption(seconds, Use.Settings.Hours, cost->Cents())
                     : UsageCaption(seconds, Use.Settings.Hours));
   if (Use.Settings.Hours == 0) {
+    Stop.Cancel();
     ShowKeepItem(false);
     return;
   }
@@ -487,7 +489,17 @@ std::uint32_t KeptCycle() {
 }
 }  // namespace
 
-TNames TFLinkhora::ConnectionsSeen() const { return {}; }
+// Read when the limit's box opens: a connection seen in any month may be
+// the one to count, one of last month's too. A log that cannot be read
+// names none.
+TNames TFLinkhora::ConnectionsSeen() const {
+  std::vector<TMonth> months;
+  for (const std::string& name : winapi::Files().FindFiles(kMonthLogPattern)) {
+    TMonth m;
+    if (MonthOfLogName(name, m) && std::find(months.begin(), months.end(), m) == months.end()) months.push_back(m);
+  }
+  return TMonthLog::ReadRows(std::move(months), TMonth{}).Connections;
+}
 
 bool TFLinkhora::StopAtLimit(std::int64_t seconds) {
   const TCycle& cycle = Use.Cycle();
@@ -503,7 +515,8 @@ bool TFLinkhora::StopAtLimit(std::int64_t seconds) {
   poll.Reached = seconds >= static_cast<std::int64_t>(Use.Settings.Hours) * 3600;
   poll.Cycle = CycleTag(cycle);
   const std::string& counted = Use.Settings.Connection;
-  for (const auto& connection : listed_) poll.Listed = poll.Listed || ConnectionCounts(counted, connection.second);
+  for (const auto& connection : listed_)
+    if (ConnectionCounts(counted, connection.second)) poll.Listed.push_back(connection.first);
   poll.Tick = TickCount();
   const TLimitStop::TAction action = Stop.Poll(poll);
   ShowKeepItem(Stop.CountingDown());
@@ -517,8 +530,7 @@ bool TFLinkhora::StopAtLimit(std::int64_t seconds) {
       return true;
     case TLimitStop::TAction::HangUp:
       // The counted connections only; the next poll logs the drop.
-      for (const auto& connection : listed_)
-        if (ConnectionCounts(counted, connection.second)) RasHangUpA(connection.first);
+      for (const std::int32_t handle : Stop.ToHangUp()) RasHangUpA(handle);
       return false;
     case TLimitStop::TAction::None:
       return false;

@@ -43,8 +43,10 @@ bool TConnectionNames::Has(std::string_view name) const {
 }
 
 bool TConnectionNames::Add(std::string_view name, bool onConnect) {
+  // Cut short first, so a longer name is known again at the next poll.
+  name = name.substr(0, kMaxConnectionName);
   if (name.empty() || Has(name) || OnConnect.size() + Later.size() >= kMaxSessionNames) return false;
-  (onConnect ? OnConnect : Later).emplace_back(name.substr(0, kMaxConnectionName));
+  (onConnect ? OnConnect : Later).emplace_back(name);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "log/ConnectionNames.h"
 
@@ -25,20 +26,29 @@ class TLimitStop {
     bool Enabled = false;   // the option is on, and the hang-up is offered
     bool Reached = false;   // the counted connections' use reached the whole allowance
     std::uint32_t Cycle = 0;  // the cycle's tag (CycleTag)
-    bool Listed = false;    // a counted connection is listed now
+    std::vector<std::int32_t> Listed;  // the counted connections listed now, by handle
     std::uint32_t Tick = 0;   // the tick count, in milliseconds
   };
-  // What this poll is to do.
+  // What this poll is to do; for HangUp, the connections to hang up are
+  // ToHangUp().
   TAction Poll(const TPoll& poll);
+  const std::vector<std::int32_t>& ToHangUp() const { return toHangUp_; }
   // The user keeps the connection for the cycle `cycle`.
   void Keep(std::uint32_t cycle);
+  // No allowance now: a countdown under way ends, and one that starts again
+  // tells first.
+  void Cancel();
   bool KeptIn(std::uint32_t cycle) const { return cycle != 0 && keptCycle_ == cycle; }
   bool CountingDown() const { return state_ == TState::Counting; }
 
  private:
-  enum class TState { Idle, Counting, HungUp };
+  enum class TState { Idle, Counting };
   TState state_ = TState::Idle;
   std::uint32_t cycle_ = 0;
   std::uint32_t keptCycle_ = 0;
   std::uint32_t told_ = 0;  // the tick of the announcement
+  // Hung up in this cycle and listed since: never hung up again. A handle
+  // listed that is not among them is a connection made again.
+  std::vector<std::int32_t> hungUp_;
+  std::vector<std::int32_t> toHangUp_;
 };

@@ -29,7 +29,7 @@ void Walk(const std::vector<Step>& steps, std::uint32_t firstTick = 5000) {
     TLimitStop::TPoll poll;
     poll.Enabled = s.enabled;
     poll.Reached = s.reached;
-    poll.Listed = s.listed;
+    if (s.listed) poll.Listed = {1};
     poll.Cycle = s.cycle;
     poll.Tick = firstTick + static_cast<std::uint32_t>(s.second) * 1000u;
     EXPECT_EQ(stop.Poll(poll), s.want);
@@ -78,7 +78,7 @@ TEST(LimitStop, TheCountdownEndsWhereThereIsNothingToClose) {
 
 TEST(LimitStop, KeptForTheCycleAndNotTheNext) {
   TLimitStop stop;
-  TLimitStop::TPoll poll{true, true, 20040101, true, 0};
+  TLimitStop::TPoll poll{true, true, 20040101, {1}, 0};
   EXPECT_EQ(stop.Poll(poll), TAction::Announce);
   stop.Keep(20040101);
   for (std::uint32_t tick : {60000u, 120000u, 600000u}) {
@@ -101,6 +101,27 @@ TEST(LimitStop, ANewCycleForgetsTheHangUp) {
         {75, true, true, TAction::None},
         {90, false, true, TAction::None, 20040201},
         {105, true, true, TAction::Announce, 20040201}});
+}
+
+// By handle: one the hang-up did not close stays, another comes beside it
+// before any poll saw none.
+TEST(LimitStop, AConnectionMadeBesideOneTheHangUpDidNotCloseIsHungUpAlone) {
+  TLimitStop stop;
+  TLimitStop::TPoll poll{true, true, 20040101, {7}, 0};
+  EXPECT_EQ(stop.Poll(poll), TAction::Announce);
+  poll.Tick = 60000;
+  EXPECT_EQ(stop.Poll(poll), TAction::HangUp);
+  EXPECT_EQ(stop.ToHangUp(), std::vector<std::int32_t>{7});
+  poll.Tick = 75000;
+  EXPECT_EQ(stop.Poll(poll), TAction::None);
+  poll.Listed = {7, 9};
+  poll.Tick = 90000;
+  EXPECT_EQ(stop.Poll(poll), TAction::Announce);
+  poll.Tick = 150000;
+  EXPECT_EQ(stop.Poll(poll), TAction::HangUp);
+  EXPECT_EQ(stop.ToHangUp(), std::vector<std::int32_t>{9});
+  poll.Tick = 600000;
+  EXPECT_EQ(stop.Poll(poll), TAction::None);
 }
 
 TEST(LimitStop, WhichConnectionsCount) {
