@@ -6,6 +6,7 @@ SCENARIOS+=(
   "two_connections_one_after_the_other|two named connections, one after the other: their lines' bytes and the history's rows|100"
   "limit_box_connection_and_hang_up|the limit's box: the connection that counts chosen, the hang-up ticked, both saved|70"
   "hang_up_at_the_limit|a cycle past its limit with the hang-up on: the notice, RasHangUpA 60 s later, the disconnect line|150"
+  "hang_up_a_connection_made_again|a connection made again before the next poll after the hang-up: told of anew, hung up 60 s later|200"
 )
 
 two_connections_one_after_the_other() {
@@ -39,11 +40,12 @@ two_connections_one_after_the_other() {
   expect_no_box "no error box"
 }
 
-hang_up_at_the_limit() {
+# A limit of 1 h from yesterday, 70 minutes used yesterday, the hang-up on:
+# the cycle is past its limit when the program starts with the connection up.
+# Sets `session`, the epoch of yesterday's session.
+past_the_limit() {
   local LIMIT_KEY='HKCU\Software\Tovri\Linkhora'
-  # A limit of 1 h from yesterday, 70 minutes used yesterday: the cycle is
-  # past its limit when the program starts with the connection up.
-  local yesterday day session
+  local yesterday day
   yesterday=$(date -d "$(date +%F) -1 day" +%F)
   day=$((10#$(date -d "$yesterday" +%d)))
   [ "$day" -le 28 ] || day=28
@@ -53,6 +55,37 @@ hang_up_at_the_limit() {
   session=$(date -d "$yesterday 10:00:00" +%s)
   printf '%s - Conectado\r\n%s - Desconectado\r\n' "$(stamp_at "$session")" "$(stamp_at $((session + 4200)))" \
     >"$LOG/Linkhora $(key_at "$session").tvx"
+}
+
+# The user dials again the moment the hang-up went, before the next poll saw
+# no connection: that connection is past the limit too.
+hang_up_a_connection_made_again() {
+  local session
+  past_the_limit
+  set_control "conn 5 8192 0 Provedor | modem | Modem1"
+  start_program || return
+  wait_tray_icon || return
+  if ! wait_until 120 eval 'grep -q "RasHangUpA 5" "$S/ras-calls.txt"'; then
+    fail "no RasHangUpA of the first connection"
+    return
+  fi
+  set_control "conn 6 8192 0 Provedor | modem | Modem1"
+  local again
+  again=$(now)
+  if ! wait_until 120 eval 'grep -q "RasHangUpA 6" "$S/ras-calls.txt"'; then
+    fail "the connection made again was never hung up: $(grep RasHangUpA "$S/ras-calls.txt" | paste -sd,)"
+    return
+  fi
+  # Told first: at its first poll, then 60 s.
+  expect_range "seconds from the connection made again to its hang-up" $(($(now) - again)) 50 100
+  expect "the hang-ups, one each" "rasapi32 RasHangUpA 5;rasapi32 RasHangUpA 6" \
+    "$(grep RasHangUpA "$S/ras-calls.txt" | paste -sd';')"
+  expect_no_box "no error box"
+}
+
+hang_up_at_the_limit() {
+  local session
+  past_the_limit
   set_control "conn 5 8192 0 Provedor | modem | Modem1"
   local log lines notice
   log=$(month_log)
