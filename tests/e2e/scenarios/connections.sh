@@ -65,14 +65,14 @@ hang_up_a_connection_made_again() {
   set_control "conn 5 8192 0 Provedor | modem | Modem1"
   start_program || return
   wait_tray_icon || return
-  if ! wait_until 120 eval 'grep -q "RasHangUpA 5" "$S/ras-calls.txt"'; then
+  if ! wait_until 120 eval 'grep -qs "RasHangUpA 5" "$S/ras-calls.txt"'; then
     fail "no RasHangUpA of the first connection"
     return
   fi
   set_control "conn 6 8192 0 Provedor | modem | Modem1"
   local again
   again=$(now)
-  if ! wait_until 120 eval 'grep -q "RasHangUpA 6" "$S/ras-calls.txt"'; then
+  if ! wait_until 120 eval 'grep -qs "RasHangUpA 6" "$S/ras-calls.txt"'; then
     fail "the connection made again was never hung up: $(grep RasHangUpA "$S/ras-calls.txt" | paste -sd,)"
     return
   fi
