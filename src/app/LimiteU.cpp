@@ -68,7 +68,7 @@ TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
   SetColor(clBtnFace);
   SetFont(TFont{"MS Sans Serif", -11, clWindowText, false});
 
-  const char* const captions[] = {"Horas por ciclo (0 = sem limite):", "Dia do m\xEAs em que o ciclo come\xE7" "a (1 a 28):",
+  const char* const captions[] = {"Horas por ciclo (0 = sem limite):", ("Dia do m\xEAs em que o ciclo come\xE7" "a (1 a 28):"),
                                   "Avisar ao chegar a (% do limite):"};
   // Laid out from the texts' widths in the box's font: a system that puts a
   // wider face in its place moves the fields right and widens the box,

@@ -114,7 +114,7 @@ TFTarifa::TFTarifa(TComponent* AOwner) : TForm(AOwner) {
   const char* const captions[] = {"Pre\xE7o do plano por ciclo:",
                                   "Cada hora al\xE9m do limite:",
                                   "Pre\xE7o da hora:",
-                                  "Pre\xE7o da hora no per\xED" "odo reduzido:",
+                                  "Pre\xE7o da hora no per\xEDodo reduzido:",
                                   "Taxa por conex\xE3o:",
                                   "Cobrar a cada (minutos; 0 = por segundo):"};
   const char* const periodCaption = "Per\xED" "odo reduzido (horas):";
@@ -179,7 +179,7 @@ TFTarifa::TFTarifa(TComponent* AOwner) : TForm(AOwner) {
   refusalFont.Color = clRed;
   LabelRecusa->SetFont(refusalFont);
 
-  auto button = [this, rowsBottom](const char* name, const char* caption, int left, int order) {
+  auto button = [&](const char* name, const char* caption, int left, int order) {
     auto* b = Place<TBitBtn>(this, this, name, caption, left, rowsBottom + 34, kButtonWidth, 25);
     b->TabOrder = order;
     return b;

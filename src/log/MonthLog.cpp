@@ -37,8 +37,14 @@ LINKHORA_HOT void SetNames(TNames& names, std::string_view line, std::size_t pla
     names.clear();
 }
 
-// The connect line's names, then the disconnect line's new ones.
-void AddNames(TNames& names, std::string_view closing) {
+// The connect line's names, then the disconnect line's new ones. Lines of
+// the old length, nearly every pair, cost no call and no copy.
+LINKHORA_HOT void JoinNames(TNames& names, const TNames& opening, std::string_view closing) {
+  if (opening.empty() && closing.size() <= kDisconnectLineSize) {
+    if (!names.empty()) names.clear();
+    return;
+  }
+  names = opening;
   if (closing.size() <= kDisconnectLineSize) return;
   for (std::string& name : NamesOfLine(closing))
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
@@ -213,8 +219,7 @@ class TReader {
     if constexpr (kText) {
       s.StartStamp = openStamp_;
       SetStamp(s.EndStamp, line);
-      s.Names = openNames_;
-      AddNames(s.Names, line);
+      JoinNames(s.Names, openNames_, line);
     }
     s.StartLine = openLine_;
     s.EndLine = number_;
@@ -265,8 +270,7 @@ class TReader {
         s.AcrossStamp = knowsPrevious_ ? openStamp_ : previousStamp_;
       else
         SetStamp(s.AcrossStamp, TimeStamp(s.Start));
-      s.Names = knowsPrevious_ ? openNames_ : previousNames_;
-      AddNames(s.Names, line);
+      JoinNames(s.Names, knowsPrevious_ ? openNames_ : previousNames_, line);
     }
     Add(s);
   }
@@ -286,8 +290,7 @@ class TReader {
       s.StartStamp = openStamp_;
       SetStamp(s.EndStamp, TimeStamp(s.End));
       SetStamp(s.AcrossStamp, closing);
-      s.Names = openNames_;
-      AddNames(s.Names, closing);
+      JoinNames(s.Names, openNames_, closing);
     }
     Add(s);
   }
