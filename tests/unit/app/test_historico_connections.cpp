@@ -115,3 +115,22 @@ TEST_F(HistoricoConnections, LogsThatNameNoConnectionShowNoColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A phone-book entry may be called "Todas": the choice of every connection
+// stays that choice when the list is filled again, and the other stays the
+// connection.
+TEST_F(HistoricoConnections, AConnectionNamedTodasIsNeverTakenForEveryConnection) {
+  fakes.files.SetFile(kLog, "02/01/2004 10:00:00 - Conectado \"Todas\"\r\n" + D("02/01/2004 11:00:00") +
+                                "03/01/2004 10:00:00 - Conectado \"A\"\r\n" + D("03/01/2004 10:30:00"));
+  for (int i = 0; i < 2; ++i) FHistorico->Refresh();
+  EXPECT_EQ(FHistorico->ComboConexao->ItemIndex(), 0);
+  EXPECT_EQ(FHistorico->ListaSessoes->Items().size(), 2u);
+  FHistorico->ComboConexao->Select(1);
+  FHistorico->Refresh();
+  EXPECT_EQ(FHistorico->ComboConexao->ItemIndex(), 1);
+  EXPECT_EQ(FHistorico->ListaSessoes->Items(), (Rows{{"02/01/2004 10:00:00", "02/01/2004 11:00:00", "1:00:00", "Todas"}}));
+}
+
+}  // namespace
