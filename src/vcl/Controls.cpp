@@ -270,11 +270,18 @@ TComboBox::TComboBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, A
 void TComboBox::SetItems(std::vector<std::string> items) {
   if (items == items_) return;
   const std::string chosen = Text();
+  const int before = itemIndex_;
   items_ = std::move(items);
   ++generation_;
-  itemIndex_ = items_.empty() ? -1 : 0;
-  for (std::size_t i = 0; i < items_.size(); ++i)
-    if (items_[i] == chosen) itemIndex_ = static_cast<int>(i);
+  // The same place where it still holds the same text (two items may read
+  // alike), else the first that does.
+  if (before >= 0 && before < static_cast<int>(items_.size()) && items_[static_cast<std::size_t>(before)] == chosen) {
+    itemIndex_ = before;
+  } else {
+    itemIndex_ = items_.empty() ? -1 : 0;
+    for (std::size_t i = items_.size(); i-- > 0;)
+      if (items_[i] == chosen) itemIndex_ = static_cast<int>(i);
+  }
   Changed();
 }
 
