@@ -280,3 +280,28 @@ TEST_F(HangUpAtTheLimit, TheBoxOffersTheConnectionsTheLogsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clock moved with the link up splits the session at that poll; while
+// the log is held its close is owed, and the tip adds it by the names of
+// the session that closed, not of the one that opened at the jump.
+TEST_F(HangUpAtTheLimit, ASessionSplitByTheClockCountsByItsOwnNamesWhileItsLinesAreOwed) {
+  fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "DesconectarLimite", 0);
+  fakes.registry.SetString(kHkeyCurrentUser, kSettingsKey, "ConexaoLimite", "A");
+  fakes.files.SetFile(kLog, "04/01/2004 10:00:00 - Conectado \"A\"\r\n" + D("04/01/2004 10:10:00"));
+  CreateMainWindow();
+  Connect(RASCS_Connected, 7, "A");
+  Poll();  // 21:00:15
+  Connect(RASCS_Connected, 8, "B");
+  for (int i = 0; i < 40; ++i) Poll();  // 21:10:15, A and B
+  rasState.connections.erase(rasState.connections.begin());  // B alone
+  Poll();
+  EXPECT_EQ(SecondLine(), "0 h 20 min de 1 h (33%)");
+  fakes.files.LockFile(kLog);
+  backend.SetDateTime(Now() + 10.0 / 1440);  // the clock set 10 minutes on
+  Poll();
+  EXPECT_EQ(SecondLine(), "0 h 20 min de 1 h (33%)");
+}
+
+}  // namespace
