@@ -399,7 +399,7 @@ void TFLinkhora::MonthBoxesAfterPoll() {
   TDateTime start = 0, end = 0;
   if (closed && Log.Owes() && Log.LastClosedSession(start, end)) {
     // A connection the limit does not count adds nothing.
-    if (SessionCounts(Use.Settings.Connection, Log.SessionNames().All())) Use.AddClosed(start, end);
+    if (SessionCounts(Use.Settings.Connection, Log.LastClosedNames().All())) Use.AddClosed(start, end);
   }
   else if (closed)
     Use.Invalidate();

@@ -735,6 +735,7 @@ void TConnectionLog::CloseSession(TDateTime end, TStepErrors& errors) {
   closedOne_ = true;
   closedStart_ = sessionStartTime_;
   closedEnd_ = end;
+  closedNames_ = sessionNames_;
   // The marker stands for an open session until its lines are on file.
   markerDeleteOwed_ = true;
   // Stamped with the instant that names the file, so the two agree.

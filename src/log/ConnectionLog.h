@@ -86,6 +86,9 @@ class TConnectionLog : public IRunningSession {
   bool RunningSession(TDateTime& start, TDateTime& lastPoll) const;
   // The last session this run closed: its connect and disconnect times.
   bool LastClosedSession(TDateTime& start, TDateTime& end) const;
+  // Its connections: a session the clock split opens anew with the names
+  // listed then.
+  const TConnectionNames& LastClosedNames() const { return closedNames_; }
   // The connections that carried the open session (or, once it closed,
   // the last one closed).
   const TConnectionNames& SessionNames() const { return sessionNames_; }
@@ -218,6 +221,7 @@ class TConnectionLog : public IRunningSession {
   // The same two moments as times, for the cycle's running figure.
   TDateTime sessionStartTime_ = 0;
   TDateTime closedStart_ = 0, closedEnd_ = 0;  // the last session closed, if any
+  TConnectionNames closedNames_;
   bool closedOne_ = false;
   TDateTime beatTime_ = 0;
   bool markerBehind_ = false;
