@@ -33,6 +33,7 @@
 #include "vcl/Forms.h"
 #include "support/headless/Headless.h"
 #include "support/fakes/InstalledFakes.h"
+#include "wc/WcBeside.h"
 
 extern char** environ;
 
@@ -90,28 +91,9 @@ TFolder& Folder() {
   return folder;
 }
 
-// `wc -l` started the way a shell starts it, output thrown away. Returns
-// the CPU milliseconds it took (user and system, its start included).
-double RunWc(const std::vector<std::string>& files) {
-  std::vector<char*> argv{const_cast<char*>("wc"), const_cast<char*>("-l")};
-  for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  if (posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ) != 0) std::abort();
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  return (static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_stime.tv_sec)) * 1e3 +
-         (static_cast<double>(usage.ru_utime.tv_usec) + static_cast<double>(usage.ru_stime.tv_usec)) / 1e3;
-}
-
 void TimeWc(benchmark::State& state, const std::vector<std::string>& files) {
   double cpuMs = 0;
-  for (auto _ : state) cpuMs += RunWc(files);
+  for (auto _ : state) cpuMs += bench::WcMs(files);
   state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 

@@ -23,8 +23,8 @@
 #include "log/Tariff.h"
 #include "support/fakes/InstalledFakes.h"
 #include "support/headless/Headless.h"
+#include "wc/WcBeside.h"
 
-extern char** environ;
 
 namespace {
 
@@ -114,22 +114,7 @@ BENCHMARK(BM_CycleCost2x100kLines)->Unit(benchmark::kMillisecond);
 void BM_CycleCost2x100kLinesWc(benchmark::State& state) {
   const std::vector<std::string>& logs = Folder().logs;
   double cpuMs = 0;
-  for (auto _ : state) {
-    std::vector<char*> argv{const_cast<char*>("wc"), const_cast<char*>("-l")};
-    for (const std::string& f : logs) argv.push_back(const_cast<char*>(f.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    if (posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    cpuMs += (static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_stime.tv_sec)) * 1e3 +
-             (static_cast<double>(usage.ru_utime.tv_usec) + static_cast<double>(usage.ru_stime.tv_usec)) / 1e3;
-  }
+  for (auto _ : state) cpuMs += bench::WcMs(logs);
   state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CycleCost2x100kLinesWc)->Unit(benchmark::kMillisecond)->UseRealTime();
