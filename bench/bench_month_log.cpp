@@ -33,34 +33,12 @@
 #include "vcl/Forms.h"
 #include "support/headless/Headless.h"
 #include "support/fakes/InstalledFakes.h"
+#include "Samples.h"
 #include "wc/WcBeside.h"
 
 extern char** environ;
 
 namespace {
-
-void WriteFile(const std::string& name, const std::string& text) {
-  FILE* f = std::fopen(name.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
-// Sessions of the month `month` (of `year`), two lines each, spread over its days.
-std::string MonthText(int year, int month, int lines) {
-  std::string log;
-  log.reserve(static_cast<std::size_t>(lines) * 34);
-  char line[64];
-  for (int i = 0; i < lines / 2; ++i) {
-    const int day = 1 + i % 28, hour = (i / 28) % 23, minute = i % 60;
-    std::snprintf(line, sizeof line, "%02d/%02d/%04d %02d:%02d:00 - Conectado\r\n", day, month, year, hour, minute);
-    log += line;
-    std::snprintf(line, sizeof line, "%02d/%02d/%04d %02d:%02d:30 - Desconectado\r\n", day, month, year, hour + 1,
-                  minute);
-    log += line;
-  }
-  return log;
-}
 
 // A scratch folder that is the current directory while the benchmarks run.
 struct TFolder {
@@ -73,11 +51,11 @@ struct TFolder {
     if (::chdir(path.c_str()) != 0) std::abort();
     ::mkdir("history", 0755);
     ::mkdir("start", 0755);  // no logs: where a first-call child starts the program
-    WriteFile("Linkhora 200401.tvx", MonthText(2004, 1, 200000));
+    bench::WriteFile("Linkhora 200401.tvx", bench::MonthText(2004, 1, 200000));
     for (int i = 0; i < 120; ++i) {
       const int year = 1995 + i / 12, month = 1 + i % 12;
       const std::string name = "history/" + MonthLogName(TMonth{year, month});
-      WriteFile(name, MonthText(year, month, 400));
+      bench::WriteFile(name, bench::MonthText(year, month, 400));
       historyLogs.push_back(name);
     }
   }
@@ -246,7 +224,7 @@ const std::string& BigLog() {
     Folder();
     ::mkdir("big", 0755);
     const std::string log = "big/" + MonthLogName(TMonth{2004, 3});
-    WriteFile(log, MonthText(2004, 3, 3000000));
+    bench::WriteFile(log, bench::MonthText(2004, 3, 3000000));
     return log;
   }();
   return name;
@@ -283,7 +261,7 @@ const std::vector<std::string>& CycleLogs() {
     std::vector<std::string> names;
     for (int month : {1, 2}) {
       names.push_back("cycle/" + MonthLogName(TMonth{2005, month}));
-      WriteFile(names.back(), MonthText(2005, month, 100000));
+      bench::WriteFile(names.back(), bench::MonthText(2005, month, 100000));
     }
     return names;
   }();

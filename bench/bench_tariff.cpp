@@ -23,27 +23,11 @@
 #include "log/Tariff.h"
 #include "support/fakes/InstalledFakes.h"
 #include "support/headless/Headless.h"
+#include "Samples.h"
 #include "wc/WcBeside.h"
 
 
 namespace {
-
-// Sessions of a month, two lines each, over its days and hours: many cross
-// the hour and the cheap period's bounds.
-std::string TariffMonthText(int year, int month, int lines) {
-  std::string log;
-  log.reserve(static_cast<std::size_t>(lines) * 34);
-  char line[64];
-  for (int i = 0; i < lines / 2; ++i) {
-    const int day = 1 + i % 28, hour = (i / 28) % 23, minute = i % 60;
-    std::snprintf(line, sizeof line, "%02d/%02d/%04d %02d:%02d:00 - Conectado\r\n", day, month, year, hour, minute);
-    log += line;
-    std::snprintf(line, sizeof line, "%02d/%02d/%04d %02d:%02d:30 - Desconectado\r\n", day, month, year, hour + 1,
-                  minute);
-    log += line;
-  }
-  return log;
-}
 
 struct TCycleFolder {
   std::string path;
@@ -54,11 +38,7 @@ struct TCycleFolder {
     path = pattern;
     for (int month : {1, 2}) {
       logs.push_back(path + "/" + MonthLogName(TMonth{2005, month}));
-      FILE* f = std::fopen(logs.back().c_str(), "wb");
-      if (f == nullptr) std::abort();
-      const std::string text = TariffMonthText(2005, month, 100000);
-      std::fwrite(text.data(), 1, text.size(), f);
-      std::fclose(f);
+      bench::WriteFile(logs.back(), bench::MonthText(2005, month, 100000));
     }
   }
   ~TCycleFolder() { std::filesystem::remove_all(path); }
@@ -67,21 +47,6 @@ struct TCycleFolder {
 TCycleFolder& Folder() {
   static TCycleFolder folder;
   return folder;
-}
-
-// Every part of the tariff at work: the plan and its excess, the line's
-// hour with a cheap period, a charge per call, started minutes.
-TTariff EveryPart() {
-  TTariff t;
-  t.PlanCents = 2990;
-  t.ExcessHourCents = 250;
-  t.HourCents = 300;
-  t.ReducedHourCents = 120;
-  t.ConnectionCents = 10;
-  t.IncrementSeconds = 60;
-  t.ReducedHours = {kAllHours,       HoursMask(0, 6), HoursMask(0, 6), HoursMask(0, 6),
-                    HoursMask(0, 6), HoursMask(0, 6), HoursMask(0, 6) | HoursMask(14, 24)};
-  return t;
 }
 
 void BM_CycleCost2x100kLines(benchmark::State& state) {
@@ -95,7 +60,7 @@ void BM_CycleCost2x100kLines(benchmark::State& state) {
     winapi::SetFiles(&files);
     TCycleUse use;
     use.Settings = TLimitSettings{40, 15, 80};
-    use.Tariff = EveryPart();
+    use.Tariff = bench::EveryPartTariff();
     std::int64_t cents = 0;
     for (auto _ : state) {
       use.Recount(EncodeDate(2005, 1, 20));

@@ -1,5 +1,5 @@
-// What the `wc -l` benchmarks share: a month log of the program's own
-// lines, our CPU time, and `wc -l`'s on the same files, medians of five.
+// What the `wc -l` benchmarks share: our CPU time, and `wc -l`'s on the
+// same files, medians of five.
 #pragma once
 
 #include <fcntl.h>
@@ -16,23 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "log/LogFormat.h"
 
 extern char** environ;
 
 namespace bench {
-
-// Sessions over the month's days and hours, two lines each.
-inline void WriteMonth(TMonth m, int lines) {
-  FILE* f = std::fopen(MonthLogName(m).c_str(), "wb");
-  if (f == nullptr) std::abort();
-  for (int i = 0; i < lines / 2; ++i) {
-    const int day = 1 + i % 28, hour = (i / 28) % 23, minute = i % 60;
-    std::fprintf(f, "%02d/%02d/%04d %02d:%02d:00 - Conectado\r\n", day, m.Month, m.Year, hour, minute);
-    std::fprintf(f, "%02d/%02d/%04d %02d:%02d:30 - Desconectado\r\n", day, m.Month, m.Year, hour + 1, minute);
-  }
-  std::fclose(f);
-}
 
 inline double CpuMs() {
   timespec t;

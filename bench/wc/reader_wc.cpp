@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../PosixFiles.h"
+#include "../Samples.h"
 #include "WcBeside.h"
 #include "log/MonthLog.h"
 #include "log/Periods.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../PosixFiles.h"
+#include "../Samples.h"
 #include "WcBeside.h"
 #include "log/Allowance.h"
 #include "log/Tariff.h"
@@ -31,20 +32,11 @@ int main() {
   bench::WriteMonth(february, 100000);
   const std::vector<std::string> logs{MonthLogName(january), MonthLogName(february)};
 
-  TTariff tariff;
-  tariff.PlanCents = 2990;
-  tariff.ExcessHourCents = 250;
-  tariff.HourCents = 300;
-  tariff.ReducedHourCents = 120;
-  tariff.ConnectionCents = 10;
-  tariff.IncrementSeconds = 60;
-  tariff.ReducedHours = {kAllHours,       HoursMask(0, 6), HoursMask(0, 6), HoursMask(0, 6),
-                         HoursMask(0, 6), HoursMask(0, 6), HoursMask(0, 6) | HoursMask(14, 24)};
   const TDateTime now = EncodeDate(2005, 1, 20);
   volatile std::int64_t sink = 0;
   TCycleUse priced;
   priced.Settings = TLimitSettings{40, 15, 80};
-  priced.Tariff = tariff;
+  priced.Tariff = bench::EveryPartTariff();
   bench::Measure("cycle-cost", logs, [&] {
     priced.Recount(now);
     sink = sink + priced.Cost(false, 0, 0)->Cents();
