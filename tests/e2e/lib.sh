@@ -393,6 +393,17 @@ mouse_click() {  # top child
   xdotool mousemove "$x" "$y" click 1
   step "clicked '$2' at $x,$y"
 }
+# Opens the box an item of the tray menu opens, as a user does, and waits
+# until it shows.
+open_box_from_tray_menu() {  # item-number box-selector item-text
+  local mx my mw mh
+  read -r mx my mw mh <<<"$(open_tray_menu)"
+  menu_choose "$mx" "$my" "$mw" "$mh" "$1" || return 1
+  probe wait "$2" 10 visible >/dev/null || {
+    fail "the tray menu's \"$3\" did not open the box"
+    return 1
+  }
+}
 close_menu() {
   xdotool mousemove $((SCREEN_W - 5)) $((SCREEN_H - 5)) click 1
   wait_until 5 eval '[ -z "$(menu_rect)" ]'

@@ -130,13 +130,7 @@ limit_box_connection_and_hang_up() {
   start_program || return
   wait_tray_icon || return
   wait_polls 1 || return
-  local mx my mw mh
-  read -r mx my mw mh <<<"$(open_tray_menu)"
-  menu_choose "$mx" "$my" "$mw" "$mh" 2
-  probe wait "$box" 10 visible >/dev/null || {
-    fail "the tray menu's \"Limite mensal...\" did not open the box"
-    return
-  }
+  open_box_from_tray_menu 2 "$box" "Limite mensal..." || return
   expect "the hang-up's box, offered and clear" "Desconectar ao atingir o limite" "$(text_of "$box" CaixaDesconectar)"
   mouse_click "$box" name:CaixaDesconectar || return
   # The connection up now is among the choices, after "Todas".

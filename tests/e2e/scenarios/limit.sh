@@ -147,13 +147,7 @@ labels_clear_of_fields() {
 limit_box_from_tray_menu() {
   start_program || return
   wait_tray_icon || return
-  local mx my mw mh
-  read -r mx my mw mh <<<"$(open_tray_menu)"
-  menu_choose "$mx" "$my" "$mw" "$mh" 2
-  if ! probe wait "$LIMIT_BOX" 10 visible >/dev/null; then
-    fail "the tray menu's \"Limite mensal...\" did not open the box"
-    return
-  fi
+  open_box_from_tray_menu 2 "$LIMIT_BOX" "Limite mensal..." || return
   expect "the box's fields: the defaults" "0|1|80" "$(labels_of "$LIMIT_BOX" EditHoras EditDia EditAviso)"
   labels_clear_of_fields
   screenshot limit-box "$LIMIT_BOX"

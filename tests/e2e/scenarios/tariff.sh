@@ -119,13 +119,7 @@ tariff_box_from_tray_menu() {
   use_brazilian_money
   start_program || return
   wait_tray_icon || return
-  local mx my mw mh
-  read -r mx my mw mh <<<"$(open_tray_menu)"
-  menu_choose "$mx" "$my" "$mw" "$mh" 3
-  if ! probe wait "$TARIFF_BOX" 10 visible >/dev/null; then
-    fail "the tray menu's \"Tarifa...\" did not open the box"
-    return
-  fi
+  open_box_from_tray_menu 3 "$TARIFF_BOX" "Tarifa..." || return
   expect "the box's fields: no tariff" "||0" "$(labels_of "$TARIFF_BOX" EditPlano EditHora EditIncremento)"
   screenshot tariff-box "$TARIFF_BOX"
 

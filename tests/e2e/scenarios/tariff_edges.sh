@@ -44,13 +44,7 @@ box_keeps_cents() {  # expected-fields expected-tip
   start_program || return
   wait_tray_icon || return
   expect "the tray tip: the plan's price as the settings round it" "Linkhora\\x0A0 h 0 min, $2" "$(tray_tip)"
-  local mx my mw mh
-  read -r mx my mw mh <<<"$(open_tray_menu)"
-  menu_choose "$mx" "$my" "$mw" "$mh" 3
-  probe wait "$TARIFF_BOX" 10 visible >/dev/null || {
-    fail "the tray menu's \"Tarifa...\" did not open the box"
-    return
-  }
+  open_box_from_tray_menu 3 "$TARIFF_BOX" "Tarifa..." || return
   expect "the box's money fields, every cent shown" "$1" \
     "$(labels_of "$TARIFF_BOX" EditPlano EditExcedente EditHora EditReduzida EditConexao)"
   mouse_click "$TARIFF_BOX" name:BotaoOK
