@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "vcl/Backend.h"
-#include "vcl/Dpi.h"
+#include "app/SettingsBox.h"
 #include "vcl/SysUtils.h"
 
 TFLimite* FLimite = nullptr;
@@ -15,19 +14,13 @@ const char* const kHoursRefused = "Horas por ciclo: digite um n\xFAmero inteiro 
 const char* const kDayRefused = "Dia de in\xED" "cio: digite um dia de 1 a 28.";
 const char* const kShareRefused = "Aviso: digite uma porcentagem de 1 a 100.";
 
-// The layout at 96 pixels per inch: the fields no further left than this,
-// and a gap between each label and its field.
-constexpr int kMargin = 14;
+using settings_box::kGap;
+using settings_box::kMargin;
+using settings_box::Trimmed;
+
+// The layout at 96 pixels per inch: the fields no further left than this.
 constexpr int kFieldLeft = 250;
 constexpr int kFieldWidth = 66;
-constexpr int kGap = 8;
-constexpr int kButtonWidth = 96;
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // Digits only: no sign, no fraction, nothing else. A long run of digits
 // is out of every range anyway.
@@ -58,44 +51,17 @@ std::string ReadLimitInput(const std::string& hours, const std::string& startDay
 }
 
 TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
-  Name = "FLimite";
-  SetCaption("Limite mensal");
-  BorderStyle = bsDialog;
-  BorderIconMinimize = false;
-  BorderIconMaximize = false;
-  FormStyle = fsStayOnTop;
-  Position = poScreenCenter;
-  SetColor(clBtnFace);
-  SetFont(TFont{"MS Sans Serif", -11, clWindowText, false});
+  settings_box::Frame(*this, "FLimite", "Limite mensal");
 
   const char* const captions[] = {"Horas por ciclo (0 = sem limite):", ("Dia do m\xEAs em que o ciclo come\xE7" "a (1 a 28):"),
                                   "Avisar ao chegar a (% do limite):"};
-  // Laid out from the texts' widths in the box's font: a system that puts a
-  // wider face in its place moves the fields right and widens the box,
-  // rather than letting a label run under its field. Measured at the
-  // screen's scale, which the box takes when shown: a font's width does not
-  // grow just as its height is scaled.
-  const int ppi = ScreenPixelsPerInch();
-  TFont measured = Font();
-  measured.Height = MulDivRound(measured.Height, ppi, kDesignPixelsPerInch);
-  auto textWidth = [&measured, ppi](const std::string& text) {
-    return MulDivRound(Backend().TextWidth(text, measured), kDesignPixelsPerInch, ppi) + 1;
-  };
+  // Laid out from the texts' widths in the box's font.
+  const settings_box::TMeasure textWidth(Font());
   int widest = 0;
   for (const char* caption : captions) widest = std::max(widest, textWidth(caption));
   const int fieldLeft = std::max(kFieldLeft, kMargin + widest + kGap);
   int width = fieldLeft + kFieldWidth + kMargin;
-  // The longest refusal in the two lines its label has: each line may lose
-  // up to a word to the wrapping.
-  int refusal = 0, word = 0;
-  for (const std::string text : {kHoursRefused, kDayRefused, kShareRefused}) {
-    refusal = std::max(refusal, textWidth(text));
-    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-      end = std::min(text.find(' ', at), text.size());
-      word = std::max(word, textWidth(text.substr(at, end - at)));
-    }
-  }
-  width = std::max(width, 2 * kMargin + (refusal + 1) / 2 + word);
+  width = std::max(width, textWidth.RefusalWidth({kHoursRefused, kDayRefused, kShareRefused}));
   SetClientSize(width, 230);
 
   auto label = [this](const char* name, const char* caption, int top) {
@@ -127,24 +93,11 @@ TFLimite::TFLimite(TComponent* AOwner) : TForm(AOwner) {
   CaixaDesconectar->SetCaption("Desconectar ao atingir o limite");
   CaixaDesconectar->SetBounds(kMargin, 134, width - 2 * kMargin, 19);
   CaixaDesconectar->TabOrder = 4;
-  LabelRecusa = label("LabelRecusa", "", 162);
-  LabelRecusa->AutoSize = false;
-  LabelRecusa->SetBounds(kMargin, 162, width - 2 * kMargin, 26);
-  TFont refusalFont = Font();
-  refusalFont.Color = clRed;
-  LabelRecusa->SetFont(refusalFont);
-
+  LabelRecusa = settings_box::PlaceRefusal(*this, 162, width);
   // OK and Cancelar at the right, under the fields.
-  auto button = [this](const char* name, const char* caption, int left, int tabOrder) {
-    auto* b = Place<TBitBtn>(this, this, name, caption, left, 194, kButtonWidth, 25);
-    b->TabOrder = tabOrder;
-    return b;
-  };
-  const int cancelLeft = width - kMargin - kButtonWidth;
-  BotaoOK = button("BotaoOK", "OK", cancelLeft - 8 - kButtonWidth, 5);
-  BotaoCancelar = button("BotaoCancelar", "Cancelar", cancelLeft, 6);
-  BotaoOK->Default = true;
-  BotaoCancelar->Cancel = true;
+  const settings_box::TButtons buttons = settings_box::PlaceButtons(*this, 194, width, 5);
+  BotaoOK = buttons.OK;
+  BotaoCancelar = buttons.Cancelar;
   BotaoOK->SetOnClick(MakeMethod<&TFLimite::OKClick>(this));
   BotaoCancelar->SetOnClick(MakeMethod<&TFLimite::CancelarClick>(this));
 }

@@ -4,8 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "vcl/Backend.h"
-#include "vcl/Dpi.h"
+#include "app/SettingsBox.h"
 #include "vcl/SysUtils.h"
 
 TFTarifa* FTarifa = nullptr;
@@ -14,18 +13,12 @@ namespace {
 const char* const kDayNames[7] = {"Domingo", "Segunda", "Ter\xE7" "a", "Quarta", "Quinta", "Sexta", "S\xE1" "bado"};
 
 // The layout at 96 pixels per inch.
-constexpr int kMargin = 14;
+using settings_box::kGap;
+using settings_box::kMargin;
+using settings_box::Trimmed;
 constexpr int kFieldWidth = 84;
-constexpr int kGap = 8;
 constexpr int kColumnGap = 24;
 constexpr int kPitch = 28;
-constexpr int kButtonWidth = 96;
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // What a money field takes, in the user's own currency.
 std::string MoneyRefusal(const char* field) {
@@ -101,15 +94,7 @@ TTariffInput TariffInputOf(const TTariff& t) {
 }
 
 TFTarifa::TFTarifa(TComponent* AOwner) : TForm(AOwner) {
-  Name = "FTarifa";
-  SetCaption("Tarifa");
-  BorderStyle = bsDialog;
-  BorderIconMinimize = false;
-  BorderIconMaximize = false;
-  FormStyle = fsStayOnTop;
-  Position = poScreenCenter;
-  SetColor(clBtnFace);
-  SetFont(TFont{"MS Sans Serif", -11, clWindowText, false});
+  settings_box::Frame(*this, "FTarifa", "Tarifa");
 
   const char* const captions[] = {"Pre\xE7o do plano por ciclo:",
                                   "Cada hora al\xE9m do limite:",
@@ -120,12 +105,7 @@ TFTarifa::TFTarifa(TComponent* AOwner) : TForm(AOwner) {
   const char* const periodCaption = "Per\xED" "odo reduzido (horas):";
   // Laid out from the texts' widths in the box's font, as the limit's box:
   // a wider face moves the fields right and widens the box.
-  const int ppi = ScreenPixelsPerInch();
-  TFont measured = Font();
-  measured.Height = MulDivRound(measured.Height, ppi, kDesignPixelsPerInch);
-  auto textWidth = [&measured, ppi](const std::string& text) {
-    return MulDivRound(Backend().TextWidth(text, measured), kDesignPixelsPerInch, ppi) + 1;
-  };
+  const settings_box::TMeasure textWidth(Font());
   int widest = 0, widestDay = 0;
   for (const char* caption : captions) widest = std::max(widest, textWidth(caption));
   for (const char* day : kDayNames) widestDay = std::max(widestDay, textWidth(std::string(day) + ":"));
@@ -136,15 +116,7 @@ TFTarifa::TFTarifa(TComponent* AOwner) : TForm(AOwner) {
   // The longest refusal in the two lines its label has.
   std::vector<std::string> refusals = {MoneyRefusal("Pre\xE7o da hora reduzida"), kReducedDearer, kIncrementRefused};
   for (int day = 0; day < 7; ++day) refusals.push_back(HoursRefusal(day));
-  int refusal = 0, word = 0;
-  for (const std::string& text : refusals) {
-    refusal = std::max(refusal, textWidth(text));
-    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-      end = std::min(text.find(' ', at), text.size());
-      word = std::max(word, textWidth(text.substr(at, end - at)));
-    }
-  }
-  width = std::max(width, 2 * kMargin + (refusal + 1) / 2 + word);
+  width = std::max(width, textWidth.RefusalWidth(refusals));
   const int rowsBottom = 14 + 7 * kPitch + kPitch;
   SetClientSize(width, rowsBottom + 26 + 8 + 25 + 12);
 
@@ -172,23 +144,10 @@ TFTarifa::TFTarifa(TComponent* AOwner) : TForm(AOwner) {
                                                 dayLeft, dayFieldLeft, 14 + (row + 1) * kPitch);
   }
 
-  LabelRecusa = Place<TLabel>(this, this, "LabelRecusa", "", kMargin, rowsBottom);
-  LabelRecusa->AutoSize = false;
-  LabelRecusa->SetBounds(kMargin, rowsBottom, width - 2 * kMargin, 26);
-  TFont refusalFont = Font();
-  refusalFont.Color = clRed;
-  LabelRecusa->SetFont(refusalFont);
-
-  auto button = [&](const char* name, const char* caption, int left, int order) {
-    auto* b = Place<TBitBtn>(this, this, name, caption, left, rowsBottom + 34, kButtonWidth, 25);
-    b->TabOrder = order;
-    return b;
-  };
-  const int cancelLeft = width - kMargin - kButtonWidth;
-  BotaoOK = button("BotaoOK", "OK", cancelLeft - 8 - kButtonWidth, tabOrder++);
-  BotaoCancelar = button("BotaoCancelar", "Cancelar", cancelLeft, tabOrder++);
-  BotaoOK->Default = true;
-  BotaoCancelar->Cancel = true;
+  LabelRecusa = settings_box::PlaceRefusal(*this, rowsBottom, width);
+  const settings_box::TButtons buttons = settings_box::PlaceButtons(*this, rowsBottom + 34, width, tabOrder);
+  BotaoOK = buttons.OK;
+  BotaoCancelar = buttons.Cancelar;
   BotaoOK->SetOnClick(MakeMethod<&TFTarifa::OKClick>(this));
   BotaoCancelar->SetOnClick(MakeMethod<&TFTarifa::CancelarClick>(this));
 }
