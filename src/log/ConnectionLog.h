@@ -37,7 +37,7 @@ class IRunningSession {
 // (what cannot be written is owed), and hands its failures to the
 // TStepErrors it is given, the first one kept for the caller to show. None
 // raises.
-class TConnectionLog : public IRunningSession {
+class TConnectionLog final : public IRunningSession {
  public:
   enum class TChange { None, Opened, Closed };
   // What a poll did to the session, and the instant that stamped it.
