@@ -411,16 +411,16 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
     return;
   }
 
-  // A heartbeat stamp that does not read: the session closes at its
-  // connect line's time.
-  const std::string closingLine = DisconnectLine(beatReads ? beatStamp : start.Stamp, close.Names.Later);
+  // A heartbeat earlier than its own connect line is a clock set back during
+  // the session: the close still goes after the connect line, in its log,
+  // and is stamped as that line, a session of no time. A heartbeat stamp
+  // that does not read: the session closes at its connect line's time too.
+  TDateTime connected = 0;
+  const bool setBack = beatReads && TryReadStamp(start.Stamp.data(), start.Stamp.size(), connected) && beat < connected;
+  const std::string closingLine = DisconnectLine(beatReads && !setBack ? beatStamp : start.Stamp, close.Names.Later);
   const std::string connectLine = ConnectLine(start.Stamp, close.Names.OnConnect);
   const TMonth startMonth = MonthOfKey(start.Key);
   const std::string startLog = MonthLogName(startMonth);
-  // A heartbeat earlier than its own connect line is a clock set back during
-  // the session: the close still goes after the connect line, in its log.
-  TDateTime connected = 0;
-  const bool setBack = beatReads && TryReadStamp(start.Stamp.data(), start.Stamp.size(), connected) && beat < connected;
   const TMonth closeMonth = setBack ? startMonth : month;
   const TLogSummary log = SummarizeLog(startLog, start.Stamp);
   if (!log.HoldsConnect) {
@@ -731,6 +731,10 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
 }
 
 void TConnectionLog::CloseSession(TDateTime end, TStepErrors& errors) {
+  // A clock set back by less than a jump, in a session shorter than that:
+  // the pair is one of no time, never one that ends before it begins (a
+  // spreadsheet would count it negative).
+  end = std::max(end, sessionStartTime_);
   sessionOpen_ = false;
   closedOne_ = true;
   closedStart_ = sessionStartTime_;
@@ -802,12 +806,12 @@ TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErro
     if (connectionSeen_) {
       result.Change = UpdateSessionLog(result.At, errors);
       reopened_ = true;
-    } else {
-      result.At = beatTime_;
     }
   } else {
     result.Change = UpdateSessionLog(result.At, errors);
   }
+  // The status text says what the disconnect line says.
+  if (result.Change == TChange::Closed) result.At = closedEnd_;
   asleep_ = false;
   lastPollKnown_ = true;
   // Both clocks read at one moment, however long the poll's file work took.

@@ -10,14 +10,15 @@ SCENARIOS+=(
   "log_without_last_line_break|a log saved without its last line break: the watcher's and the recovery's lines on lines of their own|80"
   "crash_with_log_held_at_start|a crashed session's marker and the log held at start, a new session, a second crash: both sessions whole|90"
   "held_marker_past_the_give_up|a crashed session's marker held for three minutes while a session comes and goes: the close goes in its place|220"
-  "clock_set_back_then_killed|the clock set back 50 s after the connect line (under what reads as a jump), a heartbeat, kill -9: the next start closes the session, no box|90"
+  "clock_set_back_then_killed|the clock set back 50 s after the connect line (under what reads as a jump), a heartbeat, kill -9: the next start closes the session at its connect stamp, no box|90"
   "summer_time_ends_then_killed|the end of summer time during a session (Europe/Berlin), kill -9: the session split at the turn, the next start closes the second, no box|110"
   "held_marker_and_the_clock_set_back|a crashed session's marker held while a session comes and goes under a clock set back: the close goes after its own connect line|230"
 )
 
 # The session the program was killed in after its clock moved back: its
 # heartbeats read earlier than its connect line, and the next start closes
-# it at the last one all the same.
+# it at that line's own stamp, a session of no time, never one that ends
+# before it begins.
 killed_after_the_clock_went_back() {  # log s1: the session's log and connect stamp
   local log=$1 s1=$2 m
   kill_program
@@ -30,7 +31,7 @@ killed_after_the_clock_went_back() {  # log s1: the session's log and connect st
   start_program || return
   wait_until 10 missing "$LOG/$MARKER" || fail "the marker stayed after the start"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
   settle
-  expect_log "the session closed at its last heartbeat" "$log" "C:$s1" "D:$m"
+  expect_log "the session closed at its own connect stamp" "$log" "C:$s1" "D:$s1"
   expect_no_box "no box for a clock that moved" 2
 }
 
