@@ -163,6 +163,10 @@ class TConnectionLog final : public IRunningSession {
   void ReadLateMarkers();
   bool MarkerUnread() const { return markerUnread_ || spareUnread_; }
   void DeleteSpare();
+  // TakeMarker for the spare, its fault's code kept for the heartbeats that
+  // find both markers unread (0: none met yet).
+  void TakeSpare();
+  long spareFault_ = 0;
   void CloseMarkedSession(const TMarkerItem& close);
   void RestoreLogReplacements();
   // A damaged marker was deleted, leaving a session open in the log: the

@@ -195,6 +195,36 @@ TEST_F(ErrorBoxes, OneBoxForTheLogAndMarkerHeldAcrossTheDisconnect) {
   EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:45"));
 }
 
+// The marker and the spare both held from before the start: the start tells
+// of the marker; a session after the lines stopped waiting for them has no
+// marker to go to, which one box tells, and the heartbeat after the hold
+// ends goes on file.
+TEST_F(ErrorBoxes, BothMarkersHeldTellOnceThatTheHeartbeatHasNowhereToGo) {
+  const std::string kSpare = "Linkhora Conectado 2.tvx";
+  Exit();
+  SetCrashedSession(fakes.files);
+  fakes.files.SetFile(kSpare, M("20:30:00") + "\r\n" + M("20:20:00") + "\r\n");
+  fakes.files.LockFile(kMarker);
+  fakes.files.LockFile(kSpare);
+  CreateMainWindow();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].substr(0, Boxes()[0].find('\n')),
+            "N\xE3o foi poss\xEDvel acessar o arquivo Linkhora Conectado.tvx (erro 32).");
+  for (int i = 0; i < 10; ++i) Poll();  // to 21:02:30
+  Connect();
+  for (int i = 0; i < 4; ++i) Poll();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{Boxes()[0],
+                                               "N\xE3o foi poss\xEDvel acessar o arquivo " + kSpare +
+                                                   " (erro 32).\nThe process cannot access the file because it is "
+                                                   "being used by another process."}));
+  fakes.files.LockFile(kMarker, false);
+  fakes.files.LockFile(kSpare, false);
+  Poll();  // 21:03:45
+  EXPECT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Beat(), M("21:03:45"));
+  EXPECT_FALSE(fakes.files.HasFile(kSpare));
+}
+
 // A fault met at start is the same fault when a poll meets it: one box,
 // naming the file (and the line whose stamp does not read), with a limit set
 // or not, until what failed goes through.
