@@ -120,7 +120,7 @@ class TStampReader {
       result = DateTimeOf(date, hour, minute, second, 0);
       return true;
     }
-    std::memcpy(day_, s, sizeof day_);
+    std::memcpy(day_, s, sizeof day_);  // whole words: 11 bytes cost a string move
     dayKept_ = true;
     date_ = date;
     result = date + ((hour * 60 + minute) * 60 + second) * kDaysPerSecond;
@@ -128,7 +128,7 @@ class TStampReader {
   }
   // "DD/MM/YYYY " as the day read last by its product has it.
   LINKHORA_HOT bool SameDay(const char* s, std::size_t size, TDateTime& result) const {
-    if (!dayKept_ || size < kStampSize || !SameBytes<sizeof day_>(s, day_) || !stamps::DigitsInPlace<11>(s) ||
+    if (!dayKept_ || size < kStampSize || !SameBytes<11>(s, day_) || !stamps::DigitsInPlace<11>(s) ||
         !stamps::TimeSeparated(s))
       return false;
     const int hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
@@ -150,7 +150,7 @@ class TStampReader {
   double first_ = 0;    // its 1st
   int days_ = 0;        // its days
   bool byProduct_ = false;  // its 1st is from kProductFrom on
-  char day_[11] = {};
+  char day_[12] = {};  // and the hour's first digit
   bool dayKept_ = false;
   double date_ = 0;  // day_'s number
 };
