@@ -496,7 +496,7 @@ void ReplaceFileWith(const std::string& name, const std::function<void(TTextFile
       write(f);
       f.Flush();
       f.CloseFile();
-    } catch (EInOutError& e) {
+    } catch (const EInOutError& e) {
       discard();
       if (e.FileName == temp) throw EInOutError(e.ErrorCode, name);  // the user knows the file, not its temporary twin
       throw;
