@@ -201,7 +201,7 @@ class TReader {
     s.Counts = true;
     s.HasStart = s.HasEnd = true;
     // A closing stamp before the opening one (the clock set back) adds nothing.
-    s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
+    s.Minutes = PairMinutes(s.Start, s.End);
     sink_.Counted(s);
   }
 
@@ -379,7 +379,7 @@ class TReader {
 class TMinutesSum final : public TSessionSink {
  public:
   static constexpr bool kWithoutText = true;
-  [[gnu::always_inline]] void Counted(const TLogSession& s) override { minutes += s.Minutes; }
+  [[gnu::always_inline]] void Counted(const TLogSession& s) override { minutes = Stored(minutes + s.Minutes); }
   double minutes = 0;
 };
 
@@ -388,8 +388,8 @@ class TSummarySink final : public TSessionSink {
   static constexpr bool kWithoutText = true;
   void Counted(const TLogSession& s) override {
     ++summary.Sessions;
-    summary.Minutes += s.Minutes;
-    summary.Longest = std::max(summary.Longest, s.End - s.Start);
+    summary.Minutes = Stored(summary.Minutes + s.Minutes);
+    summary.Longest = std::max(summary.Longest, PairDays(s.Start, s.End));
   }
   void Unclosed(const TLogSession&) override { ++summary.Sessions; }
   TMonthSummary summary;

@@ -7,6 +7,7 @@
 // opens another log. Nothing here knows about windows.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,21 @@
 
 // One minute as the totals count it (not quite 1/1440 of a day).
 constexpr double kDaysPerMinute = 0.00069444;
+
+// The double itself: the x87 of the 32-bit build may keep a result in 80
+// bits wherever the compiler likes, and the totals, the history and the
+// month list must sum the same doubles to the bit.
+[[gnu::always_inline]] inline double Stored(double value) {
+  volatile double stored = value;
+  return stored;
+}
+// A pair's length in days, and in minutes, from its two stamps as stored.
+[[gnu::always_inline]] inline double PairDays(TDateTime start, TDateTime end) {
+  return Stored(Stored(end) - Stored(start));
+}
+[[gnu::always_inline]] inline double PairMinutes(TDateTime start, TDateTime end) {
+  return Stored(std::max(0.0, PairDays(start, end) / kDaysPerMinute));
+}
 
 // A stamp as written: up to 19 characters, with its own length (a NUL byte in
 // a line is a character like any other), and a NUL after them for display.

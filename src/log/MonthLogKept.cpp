@@ -115,8 +115,8 @@ class TMonthLog::TKeeper final : public TSessionSink {
   }
 
   void Counted(const TLogSession& s) override {
-    log_.minutes_ += s.Minutes;
-    log_.longest_ = std::max(log_.longest_, s.End - s.Start);
+    log_.minutes_ = Stored(log_.minutes_ + s.Minutes);
+    log_.longest_ = std::max(log_.longest_, PairDays(s.Start, s.End));
     Keep(s);
     AddToDays(s);
   }
@@ -237,8 +237,8 @@ class TRowsSink final : public TSessionSink {
     if (!SessionCounts(connection_, s.Names)) return;
     TMonthSummary& row = Of(s.Month);
     ++row.Sessions;
-    row.Minutes += s.Minutes;
-    row.Longest = std::max(row.Longest, s.End - s.Start);
+    row.Minutes = Stored(row.Minutes + s.Minutes);
+    row.Longest = std::max(row.Longest, PairDays(s.Start, s.End));
   }
   void Unclosed(const TLogSession& s) override {
     if (also_ != nullptr) also_->Unclosed(s);
@@ -346,7 +346,7 @@ TLogSession TMonthLog::SessionTimes(int index) const {
   s.FromMonthStart = (flags & kFromMonthStart) != 0;
   s.ToMonthEnd = (flags & kToMonthEnd) != 0;
   s.SecondPart = (flags & kSecondPart) != 0;
-  if (s.Counts) s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
+  if (s.Counts) s.Minutes = PairMinutes(s.Start, s.End);
   return s;
 }
 

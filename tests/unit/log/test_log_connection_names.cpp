@@ -199,11 +199,15 @@ double MonthBoxRule(const std::string& log) {
     std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d", &d, &mo, &y, &h, &mi, &s);
     return EncodeDateTime(y, mo, d, h, mi, s);
   };
-  double minutes = 0;
+  // Doubles at every step, as the totals are defined (the x87 keeps more).
+  volatile double minutes = 0;
   for (std::size_t i = 0; i < lines.size(); i += 2) {
     const std::string a = lines[i], b = i + 1 < lines.size() ? lines[i + 1] : "";
-    if (a.find("Conectado") != std::string::npos && b.find("Desconectado") != std::string::npos)
-      minutes += (time(b) - time(a)) / 0.00069444;
+    if (a.find("Conectado") != std::string::npos && b.find("Desconectado") != std::string::npos) {
+      const volatile double from = time(a), to = time(b);
+      const volatile double pair = (to - from) / 0.00069444;
+      minutes = minutes + pair;
+    }
   }
   return minutes;
 }

@@ -110,6 +110,11 @@ TEST_F(MonthLogTest, EveryReadingGivesTheSameSessionsMinutesAndDays) {
        C("05/01/2004 10:00:00") + D("05/01/2004 10:30:00") + C("06/01/2004 20:00:00") + D("06/01/2004 21:30:00"),
        {"1-2:30", "3-4:90"}, {{5, 30}, {6, 90}}, {}, false, true},
       {"empty log", kJanuary, "", "", {}, {}, {}, false, true},
+      // On the x87 the second pair's minutes, or the stamps under them, kept
+      // in 80 bits change the sum's last bit.
+      {"short pairs: each pair's minutes a double before the sum", kJanuary, "",
+       C("05/01/2004 03:18:22") + D("05/01/2004 03:20:04") + C("05/01/2004 03:22:00") + D("05/01/2004 03:23:00"),
+       {"1-2:2", "3-4:1"}, {{5, 3}}, {}, false, true},
       {"a session that crossed from last month", kJanuary, C("31/12/2003 23:00:00"),
        D("01/01/2004 00:20:00") + C("05/01/2004 10:00:00") + D("05/01/2004 10:05:00"),
        {"1st-1:20", "2-3:5"}, {{1, 20}, {5, 5}}, {}, false, true},
@@ -384,8 +389,10 @@ TEST_F(MonthLogTest, EverySecondOfADayReadsAsTheConversionToTheBit) {
                            ':',              char('0' + s / 10), char('0' + s % 10)};
       std::memcpy(stamp + 11, time, sizeof time);
       TDateTime read = -1;
-      if (!reader.TryRead(stamp, 19, read) || read != EncodeDateTime(date.Year, date.Month, date.Day, h, m, s, 0))
-        ++wrong;
+      // The doubles as stored: the x87 may hold either side in 80 bits.
+      const bool ok = reader.TryRead(stamp, 19, read);
+      const volatile double got = read, want = EncodeDateTime(date.Year, date.Month, date.Day, h, m, s, 0);
+      if (!ok || got != want) ++wrong;
     }
     EXPECT_EQ(wrong, 0) << stamp;
   }
