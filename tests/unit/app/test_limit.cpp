@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "LimitFixture.h"
 #include "log/Allowance.h"
@@ -268,6 +269,85 @@ TEST_F(LimitInTheTray, ChangedOutsideTheBoxItShowsAtTheNextPoll) {
   fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "LimiteHoras", 0);
   Poll();
   EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Linkhora");
+}
+
+// Outside edits the box would never write: each reads as its default at the
+// next poll, tip and warnings with it, and the polls after tell nothing more.
+TEST_F(LimitInTheTray, OutsideEditsOfEveryKindReadAsTheDefaultsOnce) {
+  using winapi::kRegBinary;
+  const std::string kHeld = "Linkhora\n0 h 50 min de 1 h (83%)";
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    std::string tip;
+    std::size_t warnings;  // at the next poll
+  } cases[] = {
+      {"hours past the most a month has", [&] { Limit(745, 4); }, "Linkhora", 0},
+      {"hours as text", [&] { fakes.registry.SetString(kHkeyCurrentUser, kSettingsKey, "LimiteHoras", "2"); },
+       "Linkhora", 0},
+      {"hours gone", [&] { fakes.registry.RemoveValue(kHkeyCurrentUser, kSettingsKey, "LimiteHoras"); }, "Linkhora",
+       0},
+      {"every value gone",
+       [&] {
+         for (const char* name : {"LimiteHoras", "DiaInicio", "AvisoPorcento", "DesconectarLimite", "ConexaoLimite"})
+           fakes.registry.RemoveValue(kHkeyCurrentUser, kSettingsKey, name);
+       },
+       "Linkhora", 0},
+      // The 1st instead: a cycle of its own, whose share is told.
+      {"a start day past the 28th", [&] { Limit(1, 29); }, kHeld, 1},
+      {"a share of 0: the 80 in force", [&] { fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "AvisoPorcento", 0); },
+       kHeld, 0},
+      {"a share of another type",
+       [&] { fakes.registry.SetValue(kHkeyCurrentUser, kSettingsKey, "AvisoPorcento", kRegBinary, {90, 0, 0, 0}); },
+       kHeld, 0},
+      {"hang-up of 2: off, as it was",
+       [&] { fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "DesconectarLimite", 2); }, kHeld, 0},
+  };
+  CreateMainWindow();
+  ASSERT_EQ(FLinkhora->RxTrayIcon1->Hint(), kHeld);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = backend.Balloons.size();
+    c.edit();
+    Poll();
+    EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), c.tip);
+    EXPECT_EQ(backend.Balloons.size(), before + c.warnings);
+    Poll();
+    Poll();
+    EXPECT_EQ(backend.Balloons.size(), before + c.warnings);
+    // Put back as the box writes it.
+    WriteLimitSettings(TLimitSettings{1, 4, 80});
+    Poll();
+    EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), kHeld);
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// An outside change while the box is open shows at the poll; the box then
+// saved writes its own values, which show at once and warn no more than once.
+TEST_F(LimitInTheTray, TheBoxSavedAfterAnOutsideChangeHasTheLastWord) {
+  CreateMainWindow();
+  ASSERT_EQ(backend.Balloons.size(), 1u);
+  FLinkhora->LimiteMensal->Click();
+  ASSERT_NE(FLimite, nullptr);
+  ASSERT_TRUE(FLimite->Visible());
+  EXPECT_EQ(FLimite->EditHoras->Text(), "1");
+  Limit(2, 4);
+  Poll();
+  EXPECT_EQ(SecondLine(), "0 h 50 min de 2 h (41%)");
+  ASSERT_EQ(backend.Balloons.size(), 2u);  // the forecast's, for the new limit
+  EXPECT_TRUE(FLimite->Visible());
+  FLimite->EditAviso->UserTyped("90");
+  FLimite->BotaoOK->Click();
+  EXPECT_FALSE(FLimite->Visible());
+  EXPECT_EQ(ReadLimitSettings(), (TLimitSettings{1, 4, 90}));
+  EXPECT_EQ(SecondLine(), "0 h 50 min de 1 h (83%)");
+  const std::size_t after = backend.Balloons.size();
+  EXPECT_EQ(after, 3u);  // the forecast again, of the new share
+  Poll();
+  Poll();
+  EXPECT_EQ(backend.Balloons.size(), after);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 // ---------------------------------------------------------------- the box
