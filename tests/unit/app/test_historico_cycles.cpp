@@ -97,6 +97,35 @@ TEST_F(HistoricoCycles, CyclesTakeThePlaceOfMonthsWithTheShareOfTheLimit) {
                                                    {"14/12/2003 23:30:00", "15/12/2003 00:30:00", "1:00:00"}}));
 }
 
+// An open history follows the limit changed outside the box at the next
+// poll: months to cycles and back, the share's column with the limit, and a
+// value out of range read as its default (the 1st: months).
+TEST_F(HistoricoCycles, AnOpenHistoryFollowsTheLimitChangedOutsideTheBox) {
+  Open();
+  ASSERT_FALSE(FHistorico->ShowsCycles());
+  struct Step {
+    const char* name;
+    std::uint32_t hours, day;
+    bool cycles;
+    const char* label;
+    const char* last;  // the list's last column
+  } steps[] = {
+      {"cycles from the 15th", 20, 15, true, "Ciclos:", "% do limite"},
+      {"a start day out of range", 20, 29, false, "Meses:", "% do limite"},
+      {"no limit, cycles from the 10th", 0, 10, true, "Ciclos:", "Maior sess\xE3o"},
+      {"hours out of range: no limit", 745, 1, false, "Meses:", "Maior sess\xE3o"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Settings(step.hours, step.day);
+    Poll();
+    Poll();
+    EXPECT_EQ(FHistorico->ShowsCycles(), step.cycles);
+    EXPECT_EQ(FHistorico->LabelPeriodos->Caption(), step.label);
+    EXPECT_EQ(FHistorico->ListaPeriodos->Columns().back().Caption, step.last);
+  }
+}
+
 TEST_F(HistoricoCycles, FromTheFirstItIsTheListOfMonthsWithTheShareOnlyWhenALimitIsSet) {
   Open();
   const std::vector<std::string> months{"M\xEAs", "Sess\xF5" "es", "Minuto(s)", "Hora(s)", "Dia(s)", "Maior sess\xE3o"};
