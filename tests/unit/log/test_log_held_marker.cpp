@@ -3,7 +3,10 @@
 // heartbeat, before the lines of the sessions that came after it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "LogFixture.h"
+#include "log/MonthLog.h"
 
 namespace {
 
@@ -178,6 +181,37 @@ TEST_F(HeldMarker, BothMarkersHeldFailTheHeartbeatUntilOneIsFree) {
     Exit();
     EXPECT_EQ(File(kLog), earlier + C("21:02:45") + end);
   }
+}
+
+// Both held through the turn of the month, the program closed before either
+// is free: the session's connect line ends January's log and its close at
+// the last heartbeat begins February's, as a reading of the two closes it;
+// the next start, with both free, closes the crashed runs in January.
+TEST_F(HeldMarker, AnExitWithBothHeldAcrossTheMonthsTurnClosesInTheNextMonth) {
+  const std::string kSpare = "Linkhora Conectado 2.tvx";
+  const std::string kFebruary = "Linkhora 200402.tvx";
+  SetCrashedSession(fakes.files);
+  fakes.files.SetFile(kLog, C("20:00:00") + C("20:20:00"));
+  fakes.files.SetFile(kSpare, M("20:30:00") + "\r\n" + M("20:20:00") + "\r\n");
+  fakes.files.LockFile(kMarker);
+  fakes.files.LockFile(kSpare);
+  backend.SetDateTime(EncodeDateTime(2004, 1, 31, 23, 57, 0));
+  EXPECT_NE(Start(), "");
+  Polls(10, false);  // to 23:59:30: the lines no longer wait
+  Poll(true);        // 23:59:45: connect
+  Poll(true);        // 00:00:00 on the 1st
+  Poll(true);        // 00:00:15
+  Exit();
+  EXPECT_EQ(File(kLog), C("20:00:00") + C("20:20:00") + C("31/01/2004 23:59:45"));
+  EXPECT_EQ(File(kFebruary), D("01/02/2004 00:00:15"));
+  EXPECT_DOUBLE_EQ(std::round(MonthTotalMinutes(TMonth{2004, 2}) * 60), 15);
+  fakes.files.LockFile(kMarker, false);
+  fakes.files.LockFile(kSpare, false);
+  EXPECT_EQ(Start(), "");
+  EXPECT_EQ(File(kLog), C("20:00:00") + D("20:10:00") + C("20:20:00") + D("20:30:00") + C("31/01/2004 23:59:45"));
+  EXPECT_EQ(File(kFebruary), D("01/02/2004 00:00:15"));
+  EXPECT_FALSE(fakes.files.HasFile(kMarker));
+  EXPECT_FALSE(fakes.files.HasFile(kSpare));
 }
 
 // The same close run again (its marker left by a crash after the insert)
