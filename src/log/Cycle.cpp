@@ -46,15 +46,33 @@ TLimitSettings ReadLimitSettings() {
   return settings;
 }
 
-void WriteLimitSettings(const TLimitSettings& settings) {
-  TRegistry registry;
-  registry.RootKey = winapi::kHkeyCurrentUser;
-  if (!registry.OpenKey(kSettingsKey, true)) throw ERegistryException("Failed to set data for '" + std::string(kHoursValue) + "'");
+namespace {
+void WriteEach(TRegistry& registry, const TLimitSettings& settings) {
   registry.WriteDword(kHoursValue, static_cast<std::uint32_t>(settings.Hours));
   registry.WriteDword(kStartDayValue, static_cast<std::uint32_t>(settings.StartDay));
   registry.WriteDword(kWarnValue, static_cast<std::uint32_t>(settings.WarnPercent));
   registry.WriteDword(kHangUpValue, settings.HangUp ? 1 : 0);
   registry.WriteString(kConnectionValue, settings.Connection);
+}
+}  // namespace
+
+void WriteLimitSettings(const TLimitSettings& settings) {
+  TRegistry registry;
+  registry.RootKey = winapi::kHkeyCurrentUser;
+  if (!registry.OpenKey(kSettingsKey, true)) throw ERegistryException("Failed to set data for '" + std::string(kHoursValue) + "'");
+  const TLimitSettings before = ReadLimitSettings();
+  try {
+    WriteEach(registry, settings);
+  } catch (const ERegistryException&) {
+    // Refused halfway: what went in goes back, as far as the registry lets
+    // it, or the next poll would put in force a limit the user was told was
+    // not saved. The values after the refused one were never written.
+    try {
+      WriteEach(registry, before);
+    } catch (const ERegistryException&) {
+    }
+    throw;
+  }
 }
 
 TCycle CycleOf(TDateTime when, int startDay) {

@@ -33,7 +33,8 @@ inline constexpr int kMaxStartDay = 28;     // a day every month has
 // A missing key or value, a value of another type or out of range reads as
 // its default, without a word.
 TLimitSettings ReadLimitSettings();
-// Raises ERegistryException when a value cannot be written.
+// Raises ERegistryException when a value cannot be written, the values
+// written before it put back.
 void WriteLimitSettings(const TLimitSettings& settings);
 
 // One billing cycle: from the start day at 00:00:00 up to (not including)

@@ -350,6 +350,25 @@ TEST_F(LimitInTheTray, TheBoxSavedAfterAnOutsideChangeHasTheLastWord) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A save the registry refused halfway, the box then cancelled: the user was
+// told nothing was saved, so the next poll keeps the limit in force.
+TEST_F(LimitInTheTray, ASaveRefusedHalfwayChangesNothingAtTheNextPoll) {
+  CreateMainWindow();
+  ASSERT_EQ(SecondLine(), "0 h 50 min de 1 h (83%)");
+  fakes.registry.FailSetValue(5, "DiaInicio");
+  FLinkhora->LimiteMensal->Click();
+  ASSERT_NE(FLimite, nullptr);
+  FLimite->EditHoras->UserTyped("40");
+  FLimite->EditDia->UserTyped("15");
+  FLimite->BotaoOK->Click();
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(FLimite->Visible());
+  FLimite->BotaoCancelar->Click();
+  Poll();
+  EXPECT_EQ(SecondLine(), "0 h 50 min de 1 h (83%)");
+  EXPECT_EQ(ReadLimitSettings(), (TLimitSettings{1, 4, 80}));
+}
+
 // ---------------------------------------------------------------- the box
 
 class LimitBox : public AppFixture {
