@@ -15,6 +15,7 @@ SCENARIOS+=(
   "both_markers_held|the marker and the spare of two crashed runs held while a session comes and goes, then one while held: one box for it, its heartbeat in the marker once free|300"
   "clock_set_back_then_killed|the clock set back 50 s after the connect line (under what reads as a jump), a heartbeat, kill -9: the next start closes the session at its connect stamp, no box|90"
   "summer_time_ends_then_killed|the end of summer time during a session (Europe/Berlin), kill -9: the session split at the turn, the next start closes the second, no box|110"
+  "both_markers_held_at_exit|the marker and the spare of two crashed runs held through a session and the program closed with both still held: the session closed at its last heartbeat, the box in Portuguese naming the spare, and the next start closing the crashed runs in their places|300"
   "held_marker_and_the_clock_set_back|a crashed session's marker held while a session comes and goes under a clock set back: the close goes after its own connect line|230"
 )
 
@@ -352,4 +353,73 @@ held_marker_past_the_give_up() { held_marker_while_a_session_comes_and_goes; }
 both_markers_held() { held_marker_while_a_session_comes_and_goes "" spare; }
 held_marker_and_the_clock_set_back() {
   held_marker_while_a_session_comes_and_goes "$(date -d "$(date +%Y-%m)-01 10:05:00" +%s)"
+}
+
+# Both markers held (a backup program) through a session, and the program
+# closed while they still are: nowhere took a heartbeat, and the exit closes
+# the session at its last poll, as a later start would. Once they are free,
+# the next start closes the two crashed runs in their places, with no box.
+both_markers_held_at_exit() {
+  local log y m c0 b0 c2 b2 k s1 s2 after first
+  y=$(date +%Y)
+  m=$(date +%m)
+  log="$LOG/Linkhora $y$m.tvx"
+  c0="01$DS$m$DS$y 10${TS}00${TS}00"
+  b0="01$DS$m$DS$y 10${TS}30${TS}15"
+  c2="01$DS$m$DS$y 10${TS}40${TS}00"
+  b2="01$DS$m$DS$y 10${TS}50${TS}15"
+  k=$(key_of "$c0")
+  write_log "$log" "1 10:00:00 C" "1 10:40:00 C"
+  printf '%s - %s\r\n%s - %s\r\n' "$b0" "$k" "$c0" "$k" >"$LOG/$MARKER"
+  printf '%s - %s\r\n%s - %s\r\n' "$b2" "$k" "$c2" "$k" >"$LOG/$SPARE"
+  (cd "$LOG" && "$WINE" "$PROBE" lock "$MARKER" 400 "$S/unlock" >"$S/lock.out" 2>&1) &
+  (cd "$LOG" && "$WINE" "$PROBE" lock "$SPARE" 400 "$S/unlock" >"$S/lock2.out" 2>&1) &
+  wait_until 10 grep -qs '^locked' "$S/lock.out" && wait_until 10 grep -qs '^locked' "$S/lock2.out" || {
+    fail "probe could not hold both markers open: $(cat "$S/lock.out" "$S/lock2.out")"
+    return
+  }
+  step "marker and spare held open"
+  start_program || return
+  dismiss_box "the marker held at start" 15 || return
+  wait_tray_icon || return
+  # Past the polls the lines wait for the marker (eight), then a session.
+  wait_polls 10 200 || return
+  set_control "conn 1 8192 0"
+  dismiss_box "a session with both markers held" 60 || return
+  first=${BOX_TEXT%%\\x0A*}
+  expect "the box's first line" "N\\xE3o foi poss\\xEDvel acessar o arquivo $SPARE (erro 32)." "$first"
+  [ "$first" != "$BOX_TEXT" ] && [ -n "${BOX_TEXT#*\\x0A}" ] || fail "no system's words under the first line: $BOX_TEXT"
+  wait_until 30 has_lines "$log" 3 || {
+    fail "the session's connect line did not go on file"$'\n'"    found: $(esc_file "$log")"
+    return
+  }
+  s1=$(nth_stamp "$log" 3)
+  wait_polls $(($(poll_count) + 2)) || return
+  expect_no_box "a second box while both stay held" 0
+  show_main_window || return
+  mouse_click FLinkhora Fechar
+  wait_until 20 program_gone || {
+    fail "Fechar did not end the program"
+    return
+  }
+  after=$(now)
+  step "closed with both markers held"
+  expect_log "the session closed at the exit" "$log" "C:$c0" "C:$c2" "C:$s1" "D:$(nth_stamp "$log" 4)"
+  s2=$(nth_stamp "$log" 4)
+  # Its last poll: after its connect line, no later than the exit.
+  expect_range "the close after the connect line (s)" "$(stamp_gap "$s1" "$s2")" 15 120
+  expect_range "the close before the exit (s)" $((after - $(epoch_of "$s2"))) 0 60
+  expect "the held marker, untouched" "$b0 - $k\x0D\x0A$c0 - $k\x0D\x0A" "$(esc_file "$LOG/$MARKER")"
+  expect "the held spare, untouched" "$b2 - $k\x0D\x0A$c2 - $k\x0D\x0A" "$(esc_file "$LOG/$SPARE")"
+  touch "$S/unlock"
+  wait_until 5 grep -qs '^released' "$S/lock.out"
+  wait_until 5 grep -qs '^released' "$S/lock2.out"
+  step "marker and spare released"
+  start_program || return
+  wait_until 30 missing "$LOG/$MARKER" || fail "the marker stayed after the start"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+  wait_for 10 "the spare gone" missing "$LOG/$SPARE"
+  settle
+  expect_log "both crashed runs closed in their places, then the one closed at its exit" "$log" \
+    "C:$c0" "D:$b0" "C:$c2" "D:$b2" "C:$s1" "D:$s2"
+  expect_no_box "no error box at the start after the release" 2
 }
