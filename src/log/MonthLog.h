@@ -28,15 +28,19 @@ constexpr double kDaysPerMinute = 0.00069444;
 
 // The double itself: the x87 of the 32-bit build may keep a result in 80
 // bits wherever the compiler likes, and the totals, the history and the
-// month list must sum the same doubles to the bit.
+// month list must sum the same doubles to the bit. Elsewhere a double is
+// one already.
 [[gnu::always_inline]] inline double Stored(double value) {
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
   volatile double stored = value;
   return stored;
+#else
+  return value;
+#endif
 }
-// A pair's length in days, and in minutes, from its two stamps as stored.
-[[gnu::always_inline]] inline double PairDays(TDateTime start, TDateTime end) {
-  return Stored(Stored(end) - Stored(start));
-}
+// A pair's length in days, and in minutes, from its two stamps as stored
+// (stamps of the same era: the difference of the doubles is exact).
+[[gnu::always_inline]] inline double PairDays(TDateTime start, TDateTime end) { return Stored(end) - Stored(start); }
 [[gnu::always_inline]] inline double PairMinutes(TDateTime start, TDateTime end) {
   return Stored(std::max(0.0, PairDays(start, end) / kDaysPerMinute));
 }

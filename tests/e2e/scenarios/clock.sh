@@ -5,6 +5,7 @@
 SCENARIOS+=(
   "stopped_across_a_gap|the program stopped 50 s with the link up, then again with it gone at the wake: one session, closed at the last poll that saw it|200"
   "clock_jumps_forward|the clock moved an hour forward during a session: closed at the poll before, a new one at the poll after|90"
+  "clock_back_in_a_short_session_then_forward|the clock set back 50 s right after dialling in and the link gone at the next poll, then forward again and a second session: the first pair of no time, live, the second whole, no box|110"
   "summer_time_ends_during_a_session|the end of summer time (Europe/Berlin) during a session: closed at the poll before, a new one at the poll after|100"
 )
 
@@ -100,4 +101,49 @@ summer_time_ends_during_a_session() {
   expect "the last heartbeat, before the turn" "25${DS}10${DS}2026 02${TS}59" "${JUMP_BEAT:0:16}"
   expect "the new session's connect line, after it" "25${DS}10${DS}2026 02${TS}00" "${JUMP_CONNECT:0:16}"
   expect_no_box "no error box"
+}
+
+# A time sync right after dialling in puts the clock back 50 s (under a jump)
+# and the link goes at the next poll: the disconnect line never reads before
+# its connect line, the pair is one of no time and the status line says so.
+# The clock put forward again, the next session is an ordinary one.
+clock_back_in_a_short_session_then_forward() {
+  local log s1 s3 s4 p
+  set_control "conn 1 8192 0"
+  start_with_faketime $(($(now) - 3 * 3600)) || return
+  wait_tray_icon || return
+  wait_polls 1 || return
+  wait_for 10 "the marker after the first poll" exists "$LOG/$MARKER" || return
+  s1=$(nth_stamp "$LOG/$MARKER" 2)
+  log="$LOG/Linkhora $(key_of "$s1").tvx"
+  move_clock -50
+  set_control ""
+  p=$(poll_count)
+  wait_polls $((p + 1)) || return
+  wait_until 20 has_lines "$log" 2 || {
+    fail "no disconnect line after the clock went back"$'\n'"    found: $(esc_file "$log")"
+    return
+  }
+  wait_for 5 "the marker gone" missing "$LOG/$MARKER"
+  expect_log "a pair of no time, never one that ends before it begins" "$log" "C:$s1" "D:$s1"
+  expect "the status line" "Desconectado em $s1" "$(text_of FLinkhora Panel2)"
+  move_clock 50
+  set_control "conn 1 8192 0"
+  wait_until 40 has_lines "$log" 3 || {
+    fail "no connect line for the second session"$'\n'"    found: $(esc_file "$log")"
+    return
+  }
+  s3=$(nth_stamp "$log" 3)
+  p=$(poll_count)
+  wait_polls $((p + 1)) || return
+  set_control ""
+  wait_until 40 has_lines "$log" 4 || {
+    fail "no disconnect line for the second session"$'\n'"    found: $(esc_file "$log")"
+    return
+  }
+  s4=$(nth_stamp "$log" 4)
+  expect_log "the second session after the first" "$log" "C:$s1" "D:$s1" "C:$s3" "D:$s4"
+  expect_range "seconds from the first pair to the second connect line" "$(stamp_gap "$s1" "$s3")" 1 120
+  expect_range "the second session's length (s)" "$(stamp_gap "$s3" "$s4")" 15 60
+  expect_no_box "no error box" 2
 }
