@@ -4,6 +4,7 @@
 
 SCENARIOS+=(
   "limit_warning_once|a limit of 1 h from yesterday, 50 min used: the tip's second line, one warning, none after a restart|110"
+  "limit_changed_outside|the limit edited in the registry while the program runs (another value, a value of another type, the value gone): the tip follows at the next poll, no box|110"
   "limit_box_from_tray_menu|the limit's box from the tray menu: typed letters refused, a limit saved and shown in the tip|60"
 )
 
@@ -167,5 +168,39 @@ limit_box_from_tray_menu() {
   expect_soon 5 "the settings saved as DWORDs" "40 15 80" \
     eval 'echo "$(limit_value LimiteHoras) $(limit_value DiaInicio) $(limit_value AvisoPorcento)"'
   expect "the tray tip with the cycle's use" "Linkhora\\x0A0 h 0 min de 40 h (0%)" "$(tray_tip)"
+  expect_no_box "no error box"
+}
+
+# As a copy in another folder, or a hand in regedit, changes it: each edit
+# shows in the tip at the next poll; what the box would never write reads
+# as no limit.
+limit_changed_outside() {
+  local yesterday day session
+  yesterday=$(date -d "$(date +%F) -1 day" +%F)
+  day=$((10#$(date -d "$yesterday" +%d)))
+  [ "$day" -le 28 ] || day=28
+  reg add "$LIMIT_KEY" /v LimiteHoras /t REG_DWORD /d 1 /f >/dev/null
+  reg add "$LIMIT_KEY" /v DiaInicio /t REG_DWORD /d "$day" /f >/dev/null
+  session=$(date -d "$yesterday 10:00:00" +%s)
+  printf '%s - Conectado\r\n%s - Desconectado\r\n' "$(stamp_at "$session")" "$(stamp_at $((session + 3000)))" \
+    >"$LOG/Linkhora $(key_at "$session").tvx"
+  start_program || return
+  wait_tray_icon || return
+  limit_warning 30 >/dev/null
+  expect_soon 20 "the tip at start" "Linkhora\\x0A0 h 50 min de 1 h (83%)" tray_tip
+  local edit want
+  while IFS="|" read -r -u 3 edit want; do
+    eval "$edit" >/dev/null
+    step "registry: $edit"
+    expect_soon 40 "the tip after: $edit" "$want" tray_tip
+    limit_warning 1 >/dev/null
+  done 3<<'EDITS'
+reg add "$LIMIT_KEY" /v LimiteHoras /t REG_DWORD /d 2 /f|Linkhora\x0A0 h 50 min de 2 h (41%)
+reg add "$LIMIT_KEY" /v LimiteHoras /t REG_SZ /d 3 /f|Linkhora
+reg add "$LIMIT_KEY" /v LimiteHoras /t REG_DWORD /d 1 /f|Linkhora\x0A0 h 50 min de 1 h (83%)
+reg add "$LIMIT_KEY" /v LimiteHoras /t REG_DWORD /d 745 /f|Linkhora
+reg add "$LIMIT_KEY" /v LimiteHoras /t REG_DWORD /d 1 /f|Linkhora\x0A0 h 50 min de 1 h (83%)
+reg delete "$LIMIT_KEY" /v LimiteHoras /f|Linkhora
+EDITS
   expect_no_box "no error box"
 }
