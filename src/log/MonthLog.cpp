@@ -75,6 +75,7 @@ TSessionLineKind SessionLineKind(std::string_view line) { return Classify(line);
 void TSessionSink::Unclosed(const TLogSession&) {}
 void TSessionSink::PassedOver(int, std::string_view) {}
 void TSessionSink::End(TMonth, bool) {}
+bool TSessionSink::TakesWrittenText() const { return true; }
 
 namespace {
 
@@ -87,7 +88,12 @@ class TReader {
   static constexpr bool kText = !requires { Sink::kWithoutText; };
 
  public:
-  TReader(TReadMode mode, Sink& sink) : mode_(mode), sink_(sink) {}
+  TReader(TReadMode mode, Sink& sink)
+      : mode_(mode),
+        sink_(sink),
+        writtenText_(kText && (mode == TReadMode::Totals || sink.TakesWrittenText())),
+        dateSeparator_(FormatSettings.DateSeparator),
+        timeSeparator_(FormatSettings.TimeSeparator) {}
 
   void Read(TMonth month) {
     // The last connect line of the log before, when this is its next month.
@@ -167,6 +173,7 @@ class TReader {
       // Read now, apart from the pair's sum; a stamp that does not read
       // raises only once its pair counts, from its text.
       openReads_ = stamps_.TryRead(line.data(), line.size(), openStart_);
+      if constexpr (kText) openAsWritten_ = mode_ == TReadMode::Lenient && openReads_ && AsWritten(line);
       if (kText || !openReads_ || mode_ == TReadMode::Lenient) SetStamp(openStamp_, line);
       // A line as the program writes it is its stamp and the suffix again.
       openWritten_ = written;
@@ -187,6 +194,12 @@ class TReader {
     } else {
       PassOver(number_, line);  // a disconnect line with no session to close
     }
+  }
+
+  // Read, a stamp of this shape is TimeStamp's text again. The shape is
+  // told again after TryRead, which the compiler merges with TryRead's own.
+  LINKHORA_HOT bool AsWritten(std::string_view line) const {
+    return IsStampShaped(line.data(), line.size()) && line[2] == dateSeparator_ && line[13] == timeSeparator_;
   }
 
   bool ReadsInMonth(std::string_view line, TMonth month, TDateTime& when) {
@@ -216,11 +229,7 @@ class TReader {
 
   void Close(std::string_view line) {
     TLogSession& s = Fresh(month_);
-    if constexpr (kText) {
-      s.StartStamp = openStamp_;
-      SetStamp(s.EndStamp, line);
-      JoinNames(s.Names, openNames_, line);
-    }
+    if constexpr (kText) JoinNames(s.Names, openNames_, line);
     s.StartLine = openLine_;
     s.EndLine = number_;
     if (mode_ == TReadMode::Totals) {
@@ -232,6 +241,16 @@ class TReader {
       return;
     } else {
       s.Start = openStart_;
+    }
+    if constexpr (kText) {
+      s.StartWritten = openAsWritten_;
+      s.EndWritten = mode_ == TReadMode::Lenient && AsWritten(line);
+      if (writtenText_ || !s.StartWritten || !s.EndWritten) {
+        s.StartStamp = openStamp_;
+        SetStamp(s.EndStamp, line);
+      } else {
+        s.StartStamp.size = s.EndStamp.size = 0;
+      }
     }
     Add(s);
   }
@@ -264,6 +283,8 @@ class TReader {
     const bool reads = knowsPrevious_ ? openReads_ : previousStampReads_;
     s.Across = reads ? (knowsPrevious_ ? openStart_ : previousStart_) : s.Start;
     if constexpr (kText) {
+      s.StartWritten = false;
+      s.EndWritten = mode_ == TReadMode::Lenient && AsWritten(line);
       s.StartStamp = TStamp{};
       SetStamp(s.EndStamp, line);
       if (reads)
@@ -287,6 +308,8 @@ class TReader {
     s.ToMonthEnd = true;
     s.Across = end;
     if constexpr (kText) {
+      s.StartWritten = openAsWritten_;
+      s.EndWritten = false;
       s.StartStamp = openStamp_;
       SetStamp(s.EndStamp, TimeStamp(s.End));
       SetStamp(s.AcrossStamp, closing);
@@ -335,6 +358,7 @@ class TReader {
     TLogSession s;
     s.Month = month;
     if constexpr (kText) {
+      s.StartWritten = openAsWritten_;
       s.StartStamp = openStamp_;
       s.Names = openNames_;
     }
@@ -346,6 +370,10 @@ class TReader {
 
   TReadMode mode_;
   Sink& sink_;
+  // The stamps' text of every pair, written ones too.
+  const bool writtenText_;
+  const char dateSeparator_;
+  const char timeSeparator_;
   TMonth month_{};
   int number_ = 0;
   bool seenEvent_ = false;
@@ -357,6 +385,7 @@ class TReader {
   bool openReads_ = false;
   TDateTime openStart_ = 0;
   bool openWritten_ = false;  // as the program writes it
+  bool openAsWritten_ = false;  // its stamp, as TimeStamp writes it
   std::string openText_;      // else, to pass over in Lenient mode
   TNames openNames_;
   // The log read before.

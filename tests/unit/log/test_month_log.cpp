@@ -376,6 +376,39 @@ TEST_F(MonthLogTest, ALogWrittenUnderOtherSeparatorsKeepsItsSessions) {
   EXPECT_EQ(SummarizeMonth(kJanuary).Sessions, 2);
 }
 
+// The history's reading keeps the text only of a stamp not written as
+// TimeStamp writes it; a pair with one such stamp shows both as written,
+// and a sink handed the same reading hears every stamp's text.
+TEST_F(MonthLogTest, TheHistorysReadingShowsEachStampAsWritten) {
+  const char* const pairs[][2] = {
+      {"05/01/2004 10:00:00", "05/01/2004 10:50:00"}, {"05-01-2004 11.00.00", "05/01/2004 11:05:00"},
+      {"06/01/2004 10:00:00", "06.01.2004 10:05:00"}, {"07/01/2004 10:00:00", "07/01/2004 10:05:00"},
+  };
+  std::string log;
+  for (const auto& pair : pairs) log += C(pair[0]) + D(pair[1]);
+  fakes.files.SetFile(MonthLogName(kJanuary), log + C("08-01-2004 10:00:00"));
+  class TStamps final : public TSessionSink {
+   public:
+    void Counted(const TLogSession& s) override { heard.push_back({s.StartStamp.data(), s.EndStamp.data()}); }
+    std::vector<std::pair<std::string, std::string>> heard;
+  } also;
+  for (TSessionSink* sink : {static_cast<TSessionSink*>(nullptr), static_cast<TSessionSink*>(&also)}) {
+    const TMonthLog::TRows rows = TMonthLog::ReadRows({kJanuary}, kJanuary, sink);
+    ASSERT_TRUE(rows.Kept);
+    ASSERT_EQ(rows.Kept->SessionCount(), 5);
+    for (std::size_t i = 0; i < std::size(pairs); ++i) {
+      SCOPED_TRACE(pairs[i][0]);
+      const TLogSession kept = rows.Kept->Session(static_cast<int>(i));
+      EXPECT_STREQ(kept.StartStamp.data(), pairs[i][0]);
+      EXPECT_STREQ(kept.EndStamp.data(), pairs[i][1]);
+    }
+    EXPECT_STREQ(rows.Kept->Session(4).StartStamp.data(), "08-01-2004 10:00:00");
+  }
+  ASSERT_EQ(also.heard.size(), std::size(pairs));
+  for (std::size_t i = 0; i < std::size(pairs); ++i)
+    EXPECT_EQ(also.heard[i], (std::pair<std::string, std::string>{pairs[i][0], pairs[i][1]}));
+}
+
 // The reader keeps the 1st of the month it read last; stamps that change
 // month, year, century and side of 30/12/1899 read as the full conversion
 // reads each of them.
