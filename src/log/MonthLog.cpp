@@ -68,6 +68,46 @@ LINKHORA_HOT void SetStamp(TStamp& stamp, std::string_view line) {
   std::memcpy(stamp.text.data(), line.data(), stamp.size);
 }
 
+// A stamp in the shape TimeStamp writes with the separators in force: read,
+// it is written again to the same text (the history keeps no text of it). Told a machine word at a time: each
+// character XORed with what it must be ('0' for a digit) must come to at
+// most 9 for a digit and 0 for a separator, tested with the byte's top bit.
+class TWrittenShape {
+  using TWord = std::uintptr_t;
+  static constexpr int kWords = sizeof(TWord) == 8 ? 3 : 5;
+  // Where each word begins, the last one ending with the stamp's 19th character.
+  static constexpr int At(int w) { return w + 1 < kWords ? w * static_cast<int>(sizeof(TWord)) : 19 - static_cast<int>(sizeof(TWord)); }
+
+ public:
+  TWrittenShape() {
+    char want[19], top[19];
+    for (int i = 0; i < 19; ++i) {
+      const bool digit = i != 2 && i != 5 && i != 10 && i != 13 && i != 16;
+      want[i] = digit ? '0' : i == 10 ? ' ' : i == 13 || i == 16 ? FormatSettings.TimeSeparator : FormatSettings.DateSeparator;
+      top[i] = static_cast<char>(0x7F - (digit ? 9 : 0));
+    }
+    for (int w = 0; w < kWords; ++w) {
+      std::memcpy(&want_[w], want + At(w), sizeof(TWord));
+      std::memcpy(&top_[w], top + At(w), sizeof(TWord));
+    }
+  }
+  LINKHORA_HOT bool Holds(std::string_view line) const {
+    if (line.size() < kStampSize) return false;
+    TWord bad = 0;
+    for (int w = 0; w < kWords; ++w) {
+      TWord x;
+      std::memcpy(&x, line.data() + At(w), sizeof(TWord));
+      x ^= want_[w];
+      bad |= x | (x + top_[w]);
+    }
+    return (bad & static_cast<TWord>(0x8080808080808080ull)) == 0;
+  }
+
+ private:
+  TWord want_[kWords];
+  TWord top_[kWords];
+};
+
 }  // namespace
 
 TSessionLineKind SessionLineKind(std::string_view line) { return Classify(line); }
@@ -91,9 +131,7 @@ class TReader {
   TReader(TReadMode mode, Sink& sink)
       : mode_(mode),
         sink_(sink),
-        writtenText_(kText && (mode == TReadMode::Totals || sink.TakesWrittenText())),
-        dateSeparator_(FormatSettings.DateSeparator),
-        timeSeparator_(FormatSettings.TimeSeparator) {}
+        writtenText_(kText && (mode == TReadMode::Totals || sink.TakesWrittenText())) {}
 
   void Read(TMonth month) {
     // The last connect line of the log before, when this is its next month.
@@ -196,11 +234,7 @@ class TReader {
     }
   }
 
-  // Read, a stamp of this shape is TimeStamp's text again. The shape is
-  // told again after TryRead, which the compiler merges with TryRead's own.
-  LINKHORA_HOT bool AsWritten(std::string_view line) const {
-    return IsStampShaped(line.data(), line.size()) && line[2] == dateSeparator_ && line[13] == timeSeparator_;
-  }
+  LINKHORA_HOT bool AsWritten(std::string_view line) const { return shape_.Holds(line); }
 
   bool ReadsInMonth(std::string_view line, TMonth month, TDateTime& when) {
     return stamps_.TryRead(line.data(), line.size(), when) && MonthOf(when) == month;
@@ -372,8 +406,7 @@ class TReader {
   Sink& sink_;
   // The stamps' text of every pair, written ones too.
   const bool writtenText_;
-  const char dateSeparator_;
-  const char timeSeparator_;
+  const TWrittenShape shape_;  // with the separators in force as the reading began
   TMonth month_{};
   int number_ = 0;
   bool seenEvent_ = false;
