@@ -68,46 +68,6 @@ LINKHORA_HOT void SetStamp(TStamp& stamp, std::string_view line) {
   std::memcpy(stamp.text.data(), line.data(), stamp.size);
 }
 
-// A stamp in the shape TimeStamp writes with the separators in force: read,
-// it is written again to the same text (the history keeps no text of it). Told a machine word at a time: each
-// character XORed with what it must be ('0' for a digit) must come to at
-// most 9 for a digit and 0 for a separator, tested with the byte's top bit.
-class TWrittenShape {
-  using TWord = std::uintptr_t;
-  static constexpr int kWords = sizeof(TWord) == 8 ? 3 : 5;
-  // Where each word begins, the last one ending with the stamp's 19th character.
-  static constexpr int At(int w) { return w + 1 < kWords ? w * static_cast<int>(sizeof(TWord)) : 19 - static_cast<int>(sizeof(TWord)); }
-
- public:
-  TWrittenShape() {
-    char want[19], top[19];
-    for (int i = 0; i < 19; ++i) {
-      const bool digit = i != 2 && i != 5 && i != 10 && i != 13 && i != 16;
-      want[i] = digit ? '0' : i == 10 ? ' ' : i == 13 || i == 16 ? FormatSettings.TimeSeparator : FormatSettings.DateSeparator;
-      top[i] = static_cast<char>(0x7F - (digit ? 9 : 0));
-    }
-    for (int w = 0; w < kWords; ++w) {
-      std::memcpy(&want_[w], want + At(w), sizeof(TWord));
-      std::memcpy(&top_[w], top + At(w), sizeof(TWord));
-    }
-  }
-  LINKHORA_HOT bool Holds(std::string_view line) const {
-    if (line.size() < kStampSize) return false;
-    TWord bad = 0;
-    for (int w = 0; w < kWords; ++w) {
-      TWord x;
-      std::memcpy(&x, line.data() + At(w), sizeof(TWord));
-      x ^= want_[w];
-      bad |= x | (x + top_[w]);
-    }
-    return (bad & static_cast<TWord>(0x8080808080808080ull)) == 0;
-  }
-
- private:
-  TWord want_[kWords];
-  TWord top_[kWords];
-};
-
 }  // namespace
 
 TSessionLineKind SessionLineKind(std::string_view line) { return Classify(line); }
@@ -211,7 +171,7 @@ class TReader {
       // Read now, apart from the pair's sum; a stamp that does not read
       // raises only once its pair counts, from its text.
       openReads_ = stamps_.TryRead(line.data(), line.size(), openStart_);
-      if constexpr (kText) openAsWritten_ = mode_ == TReadMode::Lenient && openReads_ && AsWritten(line);
+      if constexpr (kText) openAsWritten_ = mode_ == TReadMode::Lenient && openReads_ && shape_.Holds(line);
       if (kText || !openReads_ || mode_ == TReadMode::Lenient) SetStamp(openStamp_, line);
       // A line as the program writes it is its stamp and the suffix again.
       openWritten_ = written;
@@ -233,8 +193,6 @@ class TReader {
       PassOver(number_, line);  // a disconnect line with no session to close
     }
   }
-
-  LINKHORA_HOT bool AsWritten(std::string_view line) const { return shape_.Holds(line); }
 
   bool ReadsInMonth(std::string_view line, TMonth month, TDateTime& when) {
     return stamps_.TryRead(line.data(), line.size(), when) && MonthOf(when) == month;
@@ -278,7 +236,7 @@ class TReader {
     }
     if constexpr (kText) {
       s.StartWritten = openAsWritten_;
-      s.EndWritten = mode_ == TReadMode::Lenient && AsWritten(line);
+      s.EndWritten = mode_ == TReadMode::Lenient && shape_.Holds(line);
       if (writtenText_ || !s.StartWritten || !s.EndWritten) {
         s.StartStamp = openStamp_;
         SetStamp(s.EndStamp, line);
@@ -318,7 +276,7 @@ class TReader {
     s.Across = reads ? (knowsPrevious_ ? openStart_ : previousStart_) : s.Start;
     if constexpr (kText) {
       s.StartWritten = false;
-      s.EndWritten = mode_ == TReadMode::Lenient && AsWritten(line);
+      s.EndWritten = mode_ == TReadMode::Lenient && shape_.Holds(line);
       s.StartStamp = TStamp{};
       SetStamp(s.EndStamp, line);
       if (reads)
