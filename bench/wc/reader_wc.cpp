@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
     sink = sink + rows.Summaries.at(history).Minutes + sessions.Count();
   };
   // With an argument, for a profiler: "history" reads the history twenty
-  // times, anything else the totals a hundred times, before the figures.
+  // times, anything else the totals three hundred times, and nothing more.
   if (argc > 1 && std::string(argv[1]) == "history") {
     for (int i = 0; i < 20; ++i) readHistory();
+  } else if (argc > 1) {
+    for (int i = 0; i < 300; ++i) sink = sink + MonthTotalMinutes(totals);
   } else {
-    if (argc > 1)
-      for (int i = 0; i < 100; ++i) sink = sink + MonthTotalMinutes(totals);
     bench::Measure("totals", {MonthLogName(totals)}, [&] { sink = sink + MonthTotalMinutes(totals); });
     bench::Measure("history", {MonthLogName(history)}, readHistory);
     bench::Measure("totals-3M", {MonthLogName(history)}, [&] { sink = sink + MonthTotalMinutes(history); });

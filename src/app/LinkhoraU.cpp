@@ -279,6 +279,7 @@ void TFLinkhora::Timer1Timer(TObject*) {
       errors));
   TStepErrors totals;
   totals.Run([this] { MonthBoxesAfterPoll(); });
+  FollowLimit();
   FollowTariff();
   errors.Run([this] { ShowCycleUse(); });
   ShowPollFaults(errors, totals);
@@ -584,12 +585,24 @@ void TFLinkhora::LimiteMensalClick(TObject*) {
 }
 
 void TFLinkhora::LimitSaved(TObject*) {
-  Use.Settings = FLimite->Settings;
+  // As it reads back, so that the next poll finds nothing changed.
+  TakeLimit(ReadLimitSettings());
+  ShowCycleUse();
+}
+
+// As the tariff: the box of a copy in another folder, or a hand, may change
+// the limit; the tip, the warnings and an open history follow at the next poll.
+void TFLinkhora::FollowLimit() {
+  const TLimitSettings settings = ReadLimitSettings();
+  if (!(settings == Use.Settings)) TakeLimit(settings);
+}
+
+void TFLinkhora::TakeLimit(const TLimitSettings& settings) {
+  Use.Settings = settings;
   // New settings, new thresholds: what was told of the old ones may be
   // told again of these.
   Use.ForgetWarnings();
   Use.Invalidate();
-  ShowCycleUse();
   // An open history turns from months to cycles, or back, and its shares.
   if (OnLogsChanged) OnLogsChanged(this);
 }

@@ -85,6 +85,8 @@ class TFLinkhora : public TForm {
   void TariffSaved(TObject* Sender);
   // The tariff in the registry, read again at each poll.
   void FollowTariff();
+  void FollowLimit();
+  void TakeLimit(const TLimitSettings& settings);
   // The connection stays up for the rest of the cycle, past the limit.
   void ManterConexaoClick(TObject* Sender);
 

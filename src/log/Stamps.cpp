@@ -16,6 +16,7 @@ bool TStampReader::NewMonth(const char* s) {
   const int year = Two(s + 6) * 100 + Two(s + 8), month = Two(s + 3);
   if (!TryEncodeDateTime(year, month, 1, 0, 0, 0, 0, first_)) return false;
   days_ = DaysInMonth(year, month);
+  byProduct_ = first_ >= kProductFrom;
   std::memcpy(month_, s + 3, sizeof month_);
   return true;
 }

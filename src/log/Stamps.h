@@ -46,39 +46,45 @@ LINKHORA_HOT bool IsDigitAt(const char* s, int i) { return static_cast<unsigned 
 
 namespace stamps {
 using TWord = std::uintptr_t;
-// The stamp in words, the last one ending with its 19th character.
-inline constexpr int kWords = sizeof(TWord) == 8 ? 3 : 5;
-constexpr int WordAt(int w) {
-  return w + 1 < kWords ? w * static_cast<int>(sizeof(TWord)) : static_cast<int>(kStampSize - sizeof(TWord));
+// The stamp's characters from `from` on in words, the last one ending with its 19th.
+constexpr int Words(int from) { return static_cast<int>((kStampSize - from + sizeof(TWord) - 1) / sizeof(TWord)); }
+constexpr int WordAt(int from, int w) {
+  return w + 1 < Words(from) ? from + w * static_cast<int>(sizeof(TWord)) : static_cast<int>(kStampSize - sizeof(TWord));
 }
 constexpr bool IsDigitPlace(int i) { return i != 2 && i != 5 && i != 10 && i != 13 && i != 16; }
 constexpr TWord Repeated(unsigned char byte) { return static_cast<TWord>(~TWord{0} / 0xFF * byte); }
-// 0xFF in each byte of word w that holds a digit's place (the x86's byte order).
-constexpr TWord DigitMask(int w) {
+// 0xFF in each byte of the word that holds a digit's place from `from` on
+// (the x86's byte order).
+constexpr TWord DigitMask(int from, int w) {
   TWord mask = 0;
   for (int i = 0; i < static_cast<int>(sizeof(TWord)); ++i)
-    if (IsDigitPlace(WordAt(w) + i)) mask |= static_cast<TWord>(0xFF) << (8 * i);
+    if (WordAt(from, w) + i >= from && IsDigitPlace(WordAt(from, w) + i)) mask |= static_cast<TWord>(0xFF) << (8 * i);
   return mask;
 }
+// Whether every digit's place from `From` on holds a digit, a word at a
+// time: a digit XORed with '0' is at most 9, so adding 0x76 leaves its top
+// bit clear; the separators' places are masked out first, so no byte
+// carries into the next unless it fails itself.
+template <int From>
+LINKHORA_HOT bool DigitsInPlace(const char* s) {
+  TWord bad = 0;
+  for (int w = 0; w < Words(From); ++w) {
+    TWord x;
+    std::memcpy(&x, s + WordAt(From, w), sizeof x);
+    x = (x ^ Repeated('0')) & DigitMask(From, w);
+    bad |= x | (x + Repeated(0x76));
+  }
+  return (bad & Repeated(0x80)) == 0;
+}
+// The time's two separators alike, as TimeStamp writes them.
+LINKHORA_HOT bool TimeSeparated(const char* s) { return !IsDigitAt(s, 13) && s[16] == s[13]; }
 }  // namespace stamps
 
 // Whether the first kStampSize characters at `text` have the stamp's shape.
 LINKHORA_HOT bool IsStampShaped(const char* s, std::size_t size) {
-  using namespace stamps;
-  if (size < kStampSize) return false;
-  // A word at a time: a digit XORed with '0' is at most 9, so adding 0x76
-  // leaves its top bit clear; the separators' places are masked out first,
-  // so no byte carries into the next unless it fails itself.
-  TWord bad = 0;
-  for (int w = 0; w < kWords; ++w) {
-    TWord x;
-    std::memcpy(&x, s + WordAt(w), sizeof x);
-    x = (x ^ Repeated('0')) & DigitMask(w);
-    bad |= x | (x + Repeated(0x76));
-  }
-  const bool digits = (bad & Repeated(0x80)) == 0;
   // The date's two separators alike, the time's too, as TimeStamp writes them.
-  return digits && !IsDigitAt(s, 2) && s[5] == s[2] && s[10] == ' ' && !IsDigitAt(s, 13) && s[16] == s[13];
+  return size >= kStampSize && stamps::DigitsInPlace<0>(s) && !IsDigitAt(s, 2) && s[5] == s[2] && s[10] == ' ' &&
+         stamps::TimeSeparated(s);
 }
 
 // Reads the first kStampSize characters of `text`; false, or EConvertError
@@ -87,15 +93,17 @@ bool TryReadStamp(const char* text, std::size_t size, TDateTime& result);
 TDateTime ReadStamp(const char* text, std::size_t size);
 
 // The same for the stamps of one log: the 1st of the month last read is
-// kept, so a stamp of the same month costs its digits.
+// kept, so a stamp of the same month costs its digits, and the day last
+// read, so a stamp of the same day costs its time's.
 class TStampReader {
  public:
   LINKHORA_HOT bool TryRead(const char* text, std::size_t size, TDateTime& result) {
-    return (IsStampShaped(text, size) && Shaped(text, result)) || Other(text, size, result);
+    return SameDay(text, size, result) || (IsStampShaped(text, size) && Shaped(text, result)) ||
+           Other(text, size, result);
   }
   LINKHORA_HOT TDateTime Read(const char* text, std::size_t size) {
     TDateTime result;
-    if (IsStampShaped(text, size) && Shaped(text, result)) return result;
+    if (SameDay(text, size, result) || (IsStampShaped(text, size) && Shaped(text, result))) return result;
     return OtherOrRaise(text, size);
   }
 
@@ -107,13 +115,42 @@ class TStampReader {
     const int day = Two(s), hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
     if (day < 1 || day > days_ || hour > 23 || minute > 59 || second > 59) return false;
     // As TryEncodeDateTime joins them, to the bit: the day number is whole.
-    result = DateTimeOf(first_ + (day - 1), hour, minute, second, 0);
+    const double date = first_ + (day - 1);
+    if (!byProduct_) {
+      result = DateTimeOf(date, hour, minute, second, 0);
+      return true;
+    }
+    std::memcpy(day_, s, sizeof day_);  // whole words: 11 bytes cost a string move
+    dayKept_ = true;
+    date_ = date;
+    result = date + ((hour * 60 + minute) * 60 + second) * kDaysPerSecond;
     return true;
   }
+  // "DD/MM/YYYY " as the day read last by its product has it.
+  LINKHORA_HOT bool SameDay(const char* s, std::size_t size, TDateTime& result) const {
+    if (!dayKept_ || size < kStampSize || !SameBytes<11>(s, day_) || !stamps::DigitsInPlace<11>(s) ||
+        !stamps::TimeSeparated(s))
+      return false;
+    const int hour = Two(s + 11), minute = Two(s + 14), second = Two(s + 17);
+    if (hour > 23 || minute > 59 || second > 59) return false;
+    result = date_ + ((hour * 60 + minute) * 60 + second) * kDaysPerSecond;
+    return true;
+  }
+  // From day 1024 (October 1902) on, a day's whole second times the double
+  // nearest 1/86400, added to the day, is the double the division gives:
+  // the day's size leaves the product's last bits below what the sum keeps,
+  // with the x87's extra bits or without (the tests try every second). It
+  // saves the x87 a division a stamp.
+  static constexpr double kDaysPerSecond = 1.0 / 86400;
+  static constexpr double kProductFrom = 1024;
   bool NewMonth(const char* s);
   static bool Other(const char* text, std::size_t size, TDateTime& result);
   static TDateTime OtherOrRaise(const char* text, std::size_t size);
   char month_[7] = {};  // "MM/YYYY" as written; empty while none is kept
   double first_ = 0;    // its 1st
   int days_ = 0;        // its days
+  bool byProduct_ = false;  // its 1st is from kProductFrom on
+  char day_[12] = {};  // and the hour's first digit
+  bool dayKept_ = false;
+  double date_ = 0;  // day_'s number
 };

@@ -243,6 +243,33 @@ TEST_F(LimitInTheTray, WithNoLimitTheTipIsTheStateAlone) {
   EXPECT_TRUE(backend.Balloons.empty());
 }
 
+// The limit changed outside the box (the box of a copy in another folder,
+// which shares the user's settings, or by hand): the tip and the warnings
+// follow at the next poll, and a poll that finds it as it was tells nothing again.
+TEST_F(LimitInTheTray, ChangedOutsideTheBoxItShowsAtTheNextPoll) {
+  CreateMainWindow();
+  ASSERT_EQ(backend.Balloons.size(), 1u);
+  Limit(2, 4);
+  Poll();
+  EXPECT_EQ(SecondLine(), "0 h 50 min de 2 h (41%)");
+  ASSERT_EQ(backend.Balloons.size(), 2u);
+  EXPECT_EQ(backend.Balloons[1].Text,
+            "Aviso do limite mensal: neste ritmo, o ciclo de 04/01 a 03/02 passar\xE1 de 2 h. "
+            "Previs\xE3o para o fim do ciclo: 14 h.");
+  fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "AvisoPorcento", 40);
+  Poll();
+  ASSERT_EQ(backend.Balloons.size(), 3u);
+  EXPECT_EQ(backend.Balloons[2].Text,
+            "Aviso do limite mensal: 0 h 50 min de 2 h (41%) usados no ciclo de 04/01 a 03/02. "
+            "Previs\xE3o para o fim do ciclo: 14 h.");
+  Poll();
+  Poll();
+  EXPECT_EQ(backend.Balloons.size(), 3u);
+  fakes.registry.SetDword(kHkeyCurrentUser, kSettingsKey, "LimiteHoras", 0);
+  Poll();
+  EXPECT_EQ(FLinkhora->RxTrayIcon1->Hint(), "Linkhora");
+}
+
 // ---------------------------------------------------------------- the box
 
 class LimitBox : public AppFixture {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -344,7 +345,9 @@ TEST_F(MonthLogTest, AReaderOfManyStampsReadsEachAsAFreshOne) {
       {"05/01/2004 10:00:00", true}, {"31/01/2004 10:00:00", true}, {"32/01/2004 10:00:00", false},
       {"31/02/2004 10:00:00", false}, {"31/01/2004 11:00:00", true}, {"29/02/2004 00:00:00", true},
       {"29/02/2003 00:00:00", false}, {"29/02/2004 00:00:01", true}, {"05/01/2004\r10:00:00", false},
-      {"05\r01\r2004 10:00:00", true}, {"05/01/2004 10:00:00", true}, {nul, false},
+      {"05\r01\r2004 10:00:00", true}, {"05/01/2004 10:00:00", true}, {"05/01/2004 10-00-00", true},
+      {"05/01/2004 10:00-00", false}, {"05/01/2004 10:0:000", false}, {"05/01/2004 10:00:0", true},
+      {"05/02/2004 10:00:00", true}, {"05/01/2004 10:00:01", true}, {nul, false},
   };
   TStampReader reader;
   for (const auto& [text, reads] : stamps) {
@@ -360,6 +363,34 @@ TEST_F(MonthLogTest, AReaderOfManyStampsReadsEachAsAFreshOne) {
 
 // A log written under "/" and ":" keeps its sessions after the settings
 // change to "-" and ".": the totals, the history and the export count them.
+// The reader takes a stamp's time of day as a product, not a division: every
+// second of a day in each power of two of day numbers the calendar reaches
+// (where the sum's rounding changes), and the days each side of the switch,
+// reads as the full conversion reads it, to the bit.
+TEST_F(MonthLogTest, EverySecondOfADayReadsAsTheConversionToTheBit) {
+  std::vector<int> days = {512, 1023, 1024, 38000};
+  for (int power = 1 << 10; power <= (1 << 21); power <<= 1) days.insert(days.end(), {power, 2 * power - 1});
+  TStampReader reader;
+  for (const int number : days) {
+    if (number > 2958465) continue;  // after 9999
+    const TDateTimeParts date = DecodeDateTime(number);
+    SCOPED_TRACE(number);
+    char stamp[20];
+    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d 00:00:00", date.Day, date.Month, date.Year);
+    int wrong = 0;
+    for (int second = 0; second < 86400; ++second) {
+      const int h = second / 3600, m = second / 60 % 60, s = second % 60;
+      const char time[] = {char('0' + h / 10), char('0' + h % 10), ':', char('0' + m / 10), char('0' + m % 10),
+                           ':',              char('0' + s / 10), char('0' + s % 10)};
+      std::memcpy(stamp + 11, time, sizeof time);
+      TDateTime read = -1;
+      if (!reader.TryRead(stamp, 19, read) || read != EncodeDateTime(date.Year, date.Month, date.Day, h, m, s, 0))
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << stamp;
+  }
+}
+
 TEST_F(MonthLogTest, ALogWrittenUnderOtherSeparatorsKeepsItsSessions) {
   fakes.files.SetFile(MonthLogName(kJanuary), C("05/01/2004 10:00:00") + D("05/01/2004 10:50:00") +
                                                    "05-01-2004 11.00.00 - Conectado\r\n" +
