@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the native tests and both Windows builds. Targets: native, native32,
-# win32, win64 (default: all). native32: the unit tests as static 32-bit
-# Linux code, run natively or under qemu (scripts/setup.sh).
+# win32, win64 (default: all), clang. native32: the unit tests as static
+# 32-bit Linux code, run natively or under qemu (scripts/setup.sh). clang:
+# the unit tests built by clang (sanitizers on), for what g++ lets through.
 set -euo pipefail
 source "$(dirname "$0")/lib/env.sh"
 
@@ -13,6 +14,10 @@ build_native32() {
   cmake_configure "$BUILD/native32" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/linux-i686.cmake"
   cmake --build "$BUILD/native32" -j "$JOBS"
+}
+build_clang() {
+  CC=clang CXX=clang++ cmake_configure "$BUILD/clang" -DCMAKE_BUILD_TYPE=Debug
+  cmake --build "$BUILD/clang" -j "$JOBS" --target unit_tests
 }
 build_win32() {
   cmake_configure "$BUILD/win32" -DCMAKE_BUILD_TYPE=MinSizeRel \

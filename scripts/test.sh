@@ -7,7 +7,8 @@
 #
 # A part alone builds only what it needs:
 #   native    native build: unit tests, fuzz targets (a short run each), the tool
-#             check, LEIAME.txt against the program's texts
+#             check, LEIAME.txt against the program's texts; the unit tests
+#             built by clang too, where clang++ is installed
 #   native32  native32 build: the unit tests as static 32-bit Linux code (the
 #             shipped program's 32-bit pointers, size_t and long), natively or under qemu
 #   wine      win32 and win64 builds: the Windows programs' imports, unit tests under Wine
@@ -41,6 +42,10 @@ builds=()
 for t in native native32 win32 win64; do
   [[ " ${targets[*]} " == *" $t "* ]] && builds+=("$t")
 done
+# About a minute more: clang refuses code g++ takes (scripts/fuzz.sh and
+# developers build with it).
+have_clang() { command -v clang++ >/dev/null; }
+[[ " ${builds[*]} " == *" native "* ]] && have_clang && builds+=(clang)
 wants() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
 if wants i686; then "$ROOT/scripts/setup.sh" i686 || exit 1; else "$ROOT/scripts/setup.sh" || exit 1; fi
@@ -72,6 +77,13 @@ unit_tests() {  # name build-folder
 test_native() {
   echo "== native unit tests"
   unit_tests native "$BUILD/native"
+
+  echo "== unit tests built by clang"
+  if have_clang; then
+    unit_tests clang "$BUILD/clang"
+  else
+    echo "== clang: SKIPPED: no clang++ here (scripts/fuzz.sh --install installs it)"
+  fi
 
   echo "== fuzz targets (a short fixed-seed run each)"
   fpass=0; ffail=0

@@ -411,16 +411,16 @@ void TConnectionLog::CloseMarkedSession(const TMarkerItem& close) {
     return;
   }
 
-  // A heartbeat stamp that does not read: the session closes at its
-  // connect line's time.
-  const std::string closingLine = DisconnectLine(beatReads ? beatStamp : start.Stamp, close.Names.Later);
+  // A heartbeat earlier than its own connect line is a clock set back during
+  // the session: the close still goes after the connect line, in its log,
+  // and is stamped as that line, a session of no time. A heartbeat stamp
+  // that does not read: the session closes at its connect line's time too.
+  TDateTime connected = 0;
+  const bool setBack = beatReads && TryReadStamp(start.Stamp.data(), start.Stamp.size(), connected) && beat < connected;
+  const std::string closingLine = DisconnectLine(beatReads && !setBack ? beatStamp : start.Stamp, close.Names.Later);
   const std::string connectLine = ConnectLine(start.Stamp, close.Names.OnConnect);
   const TMonth startMonth = MonthOfKey(start.Key);
   const std::string startLog = MonthLogName(startMonth);
-  // A heartbeat earlier than its own connect line is a clock set back during
-  // the session: the close still goes after the connect line, in its log.
-  TDateTime connected = 0;
-  const bool setBack = beatReads && TryReadStamp(start.Stamp.data(), start.Stamp.size(), connected) && beat < connected;
   const TMonth closeMonth = setBack ? startMonth : month;
   const TLogSummary log = SummarizeLog(startLog, start.Stamp);
   if (!log.HoldsConnect) {
@@ -532,7 +532,7 @@ void TConnectionLog::ReadLateMarkers() {
     markerUnread_ = false;
     read = true;
   }
-  if (spareUnread_ && errors.Run([this] { TakeMarker(kSpareMarkerFileName); })) {
+  if (spareUnread_ && errors.Run([this] { TakeSpare(); })) {
     spareUnread_ = false;
     read = true;
   }
@@ -540,6 +540,15 @@ void TConnectionLog::ReadLateMarkers() {
   // The sessions of this run go into the marker before their lines go on file.
   if (read && !beatLine_.Text.empty()) WriteMarker();
   errors.Raise();
+}
+
+void TConnectionLog::TakeSpare() {
+  try {
+    TakeMarker(kSpareMarkerFileName);
+  } catch (const EInOutError& e) {
+    spareFault_ = e.ErrorCode;
+    throw;
+  }
 }
 
 void TConnectionLog::DeleteSpare() {
@@ -551,9 +560,14 @@ void TConnectionLog::DeleteSpare() {
 void TConnectionLog::WriteMarker() {
   RequireFolder();
   // A marker not read yet is another session's: it stays until it is, and
-  // this run's goes into the spare meanwhile (nowhere while both are held).
+  // this run's goes into the spare meanwhile. While both are unread the
+  // heartbeat has nowhere to go: the polls fail for the markers while the
+  // lines wait for them, and for the spare after that, so the user is told;
+  // the poll that reads one of them writes this run's marker there.
   const char* const name = !markerUnread_ ? kMarkerFileName : !spareUnread_ ? kSpareMarkerFileName : nullptr;
-  if (name == nullptr) return;
+  if (name == nullptr && markerBlocks_) return;
+  if (name == nullptr)
+    throw EInOutError(spareFault_ != 0 ? spareFault_ : winapi::kErrorSharingViolation, kSpareMarkerFileName);
   TMarker marker;
   marker.Beat = beatLine_;
   marker.Start = sessionStart_;
@@ -655,7 +669,7 @@ void TConnectionLog::RecoverOpenSession(TStepErrors& errors) {
   // A marker that cannot be read now is read at a later poll, and the lines
   // wait behind it. The spare's session came after the marker's.
   if (!errors.Run([this] { TakeMarker(kMarkerFileName); })) markerUnread_ = true;
-  if (!errors.Run([this] { TakeMarker(kSpareMarkerFileName); })) spareUnread_ = true;
+  if (!errors.Run([this] { TakeSpare(); })) spareUnread_ = true;
   if (MarkerUnread()) {
     markerBlocks_ = true;
     markerTries_ = 0;
@@ -731,6 +745,10 @@ TConnectionLog::TChange TConnectionLog::UpdateSessionLog(TDateTime now, TStepErr
 }
 
 void TConnectionLog::CloseSession(TDateTime end, TStepErrors& errors) {
+  // A clock set back by less than a jump, in a session shorter than that:
+  // the pair is one of no time, never one that ends before it begins (a
+  // spreadsheet would count it negative).
+  end = std::max(end, sessionStartTime_);
   sessionOpen_ = false;
   closedOne_ = true;
   closedStart_ = sessionStartTime_;
@@ -802,12 +820,12 @@ TConnectionLog::TPollResult TConnectionLog::Poll(const TListing& list, TStepErro
     if (connectionSeen_) {
       result.Change = UpdateSessionLog(result.At, errors);
       reopened_ = true;
-    } else {
-      result.At = beatTime_;
     }
   } else {
     result.Change = UpdateSessionLog(result.At, errors);
   }
+  // The status text says what the disconnect line says.
+  if (result.Change == TChange::Closed) result.At = closedEnd_;
   asleep_ = false;
   lastPollKnown_ = true;
   // Both clocks read at one moment, however long the poll's file work took.
@@ -837,6 +855,12 @@ void TConnectionLog::Exit(TStepErrors& errors) {
     // stays as it is for the next start (what it carries is unknown); what
     // this run still owes goes into the spare.
     markerBlocks_ = false;
+    errors.Run([this] { WriteOwedLines(); });
+  }
+  // Both still held: no marker can carry the open session to the next
+  // start, so it closes now at its last heartbeat, as that start would.
+  if (sessionOpen_ && markerUnread_ && spareUnread_ && !beatLine_.Text.empty()) {
+    CloseSession(beatTime_, errors);
     errors.Run([this] { WriteOwedLines(); });
   }
   if (!beatLine_.Text.empty() && (!owed_.empty() || (sessionOpen_ && markerBehind_))) errors.Run([this] { WriteMarker(); });

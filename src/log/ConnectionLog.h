@@ -37,7 +37,7 @@ class IRunningSession {
 // (what cannot be written is owed), and hands its failures to the
 // TStepErrors it is given, the first one kept for the caller to show. None
 // raises.
-class TConnectionLog : public IRunningSession {
+class TConnectionLog final : public IRunningSession {
  public:
   enum class TChange { None, Opened, Closed };
   // What a poll did to the session, and the instant that stamped it.
@@ -163,6 +163,10 @@ class TConnectionLog : public IRunningSession {
   void ReadLateMarkers();
   bool MarkerUnread() const { return markerUnread_ || spareUnread_; }
   void DeleteSpare();
+  // TakeMarker for the spare, its fault's code kept for the heartbeats that
+  // find both markers unread (0: none met yet).
+  void TakeSpare();
+  long spareFault_ = 0;
   void CloseMarkedSession(const TMarkerItem& close);
   void RestoreLogReplacements();
   // A damaged marker was deleted, leaving a session open in the log: the

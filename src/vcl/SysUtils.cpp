@@ -8,29 +8,35 @@
 // ---------------------------------------------------------------- exceptions
 
 namespace {
-std::string InOutMessage(long code) {
+// The box's first line, in the program's own words: the file, and the code
+// for whoever is asked for help. The system's words go on the second.
+std::string InOutMessage(long code, const std::string& fileName) {
+  if (fileName.empty()) return Format("N\xE3o foi poss\xEDvel acessar um arquivo (erro %ld).", code);
+  return "N\xE3o foi poss\xEDvel acessar o arquivo " + fileName + Format(" (erro %ld).", code);
+}
+
+// 100 to 106 are the text-file layer's own codes, which the system has no
+// words for.
+bool OwnCode(long code) { return code >= 100 && code <= 106; }
+std::string OwnWords(long code) {
   switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
-    default: return Format("I/O error %ld", code);
+    case 100: return "Leitura al\xE9m do fim do arquivo.";
+    case 101: return "Disco cheio.";
+    case 102: return "Arquivo sem nome.";
+    case 103: return "Arquivo n\xE3o aberto.";
+    case 104: return "Arquivo n\xE3o aberto para leitura.";
+    case 105: return "Arquivo n\xE3o aberto para grava\xE7\xE3o.";
+    default: return "Entrada num\xE9rica inv\xE1lida.";
   }
 }
 }  // namespace
 
 EInOutError::EInOutError(long errorCode, std::string fileName)
-    : Exception(InOutMessage(errorCode)), ErrorCode(errorCode), FileName(std::move(fileName)) {}
+    : Exception(InOutMessage(errorCode, fileName)), ErrorCode(errorCode), FileName(std::move(fileName)) {}
 
 std::string EInOutError::Detail() const {
-  // 100 to 106 are the text-file layer's own codes, not the system's.
-  const bool own = ErrorCode >= 100 && ErrorCode <= 106;
-  const std::string words = ErrorCode > 0 && !own ? SysErrorMessage(ErrorCode) : std::string();
-  if (FileName.empty()) return words;
-  return words.empty() ? FileName : FileName + ": " + words;
+  if (OwnCode(ErrorCode)) return OwnWords(ErrorCode);
+  return ErrorCode > 0 ? SysErrorMessage(ErrorCode) : std::string();
 }
 
 std::string SysErrorMessage(long code) {
@@ -490,9 +496,9 @@ void ReplaceFileWith(const std::string& name, const std::function<void(TTextFile
       write(f);
       f.Flush();
       f.CloseFile();
-    } catch (EInOutError& e) {
+    } catch (const EInOutError& e) {
       discard();
-      if (e.FileName == temp) e.FileName = name;  // the user knows the file, not its temporary twin
+      if (e.FileName == temp) throw EInOutError(e.ErrorCode, name);  // the user knows the file, not its temporary twin
       throw;
     } catch (...) {
       discard();

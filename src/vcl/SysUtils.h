@@ -23,14 +23,15 @@ class Exception : public std::exception {
 };
 
 // A file operation failed; ErrorCode is the operating system's code (100 to
-// 106: the text-file layer's own), FileName the file it was about.
+// 106: the text-file layer's own), FileName the file it was about. The
+// message names the file and the code, in Portuguese.
 class EInOutError : public Exception {
  public:
   explicit EInOutError(long errorCode, std::string fileName = {});
   long ErrorCode;
   std::string FileName;
-  // The line under the message in the error box: the file's name and the
-  // system's own words for the code, as far as either is known.
+  // The line under the message in the error box: the system's own words for
+  // the code, in the user's language (empty where it has none).
   std::string Detail() const;
 };
 

@@ -4,20 +4,24 @@
 # session killed after its clock went back (libfaketime for the program
 # alone), and a held marker's close under a clock set back.
 
+SPARE="Linkhora Conectado 2.tvx"
+
 SCENARIOS+=(
   "killed_session_closed_at_start|killed during a session: the next start closes it|75"
   "garbage_and_closed_markers|a marker file with garbage, a marker of a closed session|30"
   "log_without_last_line_break|a log saved without its last line break: the watcher's and the recovery's lines on lines of their own|80"
   "crash_with_log_held_at_start|a crashed session's marker and the log held at start, a new session, a second crash: both sessions whole|90"
   "held_marker_past_the_give_up|a crashed session's marker held for three minutes while a session comes and goes: the close goes in its place|220"
-  "clock_set_back_then_killed|the clock set back 50 s after the connect line (under what reads as a jump), a heartbeat, kill -9: the next start closes the session, no box|90"
+  "both_markers_held|the marker and the spare of two crashed runs held while a session comes and goes, then one while held: one box for it, its heartbeat in the marker once free|300"
+  "clock_set_back_then_killed|the clock set back 50 s after the connect line (under what reads as a jump), a heartbeat, kill -9: the next start closes the session at its connect stamp, no box|90"
   "summer_time_ends_then_killed|the end of summer time during a session (Europe/Berlin), kill -9: the session split at the turn, the next start closes the second, no box|110"
   "held_marker_and_the_clock_set_back|a crashed session's marker held while a session comes and goes under a clock set back: the close goes after its own connect line|230"
 )
 
 # The session the program was killed in after its clock moved back: its
 # heartbeats read earlier than its connect line, and the next start closes
-# it at the last one all the same.
+# it at that line's own stamp, a session of no time, never one that ends
+# before it begins.
 killed_after_the_clock_went_back() {  # log s1: the session's log and connect stamp
   local log=$1 s1=$2 m
   kill_program
@@ -30,7 +34,7 @@ killed_after_the_clock_went_back() {  # log s1: the session's log and connect st
   start_program || return
   wait_until 10 missing "$LOG/$MARKER" || fail "the marker stayed after the start"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
   settle
-  expect_log "the session closed at its last heartbeat" "$log" "C:$s1" "D:$m"
+  expect_log "the session closed at its own connect stamp" "$log" "C:$s1" "D:$s1"
   expect_no_box "no box for a clock that moved" 2
 }
 
@@ -258,23 +262,40 @@ crash_with_log_held_at_start() {
 # go on file first, and once the marker can be read its session's close goes
 # in its place, after its own connect line and before the later session.
 # With a clock (epoch) the program starts under it, set back before the
-# held heartbeat, so the later session's stamps read earlier than it.
-held_marker_while_a_session_comes_and_goes() {  # [epoch]
-  local log y m c0 b0 k s1 s2
+# held heartbeat, so the later session's stamps read earlier than it. With
+# "spare", a spare marker of an earlier crashed run is held too: a session
+# after the lines stopped waiting has no marker to go to, one box tells it,
+# and its next heartbeat after the hold goes into the marker.
+held_marker_while_a_session_comes_and_goes() {  # [epoch] [spare]
+  local log y m c0 b0 k s1 s2 c2 b2 s3 s4 spare=${2:-} earlier
   y=$(date +%Y)
   m=$(date +%m)
   log="$LOG/Linkhora $y$m.tvx"
   c0="01$DS$m$DS$y 10${TS}00${TS}00"
   b0="01$DS$m$DS$y 10${TS}30${TS}15"
   k=$(key_of "$c0")
-  write_log "$log" "1 10:00:00 C"
+  if [ -n "$spare" ]; then
+    c2="01$DS$m$DS$y 10${TS}40${TS}00"
+    b2="01$DS$m$DS$y 10${TS}50${TS}15"
+    write_log "$log" "1 10:00:00 C" "1 10:40:00 C"
+    printf '%s - %s\r\n%s - %s\r\n' "$b2" "$k" "$c2" "$k" >"$LOG/$SPARE"
+    earlier=("C:$c0" "C:$c2")
+  else
+    write_log "$log" "1 10:00:00 C"
+    earlier=("C:$c0")
+  fi
   printf '%s - %s\r\n%s - %s\r\n' "$b0" "$k" "$c0" "$k" >"$LOG/$MARKER"
   (cd "$LOG" && "$WINE" "$PROBE" lock "$MARKER" 400 "$S/unlock" >"$S/lock.out" 2>&1) &
+  [ -z "$spare" ] || (cd "$LOG" && "$WINE" "$PROBE" lock "$SPARE" 400 "$S/unlock" >"$S/lock2.out" 2>&1) &
   wait_until 10 grep -qs '^locked' "$S/lock.out" || {
     fail "probe could not hold the marker open: $(cat "$S/lock.out")"
     return
   }
-  step "marker held open"
+  [ -z "$spare" ] || wait_until 10 grep -qs '^locked' "$S/lock2.out" || {
+    fail "probe could not hold the spare marker open: $(cat "$S/lock2.out")"
+    return
+  }
+  step "marker held open${spare:+, and the spare}"
   if [ -n "${1:-}" ]; then
     start_with_faketime "$1" || return
   else
@@ -287,26 +308,48 @@ held_marker_while_a_session_comes_and_goes() {  # [epoch]
   set_control ""
   wait_polls 4 || return
   # After eight polls the later lines no longer wait for the marker.
-  wait_until 180 has_lines "$log" 3 || {
+  wait_until 180 has_lines "$log" $((${#earlier[@]} + 2)) || {
     fail "the later session's lines did not go on file while the marker was held"$'\n'"    found: $(esc_file "$log")"
     return
   }
-  s1=$(nth_stamp "$log" 2)
-  s2=$(nth_stamp "$log" 3)
+  s1=$(nth_stamp "$log" $((${#earlier[@]} + 1)))
+  s2=$(nth_stamp "$log" $((${#earlier[@]} + 2)))
   [ -z "${1:-}" ] ||
     expect_range "the later session's connect line, seconds before the held heartbeat" "$(stamp_gap "$s1" "$b0")" 1 1800
-  expect_log "the later session on file while the marker is held" "$log" "C:$c0" "C:$s1" "D:$s2"
+  expect_log "the later session on file while the marker is held" "$log" "${earlier[@]}" "C:$s1" "D:$s2"
   expect "the held marker, untouched" "$b0 - $k\x0D\x0A$c0 - $k\x0D\x0A" "$(esc_file "$LOG/$MARKER")"
+  if [ -n "$spare" ]; then
+    expect "the held spare, untouched" "$b2 - $k\x0D\x0A$c2 - $k\x0D\x0A" "$(esc_file "$LOG/$SPARE")"
+    set_control "conn 1 8192 0"
+    dismiss_box "a session with both markers held" 60 || return
+    [[ "$BOX_TEXT" == *"$SPARE"* ]] || fail "the box does not name the spare marker: $BOX_TEXT"
+    expect_no_box "a second box while both stay held" 20
+    s3=$(nth_stamp "$log" $((${#earlier[@]} + 3)))
+  fi
   touch "$S/unlock"
   wait_until 5 grep -qs '^released' "$S/lock.out"
-  step "marker released"
+  [ -z "$spare" ] || wait_until 5 grep -qs '^released' "$S/lock2.out"
+  step "marker released${spare:+, and the spare}"
+  if [ -n "$spare" ]; then
+    wait_until 40 eval '[ "$(nth_stamp "$LOG/$MARKER" 2)" = "$s3" ]' ||
+      fail "the running session's heartbeat did not go into the marker after the release"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
+    set_control ""
+  fi
   wait_until 40 missing "$LOG/$MARKER" || fail "the marker stayed after it was released"$'\n'"    found: $(esc_file "$LOG/$MARKER")"
   settle
-  expect_log "the crashed session closed in its place, after its own connect line" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$s2"
+  if [ -n "$spare" ]; then
+    s4=$(nth_stamp "$log" 8)
+    expect_log "both crashed sessions closed in their places, then this run's two" "$log" \
+      "C:$c0" "D:$b0" "C:$c2" "D:$b2" "C:$s1" "D:$s2" "C:$s3" "D:$s4"
+    wait_for 5 "the spare gone" missing "$LOG/$SPARE"
+  else
+    expect_log "the crashed session closed in its place, after its own connect line" "$log" "C:$c0" "D:$b0" "C:$s1" "D:$s2"
+  fi
   expect_no_box "no error box after the release" 2
 }
 
 held_marker_past_the_give_up() { held_marker_while_a_session_comes_and_goes; }
+both_markers_held() { held_marker_while_a_session_comes_and_goes "" spare; }
 held_marker_and_the_clock_set_back() {
   held_marker_while_a_session_comes_and_goes "$(date -d "$(date +%Y-%m)-01 10:05:00" +%s)"
 }

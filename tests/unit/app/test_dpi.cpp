@@ -205,7 +205,7 @@ TEST_F(Scale, BoundsAndFontsOfEachWindow) {
     EXPECT_EQ(FLinkhora->Top(), 201);
     // And no control is left out: each is its 96 layout times dpi/96, its
     // edges scaled (so controls that touch keep touching), a form's size.
-    const auto scale = [dpi](int v) { return MulDivRound(v, dpi, 96); };
+    const auto scale = [d = dpi](int v) { return MulDivRound(v, d, 96); };
     for (auto [form, base] : {std::pair{static_cast<TForm*>(FLinkhora), &design},
                               std::pair{static_cast<TForm*>(FVelocidade), &designRate}})
       for (const auto& [name, b] : *base) {
@@ -584,7 +584,7 @@ TEST_F(Scale, NoWindowOpensLargerThanTheWorkArea) {
       EXPECT_LE(window.Width(), c.work.Width());
       EXPECT_LE(window.Height(), c.work.Height());
       const TRect frame = backend.FrameInsets(*form);
-      const auto scale = [ppi](int v) { return MulDivRound(v, ppi, 96); };
+      const auto scale = [d = ppi](int v) { return MulDivRound(v, d, 96); };
       for (const auto& [name, b] : design[form->Name]) {
         Bounds want{scale(b.left), scale(b.top), scale(b.left + b.width) - scale(b.left),
                     scale(b.top + b.height) - scale(b.top), scale(b.fontHeight)};
@@ -674,7 +674,7 @@ TEST_F(Scale, AtEachStopOfAWalkAcrossScreensAWindowIsAsIfMadeThere) {
     ResetLinkhoraModuleState();
     fakes.registry.RemoveValue(winapi::kHkeyCurrentUser, kSettingsKey, "LimiteHoras");
   };
-  auto window = [this](const std::string& name) -> TForm* {
+  auto window = [](const std::string& name) -> TForm* {
     for (TForm* form : std::initializer_list<TForm*>{FLinkhora, FVelocidade, FHistorico})
       if (form->Name == name) return form;
     return nullptr;

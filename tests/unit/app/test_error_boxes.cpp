@@ -29,7 +29,7 @@ TEST_F(ErrorBoxes, OneBoxPerFault) {
   Connect();
   for (int i = 0; i < 5; ++i) Poll();
   EXPECT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0], "I/O error 112.\nLinkhora Conectado.tvx: There is not enough space on the disk.");
+  EXPECT_EQ(Boxes()[0], "N\xE3o foi poss\xEDvel acessar o arquivo Linkhora Conectado.tvx (erro 112).\nThere is not enough space on the disk.");
   EXPECT_TRUE(FLinkhora->Log.SessionOpen());
   fakes.files.SetDiskCapacity(std::nullopt);
   Poll();  // clear: the owed connect line and the heartbeat go through
@@ -149,17 +149,20 @@ TEST_F(ErrorBoxes, TheBoxSaysTheFaultAndTheFile) {
     std::string shown;
   } cases[] = {
       {"a file error: the system's words on a second line", [] { throw EInOutError(32, "Linkhora 200401.tvx"); },
-       "I/O error 32.\nLinkhora 200401.tvx: The process cannot access the file because it is being used by another "
-       "process."},
+       "N\xE3o foi poss\xEDvel acessar o arquivo Linkhora 200401.tvx (erro 32).\nThe process cannot access the file because it is "
+       "being used by another process."},
       {"disk full", [] { throw EInOutError(39, "Linkhora Conectado.tvx"); },
-       "I/O error 39.\nLinkhora Conectado.tvx: The disk is full."},
-      {"a code the system has no words for", [] { throw EInOutError(1234, "x.tvx"); }, "I/O error 1234.\nx.tvx"},
-      {"the text-file layer's own code", [] { throw EInOutError(103, "x.tvx"); }, "I/O error 103.\nx.tvx"},
-      {"no file name", [] { throw EInOutError(5); }, "File access denied.\nAccess is denied."},
+       "N\xE3o foi poss\xEDvel acessar o arquivo Linkhora Conectado.tvx (erro 39).\nThe disk is full."},
+      {"a code the system has no words for", [] { throw EInOutError(1234, "x.tvx"); },
+       "N\xE3o foi poss\xEDvel acessar o arquivo x.tvx (erro 1234)."},
+      {"the text-file layer's own code", [] { throw EInOutError(103, "x.tvx"); },
+       "N\xE3o foi poss\xEDvel acessar o arquivo x.tvx (erro 103).\nArquivo n\xE3o aberto."},
+      {"no file name", [] { throw EInOutError(5); },
+       "N\xE3o foi poss\xEDvel acessar um arquivo (erro 5).\nAccess is denied."},
       {"a NUL byte: up to it, the full stop where it is seen",
        [] { throw EConvertError(std::string("'05/01\0/2004' is not a valid date and time", 42)); }, "'05/01."},
       {"a NUL in the file's name", [] { throw EInOutError(5, std::string("ab\0cd", 5)); },
-       "File access denied.\nab"},
+       "N\xE3o foi poss\xEDvel acessar o arquivo ab.\nAccess is denied."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,14 +195,44 @@ TEST_F(ErrorBoxes, OneBoxForTheLogAndMarkerHeldAcrossTheDisconnect) {
   EXPECT_EQ(File(kLog), C("21:00:15") + D("21:00:45"));
 }
 
+// The marker and the spare both held from before the start: the start tells
+// of the marker; a session after the lines stopped waiting for them has no
+// marker to go to, which one box tells, and the heartbeat after the hold
+// ends goes on file.
+TEST_F(ErrorBoxes, BothMarkersHeldTellOnceThatTheHeartbeatHasNowhereToGo) {
+  const std::string kSpare = "Linkhora Conectado 2.tvx";
+  Exit();
+  SetCrashedSession(fakes.files);
+  fakes.files.SetFile(kSpare, M("20:30:00") + "\r\n" + M("20:20:00") + "\r\n");
+  fakes.files.LockFile(kMarker);
+  fakes.files.LockFile(kSpare);
+  CreateMainWindow();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].substr(0, Boxes()[0].find('\n')),
+            "N\xE3o foi poss\xEDvel acessar o arquivo Linkhora Conectado.tvx (erro 32).");
+  for (int i = 0; i < 10; ++i) Poll();  // to 21:02:30
+  Connect();
+  for (int i = 0; i < 4; ++i) Poll();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{Boxes()[0],
+                                               "N\xE3o foi poss\xEDvel acessar o arquivo " + kSpare +
+                                                   " (erro 32).\nThe process cannot access the file because it is "
+                                                   "being used by another process."}));
+  fakes.files.LockFile(kMarker, false);
+  fakes.files.LockFile(kSpare, false);
+  Poll();  // 21:03:45
+  EXPECT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Beat(), M("21:03:45"));
+  EXPECT_FALSE(fakes.files.HasFile(kSpare));
+}
+
 // A fault met at start is the same fault when a poll meets it: one box,
 // naming the file (and the line whose stamp does not read), with a limit set
 // or not, until what failed goes through.
 class FaultsFromTheStart : public LimitFixture {};
 
 TEST_F(FaultsFromTheStart, OneBoxPerFaultFromTheStartOn) {
-  const std::string held = "I/O error 32.\nLinkhora 200401.tvx: The process cannot access the file because it is being "
-                           "used by another process.";
+  const std::string held = "N\xE3o foi poss\xEDvel acessar o arquivo Linkhora 200401.tvx (erro 32).\nThe process cannot "
+                           "access the file because it is being used by another process.";
   const std::string unstamped = "Linkhora 200401.tvx, linha 1: ' - Conectado' is not a valid date and time.";
   struct Case {
     const char* name;

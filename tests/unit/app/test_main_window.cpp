@@ -81,7 +81,7 @@ TEST_F(MainWindow, AnErrorInCreationIsShownAfterTheLaterSteps) {
   fakes.files.SetFile(LogOf("200311"), C("30/11/2003 20:00:00"));
   fakes.files.SetFile(kMarker, M("30/11/2003 21:07:33") + "\r\n");
   CreateMainWindow();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"File access denied.\nLinkhora 200401.tvx: Access is denied."});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"N\xE3o foi poss\xEDvel acessar o arquivo Linkhora 200401.tvx (erro 5).\nAccess is denied."});
   EXPECT_EQ(backend.MessageBoxes[0].Caption, "Linkhora");
   EXPECT_EQ(FLinkhora->RxSpeedButton1->Caption(), "N\xE3o inicializar");
   EXPECT_EQ(FLinkhora->Inicializar->Caption(), "N\xE3o inicializar com Windows");

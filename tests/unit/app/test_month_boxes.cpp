@@ -215,7 +215,7 @@ TEST_F(MonthTotals, UnreadableStampRaisesAndChangesNoLabel) {
 TEST_F(MonthTotals, UnreadableFileRaisesInputOutputError) {
   fakes.files.MakeDirectory(kLog);
   FLinkhora->RxSpeedButton6->Click();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"File access denied.\nLinkhora 200401.tvx: Access is denied."});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"N\xE3o foi poss\xEDvel acessar o arquivo Linkhora 200401.tvx (erro 5).\nAccess is denied."});
   EXPECT_EQ(FLinkhora->Label1->Caption(), "Minuto(s):");
 }
 

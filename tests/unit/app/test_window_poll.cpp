@@ -42,8 +42,8 @@ TEST_F(WindowPoll, TheStatusTextAndTheTrayShowEachChangeWhateverTheDisk) {
   fakes.files.LockFile(kLog);
   Connect();
   Poll();  // 21:01:30
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"I/O error 32.\nLinkhora 200401.tvx: The process cannot access the "
-                                               "file because it is being used by another process."});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"N\xE3o foi poss\xEDvel acessar o arquivo Linkhora 200401.tvx (erro 32).\nThe process "
+                                               "cannot access the file because it is being used by another process."});
   EXPECT_TRUE(FLinkhora->Log.SessionOpen());
   EXPECT_TRUE(FLinkhora->RxTrayIcon1->Animated());
   EXPECT_EQ(FLinkhora->Panel2->Caption(), "Conectado desde 05/01/2004 21:01:30");

@@ -113,9 +113,10 @@ TEST_F(ClockJumps, AClockMovedInStepsSplitsOnceItsDriftPassesTheLimit) {
       // Each pair is out by less than the limit, not the sum of the steps.
       {"forward 55 s at each of four polls", 4, [](ClockJumps& t, int) { t.MoveClock(55); }, 3,
        C("21:00:15") + D("21:01:40") + C("21:02:50") + D("21:04:00") + C("21:05:10") + D("21:05:25")},
+      // One that would end before it begins is one of no time.
       {"back 55 s at each of four polls", 4, [](ClockJumps& t, int) { t.MoveClock(-55); }, 3,
-       C("21:00:15") + D("20:59:50") + C("20:59:10") + D("20:58:30") + C("20:57:50") + D("20:58:05")},
-      {"a single step 59 s back", 1, [](ClockJumps& t, int) { t.MoveClock(-59); }, 1, C("21:00:15") + D("21:00:01")},
+       C("21:00:15") + D("21:00:15") + C("20:59:10") + D("20:59:10") + C("20:57:50") + D("20:58:05")},
+      {"a single step 59 s back", 1, [](ClockJumps& t, int) { t.MoveClock(-59); }, 1, C("21:00:15") + D("21:00:15")},
       // Syncs that come and go cancel out: an hour of them is one session.
       {"2 s forward and back by turns for an hour", 240,
        [](ClockJumps& t, int i) { t.MoveClock(i % 2 ? -2 : 2); }, 1, C("21:00:15") + D("22:00:45")},

@@ -24,7 +24,7 @@ class ClockSetBack : public LogFixture {
 // last heartbeat, with no box. Ten minutes back is a jump the running
 // program sees: it closed the session at the poll before it and opened
 // another. Under a minute is a sync it lets pass: the heartbeat then reads
-// earlier than the connect line.
+// earlier than the connect line, and the close is stamped as that line.
 TEST_F(ClockSetBack, ASessionKilledAfterTheClockWentBackIsClosedAtItsLastHeartbeat) {
   struct Case {
     const char* name;
@@ -33,7 +33,7 @@ TEST_F(ClockSetBack, ASessionKilledAfterTheClockWentBackIsClosedAtItsLastHeartbe
   } cases[] = {
       {"ten minutes back", -600, 4, M("20:51:15") + "\r\n" + M("20:50:30") + "\r\n",
        C("21:00:15") + D("21:00:15") + C("20:50:30") + D("20:51:15")},
-      {"55 seconds back", -55, 1, M("20:59:35") + "\r\n" + M("21:00:15") + "\r\n", C("21:00:15") + D("20:59:35")},
+      {"55 seconds back", -55, 1, M("20:59:35") + "\r\n" + M("21:00:15") + "\r\n", C("21:00:15") + D("21:00:15")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,8 +54,66 @@ TEST_F(ClockSetBack, ASessionKilledAfterTheClockWentBackIsClosedAtItsLastHeartbe
   }
 }
 
+// The clock goes back by less than a jump, in a session shorter than that,
+// and the link goes: the disconnect line is stamped as its connect line, a
+// session of no time, and the status says the same stamp. A longer session
+// ends where the clock says.
+TEST_F(ClockSetBack, ASessionShorterThanTheClocksMoveBackEndsAtItsOwnConnectStamp) {
+  struct Case {
+    const char* name;
+    TDateTime start;
+    int before;  // polls that see the link after its connect line, before the move
+    int back;
+    int beats;   // polls that see it after the move
+    bool sleep;  // then a sleep the system told of, the link gone at the wake
+    std::string logName, log;
+    std::string end;  // the stamp the status shows
+  } cases[] = {
+      {"back 50 s, the link gone", kStart, 0, -50, 0, false, kLog, C("21:00:15") + D("21:00:15"),
+       "05/01/2004 21:00:15"},
+      {"back 50 s, a heartbeat, asleep, the link gone", kStart, 0, -50, 1, true, kLog, C("21:00:15") + D("21:00:15"),
+       "05/01/2004 21:00:15"},
+      // Back over the turn of the month: the close stays in its connect line's log.
+      {"back 40 s into last month", EncodeDateTime(2004, 2, 1, 0, 0, 0), 0, -40, 0, false, kFeb,
+       C("01/02/2004 00:00:15") + D("01/02/2004 00:00:15"), "01/02/2004 00:00:15"},
+      {"back 50 s after 45 s online", kStart, 3, -50, 0, false, kLog, C("21:00:15") + D("21:00:25"),
+       "05/01/2004 21:00:25"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    backend.SetDateTime(c.start);
+    Start();
+    EXPECT_EQ(Poll(true), "");  // the connect line
+    Polls(c.before, true);
+    MoveClock(c.back);
+    Polls(c.beats, true);
+    if (c.sleep) {
+      Log().MachineSleeps();
+      backend.SetDateTime(Now() + 2.0 / 24);
+    }
+    backend.AdvanceTime(15000);
+    TStepErrors errors;
+    const TConnectionLog::TPollResult poll = Log().Poll([] {}, errors);
+    EXPECT_FALSE(errors.Failed());
+    EXPECT_EQ(poll.Change, TConnectionLog::TChange::Closed);
+    EXPECT_EQ(TimeStamp(poll.At), c.end);
+    TDateTime start = 0, end = 0;
+    ASSERT_TRUE(Log().LastClosedSession(start, end));
+    EXPECT_EQ(TimeStamp(end), c.end);
+    EXPECT_EQ(File(c.logName), c.log);
+    if (c.logName != kLog) {
+      EXPECT_FALSE(fakes.files.HasFile(kLog)) << File(kLog);
+    }
+    Exit();
+    EXPECT_FALSE(fakes.files.HasFile(kMarker));
+    EXPECT_EQ(File(c.logName), c.log);
+  }
+}
+
 // A marker whose heartbeat reads earlier than its connect line: the close
-// goes right after the connect line, in the connect line's log.
+// goes right after the connect line, in the connect line's log, stamped as
+// it (no pair on file ends before it begins).
 TEST_F(ClockSetBack, AHeartbeatBeforeItsConnectLineClosesTheSessionAfterIt) {
   struct Case {
     const char* name;
@@ -65,19 +123,19 @@ TEST_F(ClockSetBack, AHeartbeatBeforeItsConnectLineClosesTheSessionAfterIt) {
     std::string before, after;
   } cases[] = {
       {"ten minutes back", kStart, M("19:50:00") + "\r\n" + M("20:00:00") + "\r\n", kLog,
-       C("19:00:00") + D("19:30:00") + C("20:00:00"), C("19:00:00") + D("19:30:00") + C("20:00:00") + D("19:50:00")},
+       C("19:00:00") + D("19:30:00") + C("20:00:00"), C("19:00:00") + D("19:30:00") + C("20:00:00") + D("20:00:00")},
       // Summer time ends at 03:00, the clock reading 02:00 again.
       {"the end of summer time", EncodeDateTime(2026, 10, 25, 3, 10, 0),
        "25/10/2026 02:00:42 - 202610\r\n25/10/2026 02:59:42 - 202610\r\n", LogOf("202610"),
-       C("25/10/2026 02:59:42"), C("25/10/2026 02:59:42") + D("25/10/2026 02:00:42")},
+       C("25/10/2026 02:59:42"), C("25/10/2026 02:59:42") + D("25/10/2026 02:59:42")},
       // Its connect line still owed at the crash: both go on file, in order.
       {"the connect line owed", kStart, M("19:50:00") + "\r\n" + M("20:00:00") + "\r\n", kLog, C("19:00:00"),
-       C("19:00:00") + C("20:00:00") + D("19:50:00")},
+       C("19:00:00") + C("20:00:00") + D("20:00:00")},
       // Back across the turn of the month: the close stays with its connect
       // line, in February's log.
       {"back into last month", EncodeDateTime(2004, 2, 1, 0, 30, 0),
        "31/01/2004 23:58:00 - 200401\r\n01/02/2004 00:05:00 - 200402\r\n", kFeb, C("01/02/2004 00:05:00"),
-       C("01/02/2004 00:05:00") + D("31/01/2004 23:58:00")},
+       C("01/02/2004 00:05:00") + D("01/02/2004 00:05:00")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

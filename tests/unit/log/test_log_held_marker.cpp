@@ -117,6 +117,69 @@ TEST_F(HeldMarker, ASpareHeldAtStartIsReadLaterAndClosesAfterTheMarkersSession) 
   EXPECT_FALSE(fakes.files.HasFile(kSpare));
 }
 
+// The marker and a spare left by a run that crashed while it was held, both
+// held at start and past the polls the lines wait for them: this run's
+// session has no marker to go to, and each of its polls fails for the spare
+// (the user is told) while the lines go on file. Once either is free the
+// next heartbeat goes there; at an exit with both still held the session
+// closes at its last heartbeat, as the next start would close it.
+TEST_F(HeldMarker, BothMarkersHeldFailTheHeartbeatUntilOneIsFree) {
+  const std::string kSpare = "Linkhora Conectado 2.tvx";
+  const std::string held = kSpare + ": error 32";
+  struct Case {
+    const char* name;
+    bool freeMarker, freeSpare;  // freed after two polls of the session
+    bool exit;                   // then the program closes, what is still held staying so
+  } cases[] = {
+      {"both freed", true, true, false},
+      {"the spare freed", false, true, false},
+      {"the marker freed", true, false, false},
+      {"an exit with both held", false, false, true},
+  };
+  const std::string earlier = C("20:00:00") + D("20:10:00") + C("20:20:00") + D("20:30:00");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    SetCrashedSession(fakes.files);
+    fakes.files.SetFile(kLog, C("20:00:00") + C("20:20:00"));
+    fakes.files.SetFile(kSpare, M("20:30:00") + "\r\n" + M("20:20:00") + "\r\n");
+    fakes.files.LockFile(kMarker);
+    fakes.files.LockFile(kSpare);
+    EXPECT_NE(Start(), "");
+    Polls(9, false);  // to 21:02:15: the lines no longer wait
+    EXPECT_EQ(Poll(false), "");
+    EXPECT_EQ(Poll(true), held);  // 21:02:45: connect
+    EXPECT_EQ(Poll(true), held);
+    EXPECT_EQ(File(kLog), C("20:00:00") + C("20:20:00") + C("21:02:45"));
+    EXPECT_EQ(File(kMarker), M("20:10:00") + "\r\n" + M("20:00:00") + "\r\n");
+    EXPECT_EQ(File(kSpare), M("20:30:00") + "\r\n" + M("20:20:00") + "\r\n");
+    if (c.exit) {
+      Exit();
+      EXPECT_EQ(File(kLog), C("20:00:00") + C("20:20:00") + C("21:02:45") + D("21:03:00"));
+      fakes.files.LockFile(kMarker, false);
+      fakes.files.LockFile(kSpare, false);
+      EXPECT_EQ(Start(), "");
+    } else {
+      if (c.freeMarker) fakes.files.LockFile(kMarker, false);
+      if (c.freeSpare) fakes.files.LockFile(kSpare, false);
+      EXPECT_EQ(Poll(true), "");  // 21:03:15
+      // This run's marker holds the heartbeat, wherever it went.
+      const std::string beat = M("21:03:15") + "\r\n" + M("21:02:45") + "\r\n";
+      const std::string mine = File(c.freeMarker ? kMarker : kSpare);
+      EXPECT_EQ(mine.substr(0, beat.size()), beat);
+      fakes.files.LockFile(kMarker, false);
+      fakes.files.LockFile(kSpare, false);
+      EXPECT_EQ(Poll(false), "");  // 21:03:30: disconnect
+    }
+    const std::string end = c.exit ? D("21:03:00") : D("21:03:30");
+    EXPECT_EQ(File(kLog), earlier + C("21:02:45") + end);
+    EXPECT_FALSE(fakes.files.HasFile(kMarker)) << File(kMarker);
+    EXPECT_FALSE(fakes.files.HasFile(kSpare)) << File(kSpare);
+    Exit();
+    EXPECT_EQ(File(kLog), earlier + C("21:02:45") + end);
+  }
+}
+
 // The same close run again (its marker left by a crash after the insert)
 // writes nothing more; a session a disconnect line closed stays as it is.
 TEST_F(HeldMarker, ACloseInItsPlaceIsWrittenOnce) {

@@ -64,16 +64,16 @@ TEST_F(TextFiles, FailuresRaiseTheSystemErrorCode) {
     long code;
     const char* message;
   } cases[] = {
-      {"reset of a missing file", [](FakeFiles&) {}, [](TTextFile& t) { t.Reset(); }, 2, "File not found"},
-      {"append to a missing file", [](FakeFiles&) {}, [](TTextFile& t) { t.Append(); }, 2, "File not found"},
+      {"reset of a missing file", [](FakeFiles&) {}, [](TTextFile& t) { t.Reset(); }, 2, "N\xE3o foi poss\xEDvel acessar o arquivo x.txt (erro 2)."},
+      {"append to a missing file", [](FakeFiles&) {}, [](TTextFile& t) { t.Append(); }, 2, "N\xE3o foi poss\xEDvel acessar o arquivo x.txt (erro 2)."},
       {"locked by another process", [](FakeFiles& f) { f.SetFile("x.txt", ""); f.LockFile("x.txt"); },
-       [](TTextFile& t) { t.Append(); }, 32, "I/O error 32"},
+       [](TTextFile& t) { t.Append(); }, 32, "N\xE3o foi poss\xEDvel acessar o arquivo x.txt (erro 32)."},
       {"read-only directory", [](FakeFiles& f) { f.SetReadOnlyDirectory(true); },
-       [](TTextFile& t) { t.Rewrite(); }, 5, "File access denied"},
+       [](TTextFile& t) { t.Rewrite(); }, 5, "N\xE3o foi poss\xEDvel acessar o arquivo x.txt (erro 5)."},
       {"disk full", [](FakeFiles& f) { f.SetDiskCapacity(3); },
-       [](TTextFile& t) { t.Rewrite(); t.WriteLn("too long"); }, 112, "I/O error 112"},
+       [](TTextFile& t) { t.Rewrite(); t.WriteLn("too long"); }, 112, "N\xE3o foi poss\xEDvel acessar o arquivo x.txt (erro 112)."},
       {"a directory of that name", [](FakeFiles& f) { f.MakeDirectory("x.txt"); },
-       [](TTextFile& t) { t.Reset(); }, 5, "File access denied"},
+       [](TTextFile& t) { t.Reset(); }, 5, "N\xE3o foi poss\xEDvel acessar o arquivo x.txt (erro 5)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
