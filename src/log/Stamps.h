@@ -130,7 +130,12 @@ class TStampReader {
       result = DateTimeOf(date, hour, minute, second, 0);
       return true;
     }
-    std::memcpy(day_, s, sizeof day_);  // whole words: 11 bytes cost a string move
+    // In words: the 32-bit build moves 11 or 12 bytes as a string, slowly.
+    for (std::size_t i = 0; i < sizeof day_; i += sizeof(std::uint32_t)) {
+      std::uint32_t word;
+      std::memcpy(&word, s + i, sizeof word);
+      std::memcpy(day_ + i, &word, sizeof word);
+    }
     dayKept_ = true;
     date_ = date;
     result = date + ((hour * 60 + minute) * 60 + second) * kDaysPerSecond;
