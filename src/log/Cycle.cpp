@@ -157,6 +157,7 @@ class TCycleTable final : public TSessionSink {
   void PassedOver(int number, std::string_view text) override {
     if (also_ != nullptr) also_->PassedOver(number, text);
   }
+  bool TakesWrittenText() const override { return also_ != nullptr && also_->TakesWrittenText(); }
   void End(TMonth month, bool endsUnclosed) override {
     if (also_ != nullptr) also_->End(month, endsUnclosed);
   }

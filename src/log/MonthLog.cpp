@@ -1,80 +1,26 @@
 #include "log/MonthLog.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "log/LogLines.h"
+#include "log/SessionLines.h"
 
 using loglines::ScanLines;
 using loglines::TMissing;
 
-namespace {
-
-// A line of the shape the program writes (the stamp unchecked), or None:
-// told without a search.
-LINKHORA_HOT TSessionLineKind WrittenKind(std::string_view line) {
-  const char* stampEnd = line.data() + kStampSize;
-  if (line.size() == kConnectLineSize && SameBytes<sizeof kConnectSuffix - 1>(stampEnd, kConnectSuffix))
-    return TSessionLineKind::Connect;
-  if (line.size() == kDisconnectLineSize && SameBytes<sizeof kDisconnectSuffix - 1>(stampEnd, kDisconnectSuffix))
-    return TSessionLineKind::Disconnect;
-  return TSessionLineKind::None;
-}
-
-// Any other line, by the words it holds.
-TSessionLineKind SearchedKind(std::string_view line) {
-  if (line.find(kDisconnectWord) != std::string_view::npos) return TSessionLineKind::Disconnect;
-  if (line.find(kConnectWord) != std::string_view::npos) return TSessionLineKind::Connect;
-  return TSessionLineKind::None;
-}
-
-// The names a session line carries: none for a line of the old length,
-// told without a search.
-LINKHORA_HOT void SetNames(TNames& names, std::string_view line, std::size_t plainSize) {
-  if (line.size() > plainSize)
-    names = NamesOfLine(line);
-  else
-    names.clear();
-}
-
-// The connect line's names, then the disconnect line's new ones. Lines of
-// the old length, nearly every pair, cost no call and no copy.
-LINKHORA_HOT void JoinNames(TNames& names, const TNames& opening, std::string_view closing) {
-  if (opening.empty() && closing.size() <= kDisconnectLineSize) {
-    if (!names.empty()) names.clear();
-    return;
-  }
-  names = opening;
-  if (closing.size() <= kDisconnectLineSize) return;
-  for (std::string& name : NamesOfLine(closing))
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
-}
-
-LINKHORA_HOT TSessionLineKind Classify(std::string_view line) {
-  const TSessionLineKind kind = WrittenKind(line);
-  return kind != TSessionLineKind::None ? kind : SearchedKind(line);
-}
-
-// The first 19 characters of a line, a whole stamp in one fixed-size copy.
-LINKHORA_HOT void SetStamp(TStamp& stamp, std::string_view line) {
-  if (line.size() >= kStampSize) {
-    std::memcpy(stamp.text.data(), line.data(), kStampSize);
-    stamp.text[kStampSize] = '\0';
-    stamp.size = kStampSize;
-    return;
-  }
-  stamp.text.fill('\0');
-  stamp.size = line.size();
-  std::memcpy(stamp.text.data(), line.data(), stamp.size);
-}
-
-}  // namespace
+using sessionlines::Classify;
+using sessionlines::JoinNames;
+using sessionlines::SearchedKind;
+using sessionlines::SetNames;
+using sessionlines::SetStamp;
+using sessionlines::WrittenKind;
 
 TSessionLineKind SessionLineKind(std::string_view line) { return Classify(line); }
 
 void TSessionSink::Unclosed(const TLogSession&) {}
 void TSessionSink::PassedOver(int, std::string_view) {}
 void TSessionSink::End(TMonth, bool) {}
+bool TSessionSink::TakesWrittenText() const { return true; }
 
 namespace {
 
@@ -87,7 +33,10 @@ class TReader {
   static constexpr bool kText = !requires { Sink::kWithoutText; };
 
  public:
-  TReader(TReadMode mode, Sink& sink) : mode_(mode), sink_(sink) {}
+  TReader(TReadMode mode, Sink& sink)
+      : mode_(mode),
+        sink_(sink),
+        writtenText_(kText && (mode == TReadMode::Totals || sink.TakesWrittenText())) {}
 
   void Read(TMonth month) {
     // The last connect line of the log before, when this is its next month.
@@ -167,6 +116,7 @@ class TReader {
       // Read now, apart from the pair's sum; a stamp that does not read
       // raises only once its pair counts, from its text.
       openReads_ = stamps_.TryRead(line.data(), line.size(), openStart_);
+      if constexpr (kText) openAsWritten_ = mode_ == TReadMode::Lenient && openReads_ && shape_.Holds(line);
       if (kText || !openReads_ || mode_ == TReadMode::Lenient) SetStamp(openStamp_, line);
       // A line as the program writes it is its stamp and the suffix again.
       openWritten_ = written;
@@ -216,11 +166,7 @@ class TReader {
 
   void Close(std::string_view line) {
     TLogSession& s = Fresh(month_);
-    if constexpr (kText) {
-      s.StartStamp = openStamp_;
-      SetStamp(s.EndStamp, line);
-      JoinNames(s.Names, openNames_, line);
-    }
+    if constexpr (kText) JoinNames(s.Names, openNames_, line);
     s.StartLine = openLine_;
     s.EndLine = number_;
     if (mode_ == TReadMode::Totals) {
@@ -232,6 +178,16 @@ class TReader {
       return;
     } else {
       s.Start = openStart_;
+    }
+    if constexpr (kText) {
+      s.StartWritten = openAsWritten_;
+      s.EndWritten = mode_ == TReadMode::Lenient && shape_.Holds(line);
+      if (writtenText_ || !s.StartWritten || !s.EndWritten) {
+        s.StartStamp = openStamp_;
+        SetStamp(s.EndStamp, line);
+      } else {
+        s.StartStamp.size = s.EndStamp.size = 0;
+      }
     }
     Add(s);
   }
@@ -264,6 +220,8 @@ class TReader {
     const bool reads = knowsPrevious_ ? openReads_ : previousStampReads_;
     s.Across = reads ? (knowsPrevious_ ? openStart_ : previousStart_) : s.Start;
     if constexpr (kText) {
+      s.StartWritten = false;
+      s.EndWritten = mode_ == TReadMode::Lenient && shape_.Holds(line);
       s.StartStamp = TStamp{};
       SetStamp(s.EndStamp, line);
       if (reads)
@@ -287,6 +245,8 @@ class TReader {
     s.ToMonthEnd = true;
     s.Across = end;
     if constexpr (kText) {
+      s.StartWritten = openAsWritten_;
+      s.EndWritten = false;
       s.StartStamp = openStamp_;
       SetStamp(s.EndStamp, TimeStamp(s.End));
       SetStamp(s.AcrossStamp, closing);
@@ -335,6 +295,7 @@ class TReader {
     TLogSession s;
     s.Month = month;
     if constexpr (kText) {
+      s.StartWritten = openAsWritten_;
       s.StartStamp = openStamp_;
       s.Names = openNames_;
     }
@@ -346,6 +307,9 @@ class TReader {
 
   TReadMode mode_;
   Sink& sink_;
+  // The stamps' text of every pair, written ones too.
+  const bool writtenText_;
+  const TWrittenShape shape_;  // with the separators in force as the reading began
   TMonth month_{};
   int number_ = 0;
   bool seenEvent_ = false;
@@ -357,6 +321,7 @@ class TReader {
   bool openReads_ = false;
   TDateTime openStart_ = 0;
   bool openWritten_ = false;  // as the program writes it
+  bool openAsWritten_ = false;  // its stamp, as TimeStamp writes it
   std::string openText_;      // else, to pass over in Lenient mode
   TNames openNames_;
   // The log read before.

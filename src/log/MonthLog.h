@@ -62,6 +62,11 @@ struct TLogSession {
   TDateTime End = 0;     // valid when HasEnd
   bool HasStart = false;
   bool HasEnd = false;
+  // The stamp was read by its digits in the shape TimeStamp writes with the
+  // separators in force when the reading began: TimeStamp(Start) (End) gives
+  // its text back. Told in Lenient readings for sinks of the stamps' text.
+  bool StartWritten = false;
+  bool EndWritten = false;
   // The pair counts in the totals: a connect line and the disconnect line
   // after it, or a leading disconnect line of a session that crossed from
   // last month (FromMonthStart).
@@ -122,6 +127,10 @@ class TSessionSink {
   // a connect line. Its last session may come after it, once the next
   // month of the same reading tells how it ends.
   virtual void End(TMonth month, bool endsWithUnclosedConnect);
+  // Whether a pair that counts needs its stamps' text where both are
+  // written (StartWritten and EndWritten): false, StartStamp and EndStamp
+  // are empty then, and the text is TimeStamp's. Asked once, as a reading begins.
+  virtual bool TakesWrittenText() const;
 
  protected:
   ~TSessionSink() = default;

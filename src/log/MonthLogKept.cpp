@@ -18,46 +18,6 @@ enum : std::uint8_t {
   kSecondPart = 64,
 };
 
-// A stamp in the shape TimeStamp writes with the separators in force: read,
-// it is written again to the same text. Told a machine word at a time: each
-// character XORed with what it must be ('0' for a digit) must come to at
-// most 9 for a digit and 0 for a separator, tested with the byte's top bit.
-class TWrittenShape {
-  using TWord = std::uintptr_t;
-  static constexpr int kWords = sizeof(TWord) == 8 ? 3 : 5;
-  // Where each word begins, the last one ending with the stamp's 19th character.
-  static constexpr int At(int w) { return w + 1 < kWords ? w * static_cast<int>(sizeof(TWord)) : 19 - static_cast<int>(sizeof(TWord)); }
-
- public:
-  TWrittenShape() {
-    char want[19], top[19];
-    for (int i = 0; i < 19; ++i) {
-      const bool digit = i != 2 && i != 5 && i != 10 && i != 13 && i != 16;
-      want[i] = digit ? '0' : i == 10 ? ' ' : i == 13 || i == 16 ? FormatSettings.TimeSeparator : FormatSettings.DateSeparator;
-      top[i] = static_cast<char>(0x7F - (digit ? 9 : 0));
-    }
-    for (int w = 0; w < kWords; ++w) {
-      std::memcpy(&want_[w], want + At(w), sizeof(TWord));
-      std::memcpy(&top_[w], top + At(w), sizeof(TWord));
-    }
-  }
-  bool Holds(const TStamp& stamp) const {
-    if (stamp.size != 19) return false;
-    TWord bad = 0;
-    for (int w = 0; w < kWords; ++w) {
-      TWord x;
-      std::memcpy(&x, stamp.data() + At(w), sizeof(TWord));
-      x ^= want_[w];
-      bad |= x | (x + top_[w]);
-    }
-    return (bad & static_cast<TWord>(0x8080808080808080ull)) == 0;
-  }
-
- private:
-  TWord want_[kWords];
-  TWord top_[kWords];
-};
-
 TStamp StampText(const std::string& text) {
   TStamp stamp;
   stamp.size = std::min<std::size_t>(text.size(), 19);
@@ -122,13 +82,14 @@ class TMonthLog::TKeeper final : public TSessionSink {
   }
   void Unclosed(const TLogSession& s) override { Keep(s); }
   void End(TMonth, bool endsUnclosed) override { log_.endsUnclosed_ = endsUnclosed; }
+  bool TakesWrittenText() const override { return false; }
 
  private:
   void Keep(const TLogSession& s) {
     std::uint8_t flags = (s.Counts ? kCounts : 0) | (s.HasStart ? kHasStart : 0) | (s.HasEnd ? kHasEnd : 0) |
                          (s.FromMonthStart ? kFromMonthStart : 0) | (s.ToMonthEnd ? kToMonthEnd : 0) | (s.SecondPart ? kSecondPart : 0);
-    const bool startAsWritten = s.FromMonthStart || (s.HasStart && shape_.Holds(s.StartStamp));
-    const bool endAsWritten = !s.HasEnd || s.ToMonthEnd || shape_.Holds(s.EndStamp);
+    const bool startAsWritten = s.FromMonthStart || (s.HasStart && s.StartWritten);
+    const bool endAsWritten = !s.HasEnd || s.ToMonthEnd || s.EndWritten;
     if (!startAsWritten || !endAsWritten) {
       flags |= kTextKept;
       log_.texts_[log_.rows_.Size()] = {s.StartStamp, s.EndStamp};
@@ -180,7 +141,6 @@ class TMonthLog::TKeeper final : public TSessionSink {
   }
 
   TMonthLog& log_;
-  const TWrittenShape shape_;
   double first_ = 0;
   double last_ = 0;
   int day_ = 0;  // the day of the month the last session began in, 0-based
@@ -211,6 +171,7 @@ class TKeeping final : public TSessionSink {
     if (Keeper* k = Of(s.Month)) k->Unclosed(s);
   }
   void PassedOver(int number, std::string_view text) override { sink_.PassedOver(number, text); }
+  bool TakesWrittenText() const override { return sink_.TakesWrittenText(); }
   void End(TMonth month, bool endsUnclosed) override {
     sink_.End(month, endsUnclosed);
     if (Keeper* k = Of(month)) k->End(month, endsUnclosed);
@@ -251,6 +212,7 @@ class TRowsSink final : public TSessionSink {
   void End(TMonth month, bool endsUnclosed) override {
     if (also_ != nullptr) also_->End(month, endsUnclosed);
   }
+  bool TakesWrittenText() const override { return also_ != nullptr && also_->TakesWrittenText(); }
 
  private:
   void Seen(const TNames& names) {
@@ -315,6 +277,7 @@ TMonthLog::TRows TMonthLog::ReadRows(std::vector<TMonth> months, TMonth keep, TS
 std::vector<std::shared_ptr<const TMonthLog>> TMonthLog::ReadMonths(const std::vector<TMonth>& months) {
   class TNone final : public TSessionSink {
     void Counted(const TLogSession&) override {}
+    bool TakesWrittenText() const override { return false; }
   } none;
   std::vector<TMonth> present;
   for (const TMonth& m : months)

@@ -66,12 +66,22 @@ constexpr TWord DigitMask(int from, int w) {
 // bit clear; the separators' places are masked out first, so no byte
 // carries into the next unless it fails itself.
 template <int From>
+struct TDigitMasks {
+  TWord mask[Words(From)];
+  constexpr TDigitMasks() : mask{} {
+    for (int w = 0; w < Words(From); ++w) mask[w] = DigitMask(From, w);
+  }
+};
+// A table, so that no build leaves the masks to be worked out as it reads.
+template <int From>
+inline constexpr TDigitMasks<From> kDigitMasks{};
+template <int From>
 LINKHORA_HOT bool DigitsInPlace(const char* s) {
   TWord bad = 0;
   for (int w = 0; w < Words(From); ++w) {
     TWord x;
     std::memcpy(&x, s + WordAt(From, w), sizeof x);
-    x = (x ^ Repeated('0')) & DigitMask(From, w);
+    x = (x ^ Repeated('0')) & kDigitMasks<From>.mask[w];
     bad |= x | (x + Repeated(0x76));
   }
   return (bad & Repeated(0x80)) == 0;
@@ -120,7 +130,12 @@ class TStampReader {
       result = DateTimeOf(date, hour, minute, second, 0);
       return true;
     }
-    std::memcpy(day_, s, sizeof day_);  // whole words: 11 bytes cost a string move
+    // In words: the 32-bit build moves 11 or 12 bytes as a string, slowly.
+    for (std::size_t i = 0; i < sizeof day_; i += sizeof(std::uint32_t)) {
+      std::uint32_t word;
+      std::memcpy(&word, s + i, sizeof word);
+      std::memcpy(day_ + i, &word, sizeof word);
+    }
     dayKept_ = true;
     date_ = date;
     result = date + ((hour * 60 + minute) * 60 + second) * kDaysPerSecond;

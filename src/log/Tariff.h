@@ -128,6 +128,8 @@ class TCycleCosts final : public TSessionSink {
   // Only the sessions of connection `counted` where it is not empty.
   TCycleCosts(const TTariff& tariff, int startDay, int allowanceHours, const std::string& counted = {});
   void Counted(const TLogSession& s) override;
+  // Priced by the times alone.
+  bool TakesWrittenText() const override { return false; }
   // The cycle's cost; the plan's price alone where no session fell in it.
   TCycleCost Of(const TCycle& cycle) const;
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "log/Cycle.h"
 #include "log/MonthLog.h"
 #include "support/headless/Headless.h"
 #include "support/fakes/InstalledFakes.h"
@@ -412,6 +413,52 @@ TEST_F(MonthLogTest, ALogWrittenUnderOtherSeparatorsKeepsItsSessions) {
   EXPECT_STREQ(log.Session(0).StartStamp.data(), "05/01/2004 10:00:00");
   EXPECT_STREQ(log.Session(1).EndStamp.data(), "05-01-2004 11.05.00");
   EXPECT_EQ(SummarizeMonth(kJanuary).Sessions, 2);
+}
+
+// The history's reading keeps the text only of a stamp not written as
+// TimeStamp writes it; a pair with one such stamp shows both as written,
+// and a sink handed the same reading hears every stamp's text.
+TEST_F(MonthLogTest, TheHistorysReadingShowsEachStampAsWritten) {
+  const char* const pairs[][2] = {
+      {"05/01/2004 10:00:00", "05/01/2004 10:50:00"}, {"05-01-2004 11.00.00", "05/01/2004 11:05:00"},
+      {"06/01/2004 10:00:00", "06.01.2004 10:05:00"}, {"07/01/2004 10:00:00", "07/01/2004 10:05:00"},
+  };
+  std::string log;
+  for (const auto& pair : pairs) log += C(pair[0]) + D(pair[1]);
+  fakes.files.SetFile(MonthLogName(kJanuary), log + C("08-01-2004 10:00:00"));
+  class TStamps final : public TSessionSink {
+   public:
+    void Counted(const TLogSession& s) override { heard.push_back({s.StartStamp.data(), s.EndStamp.data()}); }
+    std::vector<std::pair<std::string, std::string>> heard;
+  } also;
+  // The months' list and the cycles' each keep the month, with a sink beside or none.
+  for (const bool cycles : {false, true}) {
+    for (TSessionSink* sink : {static_cast<TSessionSink*>(nullptr), static_cast<TSessionSink*>(&also)}) {
+      SCOPED_TRACE(std::string(cycles ? "cycles" : "months") + (sink != nullptr ? ", a sink beside" : ""));
+      also.heard.clear();
+      std::shared_ptr<const TMonthLog> log;
+      if (cycles) {
+        TMonthLog::TKept kept;
+        SummarizeCycles({kJanuary}, 1, {kJanuary}, kept, sink);
+        log = kept[kJanuary];
+      } else {
+        log = TMonthLog::ReadRows({kJanuary}, kJanuary, sink).Kept;
+      }
+      ASSERT_TRUE(log);
+      ASSERT_EQ(log->SessionCount(), 5);
+      for (std::size_t i = 0; i < std::size(pairs); ++i) {
+        SCOPED_TRACE(pairs[i][0]);
+        const TLogSession kept = log->Session(static_cast<int>(i));
+        EXPECT_STREQ(kept.StartStamp.data(), pairs[i][0]);
+        EXPECT_STREQ(kept.EndStamp.data(), pairs[i][1]);
+        if (sink != nullptr && i < also.heard.size()) {
+          EXPECT_EQ(also.heard[i], (std::pair<std::string, std::string>{pairs[i][0], pairs[i][1]}));
+        }
+      }
+      EXPECT_STREQ(log->Session(4).StartStamp.data(), "08-01-2004 10:00:00");
+      EXPECT_EQ(also.heard.size(), sink != nullptr ? std::size(pairs) : 0u);
+    }
+  }
 }
 
 // The reader keeps the 1st of the month it read last; stamps that change
