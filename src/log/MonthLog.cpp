@@ -151,7 +151,12 @@ class TReader {
     s.Counts = true;
     s.HasStart = s.HasEnd = true;
     // A closing stamp before the opening one (the clock set back) adds nothing.
-    s.Minutes = PairMinutes(s.Start, s.End);
+    // The stamps as stored, and the minutes as the sink reads them: on the
+    // x87, the doubles SessionTimes gives back and every sum adds; a sum a
+    // sink keeps goes to memory at the next pair. Cheaper than Stored.
+    InMemory();
+    s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
+    InMemory();
     sink_.Counted(s);
   }
 
@@ -344,7 +349,7 @@ class TReader {
 class TMinutesSum final : public TSessionSink {
  public:
   static constexpr bool kWithoutText = true;
-  [[gnu::always_inline]] void Counted(const TLogSession& s) override { minutes = Stored(minutes + s.Minutes); }
+  [[gnu::always_inline]] void Counted(const TLogSession& s) override { minutes += s.Minutes; }
   double minutes = 0;
 };
 

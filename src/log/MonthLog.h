@@ -38,6 +38,13 @@ constexpr double kDaysPerMinute = 0.00069444;
   return value;
 #endif
 }
+// What the x87 holds in its registers goes to memory here, and what is read
+// after comes back from there: as doubles.
+[[gnu::always_inline]] inline void InMemory() {
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+  asm volatile("" ::: "memory");
+#endif
+}
 // A pair's length in days, and in minutes, from its two stamps as stored
 // (stamps of the same era: the difference of the doubles is exact).
 [[gnu::always_inline]] inline double PairDays(TDateTime start, TDateTime end) { return Stored(end) - Stored(start); }
