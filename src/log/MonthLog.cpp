@@ -151,12 +151,11 @@ class TReader {
     s.Counts = true;
     s.HasStart = s.HasEnd = true;
     // A closing stamp before the opening one (the clock set back) adds nothing.
-    // The stamps as stored, and the minutes as the sink reads them: on the
-    // x87, the doubles SessionTimes gives back and every sum adds; a sum a
-    // sink keeps goes to memory at the next pair. Cheaper than Stored.
-    InMemory();
+    // The stamps as stored, and the minutes as the sink reads them: the
+    // doubles SessionTimes gives back and every sum adds.
+    InMemory(s.Start, s.End);
     s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
-    InMemory();
+    InMemory(s.Minutes);
     sink_.Counted(s);
   }
 
@@ -349,7 +348,10 @@ class TReader {
 class TMinutesSum final : public TSessionSink {
  public:
   static constexpr bool kWithoutText = true;
-  [[gnu::always_inline]] void Counted(const TLogSession& s) override { minutes += s.Minutes; }
+  [[gnu::always_inline]] void Counted(const TLogSession& s) override {
+    minutes += s.Minutes;
+    InMemory(minutes);
+  }
   double minutes = 0;
 };
 

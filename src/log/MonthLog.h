@@ -38,11 +38,12 @@ constexpr double kDaysPerMinute = 0.00069444;
   return value;
 #endif
 }
-// What the x87 holds in its registers goes to memory here, and what is read
-// after comes back from there: as doubles.
-[[gnu::always_inline]] inline void InMemory() {
+// The figures go to memory here and are read back from there: on the x87,
+// as doubles, whatever the registers held.
+template <typename... T>
+[[gnu::always_inline]] inline void InMemory([[maybe_unused]] T&... figures) {
 #if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
-  asm volatile("" ::: "memory");
+  (..., [&figures] { asm volatile("" : "+m"(figures)); }());
 #endif
 }
 // A pair's length in days, and in minutes, from its two stamps as stored
