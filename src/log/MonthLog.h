@@ -28,23 +28,17 @@ constexpr double kDaysPerMinute = 0.00069444;
 
 // The double itself: the x87 of the 32-bit build may keep a result in 80
 // bits wherever the compiler likes, and the totals, the history and the
-// month list must sum the same doubles to the bit. Elsewhere a double is
-// one already.
+// month list must sum the same doubles to the bit. (With SSE2 a double is
+// one already, and this costs a store.)
 [[gnu::always_inline]] inline double Stored(double value) {
-#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
   volatile double stored = value;
   return stored;
-#else
-  return value;
-#endif
 }
 // The figures go to memory here and are read back from there: on the x87,
 // as doubles, whatever the registers held.
 template <typename... T>
-[[gnu::always_inline]] inline void InMemory([[maybe_unused]] T&... figures) {
-#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+[[gnu::always_inline]] inline void InMemory(T&... figures) {
   (..., [&figures] { asm volatile("" : "+m"(figures)); }());
-#endif
 }
 // A pair's length in days, and in minutes, from its two stamps as stored
 // (stamps of the same era: the difference of the doubles is exact).
