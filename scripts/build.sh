@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the native tests and both Windows builds. Targets: native, native32,
 # win32, win64 (default: all), clang. native32: the unit tests as static
-# 32-bit Linux code, run natively or under qemu (scripts/setup.sh). clang:
+# 32-bit Linux code, optimised for size as the shipped program is (the x87
+# keeps figures in its registers only where the optimiser lets it), run
+# natively or under qemu (scripts/setup.sh). clang:
 # the unit tests built by clang (sanitizers on), for what g++ lets through.
 set -euo pipefail
 source "$(dirname "$0")/lib/env.sh"
@@ -11,7 +13,7 @@ build_native() {
   cmake --build "$BUILD/native" -j "$JOBS"
 }
 build_native32() {
-  cmake_configure "$BUILD/native32" -DCMAKE_BUILD_TYPE=Debug \
+  cmake_configure "$BUILD/native32" -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/linux-i686.cmake"
   cmake --build "$BUILD/native32" -j "$JOBS"
 }
