@@ -240,6 +240,17 @@ start_with_faketime() {  # epoch [NAME=value...]
     FAKETIME_CACHE_DURATION=1 "$@")
   start_program
 }
+# The program started connected, its clock three hours back, up to the
+# session's first marker: sets s1 (the connect stamp) and log (its month's log).
+start_session_three_hours_back() {
+  set_control "conn 1 8192 0"
+  start_with_faketime $(($(now) - 3 * 3600)) || return
+  wait_tray_icon || return
+  wait_polls 1 || return
+  wait_for 10 "the marker after the first poll" exists "$LOG/$MARKER" || return
+  s1=$(nth_stamp "$LOG/$MARKER" 2)
+  log="$LOG/Linkhora $(key_of "$s1").tvx"
+}
 # Unix processes of the program in this scenario's prefix.
 program_pids() {
   local p

@@ -109,13 +109,7 @@ summer_time_ends_during_a_session() {
 # The clock put forward again, the next session is an ordinary one.
 clock_back_in_a_short_session_then_forward() {
   local log s1 s3 s4 p
-  set_control "conn 1 8192 0"
-  start_with_faketime $(($(now) - 3 * 3600)) || return
-  wait_tray_icon || return
-  wait_polls 1 || return
-  wait_for 10 "the marker after the first poll" exists "$LOG/$MARKER" || return
-  s1=$(nth_stamp "$LOG/$MARKER" 2)
-  log="$LOG/Linkhora $(key_of "$s1").tvx"
+  start_session_three_hours_back || return
   move_clock -50
   set_control ""
   p=$(poll_count)

@@ -41,13 +41,7 @@ killed_after_the_clock_went_back() {  # log s1: the session's log and connect st
 
 clock_set_back_then_killed() {
   local s1 log p
-  set_control "conn 1 8192 0"
-  start_with_faketime $(($(now) - 3 * 3600)) || return
-  wait_tray_icon || return
-  wait_polls 1 || return
-  wait_for 10 "the marker after the first poll" exists "$LOG/$MARKER" || return
-  s1=$(nth_stamp "$LOG/$MARKER" 2)
-  log="$LOG/Linkhora $(key_of "$s1").tvx"
+  start_session_three_hours_back || return
   expect_log "the connect line" "$log" "C:$s1"
   # A time sync right after dialling in, the clock back 50 s: under what the
   # running program takes for a jump, so the session goes on.
