@@ -150,12 +150,7 @@ class TReader {
   LINKHORA_HOT void Add(TLogSession& s) {
     s.Counts = true;
     s.HasStart = s.HasEnd = true;
-    // A closing stamp before the opening one (the clock set back) adds nothing.
-    // The stamps as stored, and the minutes as the sink reads them: the
-    // doubles SessionTimes gives back and every sum adds.
-    InMemory(s.Start, s.End);
-    s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
-    InMemory(s.Minutes);
+    CountMinutes(s);
     sink_.Counted(s);
   }
 

@@ -40,12 +40,9 @@ template <typename... T>
 [[gnu::always_inline]] inline void InMemory(T&... figures) {
   (..., [&figures] { asm volatile("" : "+m"(figures)); }());
 }
-// A pair's length in days, and in minutes, from its two stamps as stored
-// (stamps of the same era: the difference of the doubles is exact).
+// A pair's length in days from its two stamps as stored (stamps of the
+// same era: the difference of the doubles is exact).
 [[gnu::always_inline]] inline double PairDays(TDateTime start, TDateTime end) { return Stored(end) - Stored(start); }
-[[gnu::always_inline]] inline double PairMinutes(TDateTime start, TDateTime end) {
-  return Stored(std::max(0.0, PairDays(start, end) / kDaysPerMinute));
-}
 
 // A stamp as written: up to 19 characters, with its own length (a NUL byte in
 // a line is a character like any other), and a NUL after them for display.
@@ -100,6 +97,15 @@ struct TLogSession {
   TDateTime WholeStart() const { return FromMonthStart ? Across : Start; }
   TDateTime WholeEnd() const { return ToMonthEnd ? Across : End; }
 };
+
+// What a pair adds to the totals, from its stamps as stored, never below 0
+// (the clock set back), as the reader hands it on and SessionTimes gives it
+// back: the stamps and the minutes through memory, the cheapest form.
+[[gnu::always_inline]] inline void CountMinutes(TLogSession& s) {
+  InMemory(s.Start, s.End);
+  s.Minutes = std::max(0.0, (s.End - s.Start) / kDaysPerMinute);
+  InMemory(s.Minutes);
+}
 
 struct TPassedLine {
   int Number;

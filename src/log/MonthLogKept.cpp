@@ -309,7 +309,7 @@ TLogSession TMonthLog::SessionTimes(int index) const {
   s.FromMonthStart = (flags & kFromMonthStart) != 0;
   s.ToMonthEnd = (flags & kToMonthEnd) != 0;
   s.SecondPart = (flags & kSecondPart) != 0;
-  if (s.Counts) s.Minutes = PairMinutes(s.Start, s.End);
+  if (s.Counts) CountMinutes(s);
   return s;
 }
 
