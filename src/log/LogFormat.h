@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -68,49 +66,6 @@ inline constexpr const char* kSpareMarkerName = "Linkhora Conectado 2.tvx";
 
 // A stamp as TimeStamp writes it: "DD/MM/YYYY HH:MM:SS".
 inline constexpr std::size_t kStampSize = 19;
-// A stamp in the shape TimeStamp writes with the separators in force (as
-// the shape is made): read, it is written again to the same text. Told a
-// machine word at a time: each character XORed with what it must be ('0'
-// for a digit) must come to at most 9 for a digit and 0 for a separator,
-// tested with the byte's top bit.
-class TWrittenShape {
-  using TWord = std::uintptr_t;
-  static constexpr int kWords = sizeof(TWord) == 8 ? 3 : 5;
-  // Where each word begins, the last one ending with the stamp's 19th character.
-  static constexpr int At(int w) {
-    return w + 1 < kWords ? w * static_cast<int>(sizeof(TWord)) : static_cast<int>(kStampSize - sizeof(TWord));
-  }
-
- public:
-  TWrittenShape() {
-    char want[kStampSize], top[kStampSize];
-    for (int i = 0; i < static_cast<int>(kStampSize); ++i) {
-      const bool digit = i != 2 && i != 5 && i != 10 && i != 13 && i != 16;
-      want[i] = digit ? '0' : i == 10 ? ' ' : i == 13 || i == 16 ? FormatSettings.TimeSeparator : FormatSettings.DateSeparator;
-      top[i] = static_cast<char>(0x7F - (digit ? 9 : 0));
-    }
-    for (int w = 0; w < kWords; ++w) {
-      std::memcpy(&want_[w], want + At(w), sizeof(TWord));
-      std::memcpy(&top_[w], top + At(w), sizeof(TWord));
-    }
-  }
-  // The first kStampSize characters of `text`.
-  LINKHORA_HOT bool Holds(std::string_view text) const {
-    if (text.size() < kStampSize) return false;
-    TWord bad = 0;
-    for (int w = 0; w < kWords; ++w) {
-      TWord x;
-      std::memcpy(&x, text.data() + At(w), sizeof(TWord));
-      x ^= want_[w];
-      bad |= x | (x + top_[w]);
-    }
-    return (bad & static_cast<TWord>(0x8080808080808080ull)) == 0;
-  }
-
- private:
-  TWord want_[kWords];
-  TWord top_[kWords];
-};
 inline constexpr char kConnectSuffix[] = " - Conectado";
 inline constexpr char kDisconnectSuffix[] = " - Desconectado";
 // The lines the program writes in a month log.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "log/LogFormat.h"
 #include "vcl/SysUtils.h"
@@ -97,6 +98,46 @@ LINKHORA_HOT bool IsStampShaped(const char* s, std::size_t size) {
          stamps::TimeSeparated(s);
 }
 
+// A stamp in the shape TimeStamp writes with the separators in force (as
+// the shape is made): read, it is written again to the same text. Told a
+// machine word at a time, as the digits are: each character XORed with what
+// it must be ('0' for a digit) must come to at most 9 for a digit and 0 for
+// a separator, tested with the byte's top bit.
+class TWrittenShape {
+  using TWord = stamps::TWord;
+  static constexpr int kWords = stamps::Words(0);
+
+ public:
+  TWrittenShape() {
+    char want[kStampSize], top[kStampSize];
+    for (int i = 0; i < static_cast<int>(kStampSize); ++i) {
+      const bool digit = stamps::IsDigitPlace(i);
+      want[i] = digit ? '0' : i == 10 ? ' ' : i == 13 || i == 16 ? FormatSettings.TimeSeparator : FormatSettings.DateSeparator;
+      top[i] = static_cast<char>(0x7F - (digit ? 9 : 0));
+    }
+    for (int w = 0; w < kWords; ++w) {
+      std::memcpy(&want_[w], want + stamps::WordAt(0, w), sizeof(TWord));
+      std::memcpy(&top_[w], top + stamps::WordAt(0, w), sizeof(TWord));
+    }
+  }
+  // The first kStampSize characters of `text`.
+  LINKHORA_HOT bool Holds(std::string_view text) const {
+    if (text.size() < kStampSize) return false;
+    TWord bad = 0;
+    for (int w = 0; w < kWords; ++w) {
+      TWord x;
+      std::memcpy(&x, text.data() + stamps::WordAt(0, w), sizeof(TWord));
+      x ^= want_[w];
+      bad |= x | (x + top_[w]);
+    }
+    return (bad & stamps::Repeated(0x80)) == 0;
+  }
+
+ private:
+  TWord want_[kWords];
+  TWord top_[kWords];
+};
+
 // Reads the first kStampSize characters of `text`; false, or EConvertError
 // as StrToDateTime raises it, when they hold no date and time.
 bool TryReadStamp(const char* text, std::size_t size, TDateTime& result);
@@ -108,16 +149,18 @@ TDateTime ReadStamp(const char* text, std::size_t size);
 class TStampReader {
  public:
   LINKHORA_HOT bool TryRead(const char* text, std::size_t size, TDateTime& result) {
-    return SameDay(text, size, result) || (IsStampShaped(text, size) && Shaped(text, result)) ||
-           Other(text, size, result);
+    return ByDigits(text, size, result) || Other(text, size, result);
   }
   LINKHORA_HOT TDateTime Read(const char* text, std::size_t size) {
     TDateTime result;
-    if (SameDay(text, size, result) || (IsStampShaped(text, size) && Shaped(text, result))) return result;
+    if (ByDigits(text, size, result)) return result;
     return OtherOrRaise(text, size);
   }
 
  private:
+  LINKHORA_HOT bool ByDigits(const char* text, std::size_t size, TDateTime& result) {
+    return SameDay(text, size, result) || (IsStampShaped(text, size) && Shaped(text, result));
+  }
   LINKHORA_HOT static int Two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
   LINKHORA_HOT bool SameMonth(const char* s) const { return SameBytes<sizeof month_>(s + 3, month_); }
   LINKHORA_HOT bool Shaped(const char* s, TDateTime& result) {
