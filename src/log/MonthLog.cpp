@@ -354,9 +354,7 @@ class TSummarySink final : public TSessionSink {
  public:
   static constexpr bool kWithoutText = true;
   void Counted(const TLogSession& s) override {
-    ++summary.Sessions;
-    summary.Minutes = Stored(summary.Minutes + s.Minutes);
-    summary.Longest = std::max(summary.Longest, PairDays(s.Start, s.End));
+    summary.AddCounted(s);
   }
   void Unclosed(const TLogSession&) override { ++summary.Sessions; }
   TMonthSummary summary;

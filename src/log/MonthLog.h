@@ -183,6 +183,12 @@ struct TMonthSummary {
   int Sessions = 0;
   double Minutes = 0;
   double Longest = -1;
+  // A pair that counts, its minutes summed as the totals sum them.
+  void AddCounted(const TLogSession& s) {
+    ++Sessions;
+    Minutes = Stored(Minutes + s.Minutes);
+    Longest = std::max(Longest, PairDays(s.Start, s.End));
+  }
 };
 TMonthSummary SummarizeMonth(TMonth month);
 // What the history shows of a month, read leniently, in little memory: a
@@ -228,7 +234,7 @@ class TMonthLog {
   // going through millions of sessions.
   TLogSession SessionTimes(int index) const;
   // The sum of the sessions' minutes, pair by pair as the totals sum them.
-  double Minutes() const { return minutes_; }
+  double Minutes() const { return counted_.Minutes; }
   // Minutes online per day of the month (index 0 = the 1st); a session
   // across midnight counts on both days.
   const std::vector<double>& MinutesPerDay() const { return perDay_; }
@@ -278,9 +284,8 @@ class TMonthLog {
   std::vector<TNames> nameSets_;
   std::vector<std::uint16_t> names_;
   TDateTime first_ = 0;  // the month's 1st
-  double longest_ = -1;
   std::vector<double> perDay_;
-  double minutes_ = 0;
+  TMonthSummary counted_;  // the pairs that count (their minutes, the longest)
   bool endsUnclosed_ = false;
 };
 

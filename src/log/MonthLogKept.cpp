@@ -75,8 +75,7 @@ class TMonthLog::TKeeper final : public TSessionSink {
   }
 
   void Counted(const TLogSession& s) override {
-    log_.minutes_ = Stored(log_.minutes_ + s.Minutes);
-    log_.longest_ = std::max(log_.longest_, PairDays(s.Start, s.End));
+    log_.counted_.AddCounted(s);
     Keep(s);
     AddToDays(s);
   }
@@ -196,10 +195,7 @@ class TRowsSink final : public TSessionSink {
     if (also_ != nullptr) also_->Counted(s);
     Seen(s.Names);
     if (!SessionCounts(connection_, s.Names)) return;
-    TMonthSummary& row = Of(s.Month);
-    ++row.Sessions;
-    row.Minutes = Stored(row.Minutes + s.Minutes);
-    row.Longest = std::max(row.Longest, PairDays(s.Start, s.End));
+    Of(s.Month).AddCounted(s);
   }
   void Unclosed(const TLogSession& s) override {
     if (also_ != nullptr) also_->Unclosed(s);
@@ -293,7 +289,7 @@ std::vector<std::shared_ptr<const TMonthLog>> TMonthLog::ReadMonths(const std::v
   return logs;
 }
 
-TMonthSummary TMonthLog::Summary() const { return TMonthSummary{SessionCount(), minutes_, longest_}; }
+TMonthSummary TMonthLog::Summary() const { return TMonthSummary{SessionCount(), counted_.Minutes, counted_.Longest}; }
 
 TLogSession TMonthLog::SessionTimes(int index) const {
   TLogSession s;
