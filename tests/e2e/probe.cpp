@@ -671,7 +671,10 @@ HWND FindList(const std::string& topSelector, const std::string& childSelector) 
   return list != nullptr && ClassOf(list) == "SysListView32" ? list : nullptr;
 }
 
-int Rows(const std::string& topSelector, const std::string& childSelector) {
+// The program's report list, read from our side: its column count (`noHeader`
+// where it has no header) and its row count handed to `read`.
+template <class F>
+int WithList(const std::string& topSelector, const std::string& childSelector, int noHeader, F&& read) {
   HWND list = FindList(topSelector, childSelector);
   TRemoteList remote(list);
   if (list == nullptr || !remote.Ok()) {
@@ -679,37 +682,35 @@ int Rows(const std::string& topSelector, const std::string& childSelector) {
     return 2;
   }
   HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
-  const int columns = header != nullptr ? static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
+  const int columns = header != nullptr ? static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : noHeader;
   const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int r = 0; r < rows; ++r) {
-    std::string line;
-    for (int c = 0; c < columns; ++c) line += (c > 0 ? "|" : "") + remote.Cell(r, c);
-    Out(Escape(line));
-  }
-  Out(Fmt("selected=%d", static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED))));
+  read(list, remote, columns, rows);
   return 0;
+}
+
+int Rows(const std::string& topSelector, const std::string& childSelector) {
+  return WithList(topSelector, childSelector, 1, [](HWND list, TRemoteList& remote, int columns, int rows) {
+    for (int r = 0; r < rows; ++r) {
+      std::string line;
+      for (int c = 0; c < columns; ++c) line += (c > 0 ? "|" : "") + remote.Cell(r, c);
+      Out(Escape(line));
+    }
+    Out(Fmt("selected=%d", static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED))));
+  });
 }
 
 // A report list's columns: each one's caption, width, and the widths its
 // header text and its widest cell take in the list's font.
 int Columns(const std::string& topSelector, const std::string& childSelector) {
-  HWND list = FindList(topSelector, childSelector);
-  TRemoteList remote(list);
-  if (list == nullptr || !remote.Ok()) {
-    Out("no list view " + Escape(childSelector));
-    return 2;
-  }
-  HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
-  const int columns = header != nullptr ? static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
-  const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int c = 0; c < columns; ++c) {
-    const std::string caption = remote.Caption(c);
-    int widest = 0;
-    for (int r = 0; r < rows; ++r) widest = std::max(widest, remote.TextWidth(remote.Cell(r, c)));
-    Out(Escape(caption) + Fmt("|%d|%d|%d", static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0)),
-                              remote.TextWidth(caption), widest));
-  }
-  return 0;
+  return WithList(topSelector, childSelector, 0, [](HWND list, TRemoteList& remote, int columns, int rows) {
+    for (int c = 0; c < columns; ++c) {
+      const std::string caption = remote.Caption(c);
+      int widest = 0;
+      for (int r = 0; r < rows; ++r) widest = std::max(widest, remote.TextWidth(remote.Cell(r, c)));
+      Out(Escape(caption) + Fmt("|%d|%d|%d", static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0)),
+                                remote.TextWidth(caption), widest));
+    }
+  });
 }
 
 int SelectRow(const std::string& topSelector, const std::string& childSelector, int row) {
